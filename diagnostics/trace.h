@@ -1,0 +1,25 @@
+// The debug switch and the trace log: when the host's system variable
+// "Tavro:Debug" holds a nonzero number (its low 8 bits), the schedule engine
+// writes one RRU row per notable step. Used on the calling thread only.
+#pragma once
+
+#include "statement/working_storage.h"
+
+#include <cstdint>
+#include <string>
+
+namespace tavro::diagnostics {
+
+// Reads "Tavro:Debug" through LEERVSV into ws.LOC.DEBUG.
+void readDebugSwitch(WorkingStorage& ws);
+
+// Adds one trace line to RRU: blank-filled to 1500 characters, a longer line
+// cut at 1500. The caller tests ws.LOC.DEBUG first. A failed add is ignored.
+void writeTrace(WorkingStorage& ws, const std::string& line);
+
+// Value renderings of trace lines.
+std::string real(double value);       // "20000", "0.02", "19712.53"; at most 15 significant digits
+std::string whole(int64_t value);     // longs and bytes
+std::string date(double serial);      // "D6." of the whole part; blanks for 0
+
+}  // namespace tavro::diagnostics

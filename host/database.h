@@ -1,0 +1,32 @@
+// The host database: which database the process works on, and the calling
+// thread's connection to it. A Qt SQL connection may only be used on the
+// thread that opened it, so every thread gets its own, opened on first use
+// and closed when the thread ends. Safe from any thread.
+#pragma once
+
+#include <string>
+
+class QSqlDatabase;
+
+namespace host {
+
+// Names the process's database: a SQLite file path, or a PostgreSQL URI
+// "postgresql://user@host:port/dbname" or
+// "postgresql://user@/dbname?host=/socket/dir". Opens a connection on the
+// calling thread to check it; false with a message that says what to do.
+bool openDatabase(const std::string& location, std::string& error);
+// Closes the calling thread's connection and forgets the location.
+void closeDatabase();
+const std::string& databaseLocation();
+bool isPostgres();
+
+// The calling thread's open connection (opened on first use). An invalid
+// connection when no database is named or it cannot be opened.
+QSqlDatabase& connection();
+
+// Creates every host table that is not there yet.
+bool createSchema(std::string& error);
+// Removes every row of every host table (for tests and demo loads).
+bool emptyTables(std::string& error);
+
+}  // namespace host

@@ -1,0 +1,27 @@
+// The process's printer properties: the printer device that receives pages,
+// print-to-file with its file name, and copies. Process-wide, shared by all
+// threads; each access is atomic, a sequence of changes is not.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct PrinterProperties {
+    std::string device;        // printer name (a CUPS queue)
+    bool printToFile = false;
+    std::string fileName;      // PDF file when printToFile is on
+    int copies = 1;
+};
+
+PrinterProperties printerProperties();
+void setPrinterDevice(const std::string& device);
+void setPrintToFile(bool on);
+void setPrintFileName(const std::string& name);
+void setCopies(int copies);
+// The printers the system knows (CUPS queues), and its default one.
+std::vector<std::string> availablePrinters();
+std::string defaultPrinter();
+
+}  // namespace host

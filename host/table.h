@@ -1,0 +1,72 @@
+// The table layer: operations on one host table through its record buffer,
+// over the calling thread's database connection (Qt SQL, SQLite or
+// PostgreSQL). Failures are an error state that the caller tests after each
+// operation. One instance per thread, bound to that thread's buffer.
+#pragma once
+
+#include "host/records.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace host {
+
+struct TableError {
+    enum class Kind { None, NotFound, Database, BadValue, NoStatement };
+    Kind kind = Kind::None;
+    std::string text;            // the host's error text ("LIB.FECHA of row 17 is '2021-02-30', not a date")
+    std::string driverMessage;   // the database's own message, when the database said something
+    bool ok() const { return kind == Kind::None; }
+};
+
+template <class R>
+class Table {
+public:
+    explicit Table(R& buffer);
+    ~Table();
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
+    R& buffer() { return m_buffer; }
+    void clearBuffer() { clearRecord(m_buffer); }
+
+    // Get by the primary key: the key fields are set in the buffer (trailing
+    // blanks do not count); the row is read into the buffer. NotFound when
+    // no row has the key.
+    bool get();
+    // Like get, for callers that want no message either way.
+    bool fetch() { return get(); }
+    // Number of rows of the whole table; -1 on a database error.
+    int64_t records();
+    // Runs an SQL statement whose rows are read with next().
+    bool setSql(const std::string& statement);
+    // Reads the next row of the statement into the buffer; false at the end
+    // of the result (error kind None) or on a failure (error kind set).
+    bool next();
+    // Adds a row from the buffer. A table whose key is ID gets the next ID.
+    bool add();
+
+    const TableError& error() const { return m_error; }
+
+private:
+    struct Impl;
+    R& m_buffer;
+    TableError m_error;
+    std::unique_ptr<Impl> m_impl;
+};
+
+extern template class Table<MSPRecord>;
+extern template class Table<LIBRecord>;
+extern template class Table<CMPRecord>;
+extern template class Table<EMPRecord>;
+extern template class Table<TNMRecord>;
+extern template class Table<FPFRecord>;
+extern template class Table<MAMRecord>;
+extern template class Table<CPTRecord>;
+extern template class Table<CPRRecord>;
+extern template class Table<PCDRecord>;
+extern template class Table<RRURecord>;
+extern template class Table<VSVRecord>;
+
+}  // namespace host

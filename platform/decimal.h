@@ -1,0 +1,44 @@
+// Decimal arithmetic: fixed-point numbers with up to 18 fractional digits and
+// a 128-bit mantissa. A real enters through its 15 significant digits, so
+// 0.1 + 0.2 is exactly 0.3; rounding to a step is half away from zero.
+// Value type: safe from any thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+class Decimal {
+public:
+    Decimal() = default;
+    static Decimal fromReal(double value);           // through 15 significant digits
+    static bool parse(const std::string& text, Decimal& out); // "-1234.5"
+
+    double toReal() const;
+    std::string toString() const;                    // shortest exact text, "-12.5"
+
+    // Rounded to a multiple of step (1 = whole units, 0.01 = cents), half away from zero.
+    Decimal roundedTo(const Decimal& step) const;
+    // Whole part, the fraction dropped toward zero.
+    int64_t truncated() const;
+
+    Decimal operator+(const Decimal& o) const;
+    Decimal operator-(const Decimal& o) const;
+    Decimal operator*(const Decimal& o) const;
+    // Quotient carried to 18 decimals, cut toward zero; division by zero gives 0.
+    Decimal operator/(const Decimal& o) const;
+    bool operator==(const Decimal& o) const;
+    bool operator<(const Decimal& o) const;
+    bool isZero() const { return m_units == 0; }
+
+private:
+    // value == m_units / 10^18
+    __int128 m_units = 0;
+};
+
+// VlrInt-style rounding of a real: converted to decimal, rounded to the step,
+// back to a real.
+double roundReal(double value, double step);
+
+}  // namespace platform

@@ -1,0 +1,141 @@
+#include "statement/procedure.h"
+
+#include "host/globals.h"
+#include "host/services.h"
+#include "output/progress.h"
+#include "output/statement_output.h"
+#include "platform/date.h"
+#include "platform/picture.h"
+#include "platform/report.h"
+#include "platform/ui.h"
+#include "schedule/projection.h"
+
+#include <cstdio>
+#include <exception>
+
+namespace tavro {
+
+namespace {
+
+// Each check is a get by key into a freshly cleared buffer; any error of the
+// get fails the check, not only a missing row.
+bool checkReferences(WorkingStorage& ws)
+{
+    host::ThreadState& h = ws.host;
+
+    h.CMPTable.clearBuffer();
+    ws.CMP.CLASE = ws.MSP.CLASE_PRE;
+    if (!h.CMPTable.get()) {
+        platform::ui().messageBox(kClassMissing);
+        return false;
+    }
+
+    h.EMPTable.clearBuffer();
+    ws.EMP.EMPLEADO = ws.MSP.EMPLEADO;
+    if (!h.EMPTable.get()) {
+        platform::ui().messageBox(kEmployeeMissing);
+        return false;
+    }
+
+    h.TNMTable.clearBuffer();
+    ws.TNM.TIPO_NOM = ws.EMP.TIPO_NOM;
+    if (!h.TNMTable.get()) {
+        platform::ui().messageBox(kPayrollTypeMissing);
+        return false;
+    }
+
+    // A payment form that is not there prints blank; it is no error.
+    h.FPFTable.clearBuffer();
+    ws.FPF.FORMAPAGO = ws.MSP.FORMAPAGO;
+    if (!h.FPFTable.get())
+        h.FPFTable.clearBuffer();
+    return true;
+}
+
+// The exit step: the only way out of the procedure.
+void exitStep(WorkingStorage& ws)
+{
+    ws.QLI.clear();
+    ws.host.GLOBALRESPONSE = static_cast<uint8_t>(ws.ResponseCode != 0 ? ws.ResponseCode : 2);
+}
+
+// Frees what the call created, in its fixed order.
+void release(WorkingStorage& ws)
+{
+    ws.regs.reset();
+    ws.preview.reset();
+    ws.PreviewQueue.clear();
+    ws.PreviewQueue.shrink_to_fit();
+    ws.progressWindow.reset();
+    ws.report.reset();
+    ws.LOC.SQL.clear();
+    ws.LOC.SQL.shrink_to_fit();
+    ws.QLI.clear();
+    ws.QCP.clear();
+}
+
+}  // namespace
+
+void produceStatement(WorkingStorage& ws)
+{
+    ws.QLI.clear();
+    if (!checkReferences(ws))
+        return;
+
+    host::GLO.FECHA = platform::today();
+    host::GLO.HORA = platform::timeOfDay();
+    host::O_GETDEV();
+    if (platform::clip(host::SYF.PROCESO).empty())
+        return;
+
+    ws.ResponseCode = 2;
+    ws.host.GLOBALREQUEST = 0;
+    ws.host.GLOBALRESPONSE = 0;
+    output::applyDestination(ws);
+
+    // The projection counts against every loan the MSP table holds.
+    const int64_t loans = ws.host.MSPTable.records();
+    output::startProgressPhase(ws, static_cast<int32_t>(loans < 0 ? 0 : loans));
+    output::openProgressWindow(ws);
+    output::openReport(ws);
+
+    schedule::runProjection(ws);
+
+    ws.ResponseCode = 1;
+    output::startProgressPhase(ws, ws.QLI.count());
+    output::printStatement(ws);
+    ws.ResponseCode = 1;
+
+    output::finishPages(ws);
+    output::closeReport(ws);
+    ws.PreviewQueue.clear();
+}
+
+void runStatement()
+{
+    host::ThreadState& thread = host::threadState();
+    WorkingStorage ws(thread);
+    try {
+        output::createReport(ws);
+        output::createProgressWindow(ws);
+        ws.PreviewQueue.clear();
+        ws.preview = std::make_unique<host::PreviewViewer>();
+        ws.regs = std::make_unique<Registers>();
+        // From here every way out goes through the exit step and the release.
+        produceStatement(ws);
+    } catch (const std::exception& e) {
+        // Nothing may cross the entry point; the call counts as ended early
+        // unless it had already produced the statement.
+        std::fprintf(stderr, "tavro: the statement could not be completed: %s\n", e.what());
+    }
+    exitStep(ws);
+    release(ws);
+}
+
+}  // namespace tavro
+
+// The module's one entry point, exported as TAVRO@F by the version script.
+extern "C" __attribute__((visibility("default"))) void TAVRO()
+{
+    tavro::runStatement();
+}

@@ -1,0 +1,23 @@
+// The statement procedure TAVRO001: one call prints the statement of the loan
+// that the host left in the calling thread's MSP buffer and leaves the outcome
+// in that thread's GLOBALRESPONSE (1 produced, 2 ended early). Runs entirely
+// on the calling thread; calls on different threads are independent.
+#pragma once
+
+#include "statement/working_storage.h"
+
+namespace tavro {
+
+// The whole call: set-up, checks, destination, phases, exit step, release.
+void runStatement();
+
+// The steps between the set-up and the exit step. Returns where the exit
+// step is taken; ResponseCode says how far the call came.
+void produceStatement(WorkingStorage& ws);
+
+// The messages of the three reference checks.
+inline constexpr const char* kClassMissing = "Clase de Prestamo no encontrado";
+inline constexpr const char* kEmployeeMissing = "Empleado no localizado";
+inline constexpr const char* kPayrollTypeMissing = "Tipo de nomina no localizado";
+
+}  // namespace tavro

@@ -127,6 +127,7 @@ void runStatement()
         // Nothing may cross the entry point; the call counts as ended early
         // unless it had already produced the statement.
         std::fprintf(stderr, "tavro: the statement could not be completed: %s\n", e.what());
+        ws.ResponseCode = 2;
     }
     exitStep(ws);
     release(ws);

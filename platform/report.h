@@ -149,7 +149,8 @@ public:
 
     bool open();
     bool isOpen() const;
-    // Prints the detail band with this number; false for an unknown band.
+    // Prints the detail band with this number; false for an unknown band or
+    // a report that is not open.
     bool printBand(int number);
     // Ends the current page (if it holds anything or is the only page).
     void endPage();
@@ -167,7 +168,8 @@ public:
     // the page printer with the job. False with an error when printing failed.
     bool close(const PrintJob& job, std::string& error);
 
-    // The composed pages so far.
+    // The composed pages so far, the page being composed last (its footer is
+    // placed when it ends).
     const std::vector<Page>& pages() const;
     int pageCount() const;
     // The folder that holds the page images; removed with the report.

@@ -1,0 +1,293 @@
+// The statement module called like a host calls it: loaded with dlopen, its
+// entry point TAVRO@F found by symbol and version, over a real SQLite file
+// and a real PostgreSQL server.
+#include "host/database.h"
+#include "host/globals.h"
+#include "host/thread_state.h"
+#include "platform/date.h"
+#include "platform/ui.h"
+#include "support/fixtures.h"
+#include "support/recording_ui.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+namespace tavro::test {
+namespace {
+
+using Entry = void (*)();
+
+Entry moduleEntry()
+{
+    static Entry entry = [] {
+        const char* build = std::getenv("TAVRO_BUILD_DIR");
+        const std::string path = std::string(build ? build : "build") + "/lib/libtavro001.so";
+        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return Entry{};
+        return reinterpret_cast<Entry>(dlvsym(handle, "TAVRO", "F"));
+    }();
+    return entry;
+}
+
+// A small company: one payroll type, class, payment form and employee, and
+// one loan of six monthly installments.
+void addCompany()
+{
+    insert(payrollTypeRecord("01"));
+    insert(host::CMPRecord{"LIBR", "Libranza ordinaria", "INT1", "SEG1", 0});
+    insert(host::FPFRecord{"N", "Descuento por nomina"});
+    insert(employeeRecord("100", "01", "01"));
+    host::MSPRecord loan = loanRecord("100", "7");
+    loan.CLASE_PRE = "LIBR";
+    loan.FORMAPAGO = "N";
+    loan.VALOR = 600000;
+    loan.VLR_TOTAL = 600000;
+    loan.Cuota = 100000;
+    loan.AMORTIZACION = 30;
+    loan.F_INICIO = platform::dateSerial(1, 1, 2026);
+    insert(loan);
+}
+
+// Loads loan (employee, number) into the calling thread's MSP buffer.
+bool loadLoan(const std::string& employee, const std::string& number)
+{
+    host::ThreadState& t = host::threadState();
+    t.MSPTable.clearBuffer();
+    t.MSP.EMPLEADO = employee;
+    t.MSP.N_PRESTAMO = number;
+    return t.MSPTable.get();
+}
+
+// Every row of every host table but RRU, as text, in a fixed order.
+std::string snapshot()
+{
+    std::string out;
+    for (const char* table : {"MSP", "LIB", "CMP", "EMP", "TNM", "FPF", "MAM", "CPT", "CPR", "PCD", "VSV"}) {
+        QSqlQuery q(host::connection());
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT * FROM %1").arg(QString::fromLatin1(table))));
+        std::vector<std::string> rows;
+        while (q.next()) {
+            std::string row;
+            for (int i = 0; i < q.record().count(); ++i)
+                row += q.value(i).toString().toStdString() + "|";
+            rows.push_back(row);
+        }
+        std::sort(rows.begin(), rows.end());
+        out += std::string(table) + ":\n";
+        for (const auto& r : rows)
+            out += r + "\n";
+    }
+    return out;
+}
+
+class ModuleTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(moduleEntry(), nullptr) << "libtavro001.so or its TAVRO@F entry point not found";
+        db = std::make_unique<TempDatabase>(GetParam());
+        if (!db->available())
+            GTEST_SKIP() << db->skipReason();
+        addCompany();
+        answer.chosen = true;
+        answer.destination = "";
+        useUi(true);
+    }
+    void TearDown() override
+    {
+        platform::installUi(platform::makeBatchUi({}));
+        db.reset();
+    }
+    void useUi(bool previewPrints)
+    {
+        shared = std::make_unique<RecordingUi::Shared>();
+        platform::installUi(std::make_unique<RecordingUi>(answer, previewPrints, *shared));
+    }
+
+    std::unique_ptr<TempDatabase> db;
+    platform::DestinationChoice answer;
+    std::unique_ptr<RecordingUi::Shared> shared;
+};
+
+struct Outcome {
+    const char* name;
+    std::function<void()> arrange;   // breaks the company or the choice
+    bool noChoice;
+    const char* message;             // nullptr: none
+    int response;
+    bool requestKept;                // GLOBALREQUEST as the host left it
+    bool dateSet;                    // GLO:FECHA and GLO:HORA set to now
+};
+
+TEST_P(ModuleTest, EachWayOutEndsWithItsMessageAndResponse)
+{
+    const Outcome outcomes[] = {
+        {"class missing", [] { exec("DELETE FROM CMP"); }, false, "Clase de Prestamo no encontrado", 2, true, false},
+        {"employee missing", [] { exec("DELETE FROM EMP"); }, false, "Empleado no localizado", 2, true, false},
+        {"payroll type missing", [] { exec("DELETE FROM TNM"); }, false, "Tipo de nomina no localizado", 2, true, false},
+        {"no destination chosen", [] {}, true, nullptr, 2, true, true},
+        {"statement produced", [] {}, false, nullptr, 1, false, true},
+    };
+    for (const Outcome& o : outcomes) {
+        SCOPED_TRACE(o.name);
+        exec("DELETE FROM CMP");
+        exec("DELETE FROM EMP");
+        exec("DELETE FROM TNM");
+        exec("DELETE FROM FPF");
+        exec("DELETE FROM MSP");
+        addCompany();
+        o.arrange();
+        answer.chosen = !o.noChoice;
+        useUi(true);
+        ASSERT_TRUE(loadLoan("100", "7"));
+        host::ThreadState& t = host::threadState();
+        t.GLOBALREQUEST = 77;
+        t.GLOBALRESPONSE = 99;
+        host::GLO.FECHA = 1;
+        host::GLO.HORA = 1;
+
+        moduleEntry()();
+
+        EXPECT_EQ(t.GLOBALRESPONSE, o.response);
+        EXPECT_EQ(t.GLOBALREQUEST, o.requestKept ? 77 : 0);
+        if (o.message)
+            EXPECT_EQ(shared->messages, std::vector<std::string>{o.message});
+        else
+            EXPECT_TRUE(shared->messages.empty());
+        if (o.dateSet) {
+            EXPECT_EQ(host::GLO.FECHA, platform::today());
+            EXPECT_GT(host::GLO.HORA, 1);
+        } else {
+            EXPECT_EQ(host::GLO.FECHA, 1);
+            EXPECT_EQ(host::GLO.HORA, 1);
+        }
+        // The dialog is asked only once the references are found.
+        EXPECT_EQ(shared->destinationDialogs, o.message ? 0 : 1);
+    }
+}
+
+TEST_P(ModuleTest, OnlyTheFirstFailingCheckShowsItsMessage)
+{
+    exec("DELETE FROM CMP");
+    exec("DELETE FROM EMP");
+    ASSERT_TRUE(loadLoan("100", "7"));
+    moduleEntry()();
+    EXPECT_EQ(shared->messages, std::vector<std::string>{"Clase de Prestamo no encontrado"});
+    EXPECT_EQ(shared->destinationDialogs, 0);
+    EXPECT_EQ(host::threadState().GLOBALRESPONSE, 2);
+}
+
+TEST_P(ModuleTest, MissingPaymentFormIsNoError)
+{
+    exec("DELETE FROM FPF");
+    ASSERT_TRUE(loadLoan("100", "7"));
+    moduleEntry()();
+    EXPECT_TRUE(shared->messages.empty());
+    EXPECT_EQ(host::threadState().GLOBALRESPONSE, 1);
+    EXPECT_EQ(host::threadState().FPF.DESCRIPCION, "");
+}
+
+TEST_P(ModuleTest, LeavingThePreviewWithoutPrintingStillProducesTheStatement)
+{
+    useUi(false);
+    ASSERT_TRUE(loadLoan("100", "7"));
+    moduleEntry()();
+    EXPECT_EQ(host::threadState().GLOBALRESPONSE, 1);
+    EXPECT_EQ(host::threadState().GLOBALREQUEST, 0);
+}
+
+TEST_P(ModuleTest, TwoCallsInARowOnOneThread)
+{
+    for (int call = 0; call < 2; ++call) {
+        SCOPED_TRACE(call);
+        ASSERT_TRUE(loadLoan("100", "7"));
+        host::threadState().GLOBALRESPONSE = 0;
+        moduleEntry()();
+        EXPECT_EQ(host::threadState().GLOBALRESPONSE, 1);
+    }
+    EXPECT_TRUE(shared->messages.empty());
+    EXPECT_EQ(shared->destinationDialogs, 2);
+}
+
+TEST_P(ModuleTest, CallsOnTwoThreadsEachSeeTheirOwnBuffers)
+{
+    // A second loan whose class is missing: the thread printing it must fail
+    // its check while the other thread prints the good loan.
+    host::MSPRecord broken = loanRecord("100", "8");
+    broken.CLASE_PRE = "NONE";
+    insert(broken);
+
+    int responses[2] = {0, 0};
+    std::string loadErrors[2];
+    auto run = [&](int i, const char* number) {
+        if (!loadLoan("100", number)) {
+            loadErrors[i] = host::threadState().MSPTable.error().text;
+            return;
+        }
+        for (int round = 0; round < 3; ++round)
+            moduleEntry()();
+        responses[i] = host::threadState().GLOBALRESPONSE;
+    };
+    std::thread good(run, 0, "7");
+    std::thread bad(run, 1, "8");
+    good.join();
+    bad.join();
+    EXPECT_EQ(loadErrors[0], "");
+    EXPECT_EQ(loadErrors[1], "");
+    EXPECT_EQ(responses[0], 1);
+    EXPECT_EQ(responses[1], 2);
+    EXPECT_EQ(shared->messages, std::vector<std::string>(3, "Clase de Prestamo no encontrado"));
+    // This thread's buffers were not touched by either call.
+    EXPECT_EQ(host::threadState().GLOBALRESPONSE, 0);
+}
+
+TEST_P(ModuleTest, AStatementChangesNoTableButTheTrace)
+{
+    insert(host::VSVRecord{"Tavro:Debug", "1", "", "Numerica"});
+    insert(ledgerRecord("100", "7", platform::dateSerial(1, 1, 2026), 100000));
+    const std::string before = snapshot();
+    ASSERT_TRUE(loadLoan("100", "7"));
+    moduleEntry()();
+    EXPECT_EQ(host::threadState().GLOBALRESPONSE, 1);
+    EXPECT_EQ(snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, ModuleTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         [](const auto& info) { return std::string(backendName(info.param)); });
+
+TEST(ModuleSymbols, TheModuleExportsOnlyItsEntryPoint)
+{
+    const char* build = std::getenv("TAVRO_BUILD_DIR");
+    const std::string cmd = std::string("nm -D --defined-only ") + (build ? build : "build") +
+                            "/lib/libtavro001.so";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::vector<std::string> symbols;
+    char line[1024];
+    while (fgets(line, sizeof line, p)) {
+        std::string s(line);
+        s = s.substr(s.rfind(' ') + 1);
+        s.pop_back();
+        symbols.push_back(s);
+    }
+    pclose(p);
+    // The version node itself shows as the absolute symbol F.
+    std::vector<std::string> own;
+    for (const auto& s : symbols)
+        if (s != "F")
+            own.push_back(s);
+    EXPECT_EQ(own, std::vector<std::string>{"TAVRO@@F"});
+}
+
+}  // namespace
+}  // namespace tavro::test

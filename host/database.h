@@ -17,12 +17,18 @@ namespace host {
 bool openDatabase(const std::string& location, std::string& error);
 // Closes the calling thread's connection and forgets the location.
 void closeDatabase();
+// The location as named, with a PostgreSQL password left out.
 const std::string& databaseLocation();
 bool isPostgres();
 
 // The calling thread's open connection (opened on first use). An invalid
 // connection when no database is named or it cannot be opened.
 QSqlDatabase& connection();
+// Why the calling thread's connection is not open (empty when it is).
+std::string connectionError();
+// Sets up the calling thread's connection slot before the thread's tables
+// are made, so that the connection is removed after them at thread end.
+void prepareThreadConnection();
 
 // Creates every host table that is not there yet.
 bool createSchema(std::string& error);

@@ -1,0 +1,8 @@
+#include "host/globals.h"
+
+namespace host {
+
+GLOGroup GLO;
+SYFGroup SYF;
+
+}  // namespace host

@@ -1,0 +1,164 @@
+// FNSQLFMT, LEERVSV, O_LASTDAY and O_GETDEV. System variables are rows of
+// VSV, read and written over the calling thread's connection.
+#include "host/services.h"
+
+#include "host/database.h"
+#include "host/globals.h"
+#include "host/printer.h"
+#include "platform/date.h"
+#include "platform/ui.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <algorithm>
+
+namespace host {
+
+namespace {
+
+std::string rstripBlanks(std::string s)
+{
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+// The first width characters of a UTF-8 text, blank-filled to width when pad.
+std::string fitted(const std::string& s, size_t width, bool pad)
+{
+    size_t chars = 0;
+    size_t i = 0;
+    for (; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+            if (chars == width)
+                break;
+            ++chars;
+        }
+    }
+    std::string out = s.substr(0, i);
+    if (pad)
+        out.append(width - chars, ' ');
+    return out;
+}
+
+}  // namespace
+
+std::string FNSQLFMT(const std::string& value)
+{
+    // A text field's trailing blanks do not count, as in every comparison of
+    // the host's texts; a NUL would end the statement text early, so it goes.
+    const std::string text = rstripBlanks(value);
+    std::string literal = "'";
+    for (char c : text) {
+        if (c == '\0')
+            continue;
+        if (c == '\'')
+            literal += '\'';
+        literal += c;
+    }
+    literal += '\'';
+    return literal;
+}
+
+std::string LEERVSV(const std::string& name, uint8_t flag, const std::string& caption,
+                    const std::string& kind, const std::string& dflt, const std::string& extra1,
+                    const std::string& extra2)
+{
+    QSqlDatabase& db = connection();
+    if (!db.isOpen())
+        return dflt;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("SELECT VALOR FROM VSV WHERE NOMBRE = ?")))
+        return dflt;
+    q.bindValue(0, QString::fromStdString(rstripBlanks(name)));
+    if (!q.exec() || !q.next() || q.value(0).isNull())
+        return dflt;
+    return q.value(0).toString().toStdString();
+}
+
+bool setSystemVariable(const std::string& name, const std::string& value, std::string& error)
+{
+    const std::string key = rstripBlanks(name);
+    if (key.empty()) {
+        error = "a system variable needs a name";
+        return false;
+    }
+    QSqlDatabase& db = connection();
+    if (!db.isOpen()) {
+        error = connectionError();
+        return false;
+    }
+    const QString qkey = QString::fromStdString(key);
+    const QString qvalue = QString::fromStdString(value);
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("UPDATE VSV SET VALOR = ? WHERE NOMBRE = ?"))) {
+        error = "cannot set the system variable " + key + ": "
+                + q.lastError().databaseText().toStdString();
+        return false;
+    }
+    q.bindValue(0, qvalue);
+    q.bindValue(1, qkey);
+    if (!q.exec()) {
+        error = "cannot set the system variable " + key + ": "
+                + q.lastError().databaseText().toStdString();
+        return false;
+    }
+    if (q.numRowsAffected() > 0)
+        return true;
+    QSqlQuery ins(db);
+    if (!ins.prepare(QStringLiteral("INSERT INTO VSV (NOMBRE, VALOR) VALUES (?, ?)"))) {
+        error = "cannot add the system variable " + key + ": "
+                + ins.lastError().databaseText().toStdString();
+        return false;
+    }
+    ins.bindValue(0, qkey);
+    ins.bindValue(1, qvalue);
+    if (!ins.exec()) {
+        error = "cannot add the system variable " + key + ": "
+                + ins.lastError().databaseText().toStdString();
+        return false;
+    }
+    return true;
+}
+
+int32_t O_LASTDAY(int32_t serial)
+{
+    return platform::daysInMonth(serial);
+}
+
+void O_GETDEV()
+{
+    const std::string current = printerProperties().device;
+
+    platform::DestinationChoice choice;
+    choice.destination.clear();   // the current printer
+    choice.copies = 1;
+    choice.printer = current;
+    platform::ui().chooseDestination(choice);
+
+    // The printer current before the call, for the restore after printing.
+    SYF.SAVPRINTER = fitted(current, 30, true);
+    if (!choice.chosen) {
+        SYF.PROCESO = std::string(25, ' ');
+        return;
+    }
+    SYF.PROCESO = fitted("Impresion de Libranzas", 25, true);
+    SYF.DESTINO = fitted(choice.destination, 9, true);
+    SYF.GENPRINT = fitted(choice.genericPrinter, 30, false);
+    SYF.TMPFILE = fitted(choice.file, 60, true);
+    SYF.NCOPIAS = static_cast<int16_t>(std::clamp(choice.copies, 1, 32767));
+    SYF.SLCFONT = choice.fontSelected ? 1 : 0;
+    SYF.TYPEFACE = fitted(choice.typeface, 20, true);
+    SYF.FONTSIZE = choice.fontSize;
+    SYF.FONTCOLOR = choice.fontColor;
+    SYF.FONTSTYLE = choice.fontStyle;
+    SYF.LANDSCAPE = choice.landscape ? 1 : 0;
+    if (!choice.printer.empty() && choice.printer != "Disco" && choice.printer != "MetaFile")
+        setPrinterDevice(choice.printer);
+}
+
+}  // namespace host

@@ -1,0 +1,506 @@
+// Table<R> over the calling thread's connection. Every statement is prepared
+// and finished within the operation that runs it, except the result of
+// setSql, which is read whole into memory when the statement runs and then
+// handed out row by row by next(). So no statement stays open on the
+// connection between operations: gets, counts and adds on other tables may
+// come between the rows of a statement on either driver, and no reader holds
+// a lock that another thread's write would wait for.
+#include "host/table.h"
+
+#include "host/database.h"
+#include "platform/date.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+
+#include <cmath>
+#include <limits>
+
+namespace host {
+
+namespace {
+
+std::string str(const QString& s)
+{
+    return s.toStdString();
+}
+
+std::string rstripBlanks(std::string s)
+{
+    size_t end = s.size();
+    while (end > 0 && s[end - 1] == ' ')
+        --end;
+    s.resize(end);
+    return s;
+}
+
+// The first width characters (code points) of a UTF-8 text.
+std::string cutToWidth(const std::string& s, int width)
+{
+    int chars = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(s[i]);
+        if ((b & 0xC0) != 0x80) {
+            if (chars == width)
+                return s.substr(0, i);
+            ++chars;
+        }
+    }
+    return s;
+}
+
+std::string bufferText(const QVariant& v, int width)
+{
+    std::string s = v.isNull() ? std::string() : str(v.toString());
+    s = rstripBlanks(cutToWidth(s, width));
+    if (width == 1 && s.empty())
+        s = " ";
+    return s;
+}
+
+// The value as it stands in the database, for an error message.
+std::string shown(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QDate)
+        return str(v.toDate().toString(Qt::ISODate));
+    return str(v.toString());
+}
+
+bool readDate(const QVariant& v, int32_t& serial)
+{
+    serial = 0;
+    if (v.isNull())
+        return true;
+    QDate d;
+    if (v.typeId() == QMetaType::QDate) {
+        d = v.toDate();
+    } else if (v.typeId() == QMetaType::QDateTime) {
+        d = v.toDateTime().date();
+    } else if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
+        const std::string text = str(v.toString().trimmed());
+        return platform::parseIsoDate(text, serial);
+    } else {
+        return false;
+    }
+    if (!d.isValid())
+        return false;
+    serial = platform::dateSerial(d.month(), d.day(), d.year());
+    return true;
+}
+
+bool readReal(const QVariant& v, double& value)
+{
+    value = 0;
+    if (v.isNull())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        value = v.toDouble();
+        return true;
+    default: break;
+    }
+    // SQLite hands back the text of a REAL column that holds a text, and
+    // PostgreSQL's NUMERIC may come as text.
+    bool ok = false;
+    value = v.toString().trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value)) {
+        value = 0;
+        return false;
+    }
+    return true;
+}
+
+bool readInteger(const QVariant& v, int32_t& value)
+{
+    value = 0;
+    if (v.isNull())
+        return true;
+    double d = 0;
+    if (!readReal(v, d))
+        return false;
+    if (d != std::floor(d) || d < std::numeric_limits<int32_t>::min()
+        || d > std::numeric_limits<int32_t>::max())
+        return false;
+    value = static_cast<int32_t>(d);
+    return true;
+}
+
+const char* typeWord(ColumnType t)
+{
+    switch (t) {
+    case ColumnType::Date: return "not a date";
+    case ColumnType::Real: return "not a number";
+    case ColumnType::Integer: return "not a whole number";
+    case ColumnType::Text: break;
+    }
+    return "not a text";
+}
+
+template <class R>
+QVariant boundValue(const Column<R>& c, const R& r, bool postgres)
+{
+    switch (c.type) {
+    case ColumnType::Text:
+        return QString::fromStdString(rstripBlanks(r.*std::get<std::string R::*>(c.member)));
+    case ColumnType::Date: {
+        const int32_t serial = r.*std::get<int32_t R::*>(c.member);
+        if (serial == 0)
+            return postgres ? QVariant(QMetaType::fromType<QDate>()) : QVariant(QMetaType::fromType<QString>());
+        const std::string iso = platform::isoDate(serial);
+        if (postgres)
+            return QDate::fromString(QString::fromStdString(iso), Qt::ISODate);
+        return QString::fromStdString(iso);
+    }
+    case ColumnType::Real: return r.*std::get<double R::*>(c.member);
+    case ColumnType::Integer: return r.*std::get<int32_t R::*>(c.member);
+    }
+    return {};
+}
+
+// For each column of the record, its index in the result (-1: absent).
+// PostgreSQL gives the names in lower case.
+template <class R>
+std::vector<int> columnIndexes(const QSqlRecord& rec)
+{
+    std::vector<int> idx;
+    for (const auto& c : R::def().columns) {
+        const QString name = QString::fromLatin1(c.name);
+        int found = -1;
+        for (int i = 0; i < rec.count(); ++i)
+            if (rec.fieldName(i).compare(name, Qt::CaseInsensitive) == 0) {
+                found = i;
+                break;
+            }
+        idx.push_back(found);
+    }
+    return idx;
+}
+
+// Converts one result row into out (cleared first). On a value that cannot
+// be read as its column's type, error names the table, column, row and value.
+template <class R>
+bool readRow(const std::vector<QVariant>& values, const std::vector<int>& idx, R& out,
+             const std::string& rowLabel, std::string& error)
+{
+    clearRecord(out);
+    const TableDef<R>& d = R::def();
+    for (size_t i = 0; i < d.columns.size(); ++i) {
+        if (idx[i] < 0)
+            continue;
+        const Column<R>& c = d.columns[i];
+        const QVariant& v = values[static_cast<size_t>(idx[i])];
+        bool ok = true;
+        switch (c.type) {
+        case ColumnType::Text:
+            out.*std::get<std::string R::*>(c.member) = bufferText(v, c.width);
+            break;
+        case ColumnType::Date: ok = readDate(v, out.*std::get<int32_t R::*>(c.member)); break;
+        case ColumnType::Real: ok = readReal(v, out.*std::get<double R::*>(c.member)); break;
+        case ColumnType::Integer:
+            ok = readInteger(v, out.*std::get<int32_t R::*>(c.member));
+            break;
+        }
+        if (!ok) {
+            error = std::string(d.name) + "." + c.name + " of " + rowLabel + " is '" + shown(v)
+                    + "', " + typeWord(c.type);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<QVariant> rowValues(const QSqlQuery& q)
+{
+    const QSqlRecord rec = q.record();
+    std::vector<QVariant> values;
+    values.reserve(static_cast<size_t>(rec.count()));
+    for (int i = 0; i < rec.count(); ++i)
+        values.push_back(q.value(i));
+    return values;
+}
+
+}  // namespace
+
+template <class R>
+struct Table<R>::Impl {
+    std::vector<std::vector<QVariant>> rows;   // result of the last setSql
+    std::vector<int> idx;                      // record column -> result column
+    size_t nextRow = 0;
+    bool haveStatement = false;
+};
+
+template <class R>
+Table<R>::Table(R& buffer) : m_buffer(buffer), m_impl(std::make_unique<Impl>())
+{
+}
+
+template <class R>
+Table<R>::~Table() = default;
+
+namespace {
+
+bool openOrFail(QSqlDatabase& db, TableError& e)
+{
+    if (db.isOpen())
+        return true;
+    e.kind = TableError::Kind::Database;
+    e.text = connectionError();
+    e.driverMessage.clear();
+    return false;
+}
+
+void databaseFailure(TableError& e, const QSqlError& err)
+{
+    e.kind = TableError::Kind::Database;
+    e.text = str(err.driverText());
+    if (e.text.empty())
+        e.text = "Unable to execute statement";
+    e.driverMessage = str(err.databaseText());
+}
+
+}  // namespace
+
+template <class R>
+bool Table<R>::get()
+{
+    m_error = {};
+    QSqlDatabase& db = connection();
+    if (!openOrFail(db, m_error))
+        return false;
+    const TableDef<R>& d = R::def();
+    const bool pg = isPostgres();
+
+    std::string sql = std::string("SELECT * FROM ") + d.name + " WHERE ";
+    std::string keyLabel = "row with key";
+    std::vector<QVariant> keyValues;
+    for (size_t k = 0; k < d.key.size(); ++k) {
+        sql += (k ? " AND " : "") + std::string(d.key[k]) + " = ?";
+        for (const auto& c : d.columns)
+            if (std::string(c.name) == d.key[k]) {
+                QVariant v = boundValue(c, m_buffer, pg);
+                keyLabel += std::string(k ? ", " : " ") + c.name + " '" + shown(v) + "'";
+                keyValues.push_back(v);
+            }
+    }
+    if (d.key.empty()) {
+        m_error.kind = TableError::Kind::NoStatement;
+        m_error.text = std::string("the table ") + d.name + " has no key to get a row by";
+        return false;
+    }
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(QString::fromStdString(sql))) {
+        databaseFailure(m_error, q.lastError());
+        return false;
+    }
+    for (size_t k = 0; k < keyValues.size(); ++k)
+        q.bindValue(static_cast<int>(k), keyValues[k]);
+    if (!q.exec()) {
+        databaseFailure(m_error, q.lastError());
+        return false;
+    }
+    if (!q.next()) {
+        if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError) {
+            databaseFailure(m_error, q.lastError());
+            return false;
+        }
+        m_error.kind = TableError::Kind::NotFound;
+        m_error.text = std::string("no ") + d.name + " " + keyLabel.substr(4);
+        return false;
+    }
+    const std::vector<int> idx = columnIndexes<R>(q.record());
+    R row;
+    std::string why;
+    if (!readRow(rowValues(q), idx, row, keyLabel, why)) {
+        m_error.kind = TableError::Kind::BadValue;
+        m_error.text = why;
+        return false;
+    }
+    m_buffer = std::move(row);
+    return true;
+}
+
+template <class R>
+int64_t Table<R>::records()
+{
+    m_error = {};
+    QSqlDatabase& db = connection();
+    if (!openOrFail(db, m_error))
+        return -1;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromLatin1(R::def().name))
+        || !q.next()) {
+        databaseFailure(m_error, q.lastError());
+        return -1;
+    }
+    return q.value(0).toLongLong();
+}
+
+template <class R>
+bool Table<R>::setSql(const std::string& statement)
+{
+    m_error = {};
+    m_impl->rows.clear();
+    m_impl->idx.clear();
+    m_impl->nextRow = 0;
+    m_impl->haveStatement = false;
+    QSqlDatabase& db = connection();
+    if (!openOrFail(db, m_error))
+        return false;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QString::fromStdString(statement))) {
+        databaseFailure(m_error, q.lastError());
+        return false;
+    }
+    m_impl->haveStatement = true;
+    if (q.isSelect()) {
+        m_impl->idx = columnIndexes<R>(q.record());
+        while (q.next())
+            m_impl->rows.push_back(rowValues(q));
+        if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError) {
+            databaseFailure(m_error, q.lastError());
+            m_impl->rows.clear();
+            m_impl->haveStatement = false;
+            return false;
+        }
+    }
+    return true;
+}
+
+template <class R>
+bool Table<R>::next()
+{
+    m_error = {};
+    if (!m_impl->haveStatement) {
+        m_error.kind = TableError::Kind::NoStatement;
+        m_error.text = std::string("no SQL statement is set on ") + R::def().name;
+        return false;
+    }
+    if (m_impl->nextRow >= m_impl->rows.size())
+        return false;
+    const size_t n = m_impl->nextRow++;
+    R row;
+    std::string why;
+    if (!readRow(m_impl->rows[n], m_impl->idx, row, "row " + std::to_string(n + 1), why)) {
+        m_error.kind = TableError::Kind::BadValue;
+        m_error.text = why;
+        return false;
+    }
+    m_buffer = std::move(row);
+    return true;
+}
+
+template <class R>
+bool Table<R>::add()
+{
+    m_error = {};
+    QSqlDatabase& db = connection();
+    if (!openOrFail(db, m_error))
+        return false;
+    const TableDef<R>& d = R::def();
+    const bool pg = isPostgres();
+    // A table keyed by an integer ID numbers its rows in the order they are
+    // added: the next ID is taken in the statement that adds the row.
+    const bool serialKey = d.key.size() == 1 && std::string(d.key.front()) == "ID"
+                           && d.columns.front().type == ColumnType::Integer;
+    std::string cols, marks;
+    std::vector<QVariant> values;
+    for (const auto& c : d.columns) {
+        if (serialKey && std::string(c.name) == "ID")
+            continue;
+        cols += (cols.empty() ? "" : ", ") + std::string(c.name);
+        marks += marks.empty() ? "?" : ", ?";
+        values.push_back(boundValue(c, m_buffer, pg));
+    }
+    std::string sql;
+    if (serialKey) {
+        // The added values are typed from the columns they go into; the casts
+        // keep PostgreSQL from guessing at untyped parameters in a SELECT.
+        std::string typedMarks;
+        for (const auto& c : d.columns) {
+            if (std::string(c.name) == "ID")
+                continue;
+            const char* type = c.type == ColumnType::Text   ? "TEXT"
+                               : c.type == ColumnType::Date ? "DATE"
+                               : c.type == ColumnType::Real ? (pg ? "DOUBLE PRECISION" : "REAL")
+                                                            : "INTEGER";
+            typedMarks += std::string(typedMarks.empty() ? "" : ", ") + "CAST(? AS " + type + ")";
+        }
+        sql = std::string("INSERT INTO ") + d.name + " (ID, " + cols
+              + ") SELECT COALESCE(MAX(ID), 0) + 1, " + typedMarks + " FROM " + d.name
+              + " RETURNING ID";
+    } else {
+        sql = std::string("INSERT INTO ") + d.name + " (" + cols + ") VALUES (" + marks + ")";
+    }
+
+    // On PostgreSQL two connections could read the same MAX(ID); the lock
+    // makes them take turns. SQLite runs one writing statement at a time.
+    const bool lockTable = serialKey && pg;
+    if (lockTable) {
+        if (!db.transaction()) {
+            databaseFailure(m_error, db.lastError());
+            return false;
+        }
+        QSqlQuery lock(db);
+        if (!lock.exec(QStringLiteral("LOCK TABLE ") + QString::fromLatin1(d.name)
+                       + QStringLiteral(" IN SHARE ROW EXCLUSIVE MODE"))) {
+            databaseFailure(m_error, lock.lastError());
+            db.rollback();
+            return false;
+        }
+    }
+    bool ok;
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        ok = q.prepare(QString::fromStdString(sql));
+        if (ok) {
+            for (size_t i = 0; i < values.size(); ++i)
+                q.bindValue(static_cast<int>(i), values[i]);
+            ok = q.exec();
+        }
+        if (ok && serialKey && q.next()) {
+            int32_t id = 0;
+            if (readInteger(q.value(0), id))
+                m_buffer.*std::get<int32_t R::*>(d.columns.front().member) = id;
+        }
+        if (!ok)
+            databaseFailure(m_error, q.lastError());
+    }
+    if (lockTable) {
+        if (ok && !db.commit()) {
+            databaseFailure(m_error, db.lastError());
+            ok = false;
+        }
+        if (!ok)
+            db.rollback();
+    }
+    return ok;
+}
+
+template class Table<MSPRecord>;
+template class Table<LIBRecord>;
+template class Table<CMPRecord>;
+template class Table<EMPRecord>;
+template class Table<TNMRecord>;
+template class Table<FPFRecord>;
+template class Table<MAMRecord>;
+template class Table<CPTRecord>;
+template class Table<CPRRecord>;
+template class Table<PCDRecord>;
+template class Table<RRURecord>;
+template class Table<VSVRecord>;
+
+}  // namespace host

@@ -1,0 +1,43 @@
+// The payroll payment lookup: finds the payroll period (CPR) of the
+// employee's payroll type and class that contains the installment date
+// F_Ini$, then the loan's deduction record (PCD) of that period, and leaves
+// in LOC:CONPAG, LOC:PAGINT and LOC:PAGCAP what payroll took. One call's
+// working storage, used on the calling thread only.
+#pragma once
+
+#include "host/records.h"
+#include "host/table.h"
+#include "statement/working_storage.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace tavro::schedule {
+
+// The calendar rows each CPR statement delivered, kept by the projection for
+// the length of one call: the statement is the same for every installment of
+// a year, and the tables do not change during the call, so it is run once per
+// text. The rows are kept in the order the statement gave them, with the way
+// the reading ended (the end of the result, or a read error after the rows).
+struct PayrollCalendarCache {
+    struct Result {
+        std::vector<host::CPRRecord> rows;
+        host::TableError end;
+    };
+    std::unordered_map<std::string, Result> results;
+};
+
+// The CPR statement for the payroll type and class of EMP from year AnoIni$.
+std::string payrollCalendarStatement(const WorkingStorage& ws);
+
+// Sets LOC:CONPAG (1 when payroll took capital), LOC:PAGINT and LOC:PAGCAP
+// for F_Ini$; all 0 when no period or no deduction record is found.
+void lookUpPayrollPayment(WorkingStorage& ws, PayrollCalendarCache* cache = nullptr);
+
+// Sets LOC:ANOPAG, LOC:MESPAG and LOC:PRDPAG to the first period, in the
+// statement's order of month and period, that contains F_Ini$; blanks when
+// none does.
+void lookUpPayrollPeriod(WorkingStorage& ws, PayrollCalendarCache* cache = nullptr);
+
+}  // namespace tavro::schedule

@@ -227,6 +227,7 @@ TEST_P(ModuleTest, CallsOnTwoThreadsEachSeeTheirOwnBuffers)
     broken.CLASE_PRE = "NONE";
     insert(broken);
 
+    host::threadState().GLOBALRESPONSE = 0;
     int responses[2] = {0, 0};
     std::string loadErrors[2];
     auto run = [&](int i, const char* number) {

@@ -15,16 +15,16 @@ export QT_QPA_PLATFORM=offscreen
 servers_dir=$(mktemp -d /tmp/tavro-servers.XXXXXX)
 chmod 755 "$servers_dir"
 cleanup() {
-  [ -n "${TAVRO_PG_DIR:-}" ] && bash tests/support/pg_server.sh stop "$TAVRO_PG_DIR" >/dev/null 2>&1 || true
+  [ -n "${TAVRO_PG_URI:-}" ] && bash tests/support/pg_server.sh stop >/dev/null 2>&1 || true
   [ -f tests/support/cups_server.sh ] && [ -n "${TAVRO_CUPS_DIR:-}" ] && \
     bash tests/support/cups_server.sh stop "$TAVRO_CUPS_DIR" >/dev/null 2>&1 || true
   rm -rf "$servers_dir"
 }
 trap cleanup EXIT
 
-# The PostgreSQL server: its start prints shell assignments (TAVRO_PG_URI, TAVRO_PG_DIR).
-eval "$(bash tests/support/pg_server.sh start "$servers_dir/pg")"
-export TAVRO_PG_URI TAVRO_PG_DIR
+# The PostgreSQL server: its start prints the URI of its database.
+TAVRO_PG_URI=$(bash tests/support/pg_server.sh start)
+export TAVRO_PG_URI
 echo "test: PostgreSQL at $TAVRO_PG_URI"
 
 if [ -f tests/support/cups_server.sh ]; then

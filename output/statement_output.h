@@ -4,6 +4,8 @@
 // images, the preview and the flush decision, closing and restoring.
 #pragma once
 
+#include "host/globals.h"
+#include "platform/report.h"
 #include "statement/working_storage.h"
 
 namespace tavro::output {
@@ -21,6 +23,17 @@ void printStatement(WorkingStorage& ws);
 // decides the flush, and closes ASC4 for "Archivo".
 void finishPages(WorkingStorage& ws);
 // Closes the report (flushing the pages if decided) and restores the printer.
+// A failure to print is shown as a message that names the printer or file.
 void closeReport(WorkingStorage& ws);
+
+// SYF.FONTSTYLE: the weight in its low 12 bits (400 regular, 700 bold; 0
+// reads as regular), then one bit each for italic, underline and strikeout.
+inline constexpr int32_t kFontWeightMask = 0x0FFF;
+inline constexpr int32_t kFontItalic = 0x1000;
+inline constexpr int32_t kFontUnderline = 0x2000;
+inline constexpr int32_t kFontStrikeout = 0x4000;
+// The font the override gives every numbered control: typeface, size,
+// colour and style of SYF, character set 1 (the platform's default).
+platform::FontSpec overrideFont(const host::SYFGroup& syf);
 
 }  // namespace tavro::output

@@ -167,6 +167,19 @@ bool readChoices(const Options& o, platform::BatchAnswers& answers, std::string&
     return true;
 }
 
+// Qt wants a private runtime folder; give it one quietly when the session has none.
+void ensureRuntimeDir()
+{
+    if (std::getenv("XDG_RUNTIME_DIR"))
+        return;
+    const std::string dir = "/tmp/runtime-" + std::to_string(getuid());
+    if (mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) {
+        struct stat st {};
+        if (stat(dir.c_str(), &st) == 0 && st.st_uid == getuid() && (st.st_mode & 077) == 0)
+            setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    }
+}
+
 std::string selfDirectory()
 {
     char path[PATH_MAX];
@@ -217,7 +230,7 @@ bool loadLoan(const Options& o, std::string& error)
     if (!t.MSPTable.get()) {
         if (t.MSPTable.error().kind == host::TableError::Kind::NotFound)
             error = "loan " + o.value("loan") + " of employee " + o.value("employee") +
-                    " is not in the MSP table; check the codes (tavro batch lists the loans)";
+                    " is not in the MSP table; check the codes (tavro loans lists them)";
         else
             error = "reading loan " + o.value("loan") + " failed: " + t.MSPTable.error().text + " " +
                     t.MSPTable.error().driverMessage;
@@ -277,6 +290,7 @@ int statementCommand(const std::vector<std::string>& words, int argc, char** arg
         return kExitFailure;
     }
     const bool windows = o.value("ui", "batch") == "window";
+    ensureRuntimeDir();
     if (!windows && !std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     std::unique_ptr<QGuiApplication> app;
@@ -557,6 +571,42 @@ int batchCommand(const std::vector<std::string>& words, char** argv)
     return 0;
 }
 
+int loansCommand(const std::vector<std::string>& words)
+{
+    Options o({"db", "employee"}, {"help"});
+    std::string error;
+    if (!o.parse(words, error)) {
+        fail(error);
+        return kExitFailure;
+    }
+    if (o.has("help")) {
+        std::printf("tavro loans --db DB [--employee CODE]\n"
+                    "Lists the loans of the MSP table (of one employee): employee, loan, class,\n"
+                    "value and description.\n");
+        return 0;
+    }
+    if (!needDb(o) || !openDb(o))
+        return kExitFailure;
+    host::ThreadState& t = host::threadState();
+    std::string sql = "SELECT * FROM MSP";
+    if (o.has("employee"))
+        sql += " WHERE EMPLEADO = " + host::FNSQLFMT(o.value("employee"));
+    sql += " ORDER BY EMPLEADO, N_PRESTAMO";
+    if (!t.MSPTable.setSql(sql)) {
+        fail("reading MSP failed: " + t.MSPTable.error().text + " " + t.MSPTable.error().driverMessage);
+        return kExitFailure;
+    }
+    while (t.MSPTable.next())
+        std::printf("%-20s %-12s %-4s %15s  %s\n", t.MSP.EMPLEADO.c_str(), t.MSP.N_PRESTAMO.c_str(),
+                    t.MSP.CLASE_PRE.c_str(), platform::formatNumber(t.MSP.VALOR, "n15.2").c_str(),
+                    t.MSP.DESCRIPCION.c_str());
+    if (!t.MSPTable.error().ok()) {
+        fail(t.MSPTable.error().text);
+        return kExitFailure;
+    }
+    return 0;
+}
+
 }  // namespace
 
 std::string usage()
@@ -565,6 +615,7 @@ std::string usage()
            "  init      --db DB [--demo]            create the tables; --demo adds sample data\n"
            "  statement --db DB --employee CODE --loan NUMBER [choices]\n"
            "  batch     --db DB [--employee CODE] --out DIR [--jobs N] [choices]\n"
+           "  loans     --db DB [--employee CODE]    list the loans\n"
            "  trace     --db DB [--clear]           print (or empty) the RRU rows in order\n"
            "  var       --db DB NAME [VALUE]        read or set a system variable\n"
            "DB is a SQLite file, or postgresql://user@host:port/dbname, or\n"
@@ -581,6 +632,8 @@ int run(const std::string& command, const std::vector<std::string>& words, int a
         return batchCommand(words, argv);
     if (command == "trace")
         return traceCommand(words);
+    if (command == "loans")
+        return loansCommand(words);
     if (command == "var")
         return varCommand(words);
     fail("unknown command '" + command + "'");

@@ -4,6 +4,7 @@
 //   tavro init      --db DB [--demo] [--force]
 //   tavro statement --db DB --employee CODE --loan NUMBER [choices]
 //   tavro batch     --db DB [--employee CODE] --out DIR [--jobs N] [choices]
+//   tavro loans     --db DB [--employee CODE]
 //   tavro trace     --db DB [--clear]
 //   tavro var       --db DB NAME [VALUE]
 #include "app/commands.h"

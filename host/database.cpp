@@ -184,6 +184,8 @@ bool openConnection(ThreadConnection& c, const Target& t)
             c.drop();
             return false;
         }
+        // "already exists, skipping" and the like are no news for the host.
+        q.exec(QStringLiteral("SET client_min_messages = warning"));
     } else if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
         c.error = "the file " + t.location + " is not a SQLite database ("
                   + str(q.lastError().databaseText())

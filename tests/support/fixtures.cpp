@@ -3,7 +3,11 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
+#include <QUrlQuery>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -81,15 +85,65 @@ const char* backendName(Backend backend)
     return backend == Backend::Postgres ? "PostgreSQL" : "SQLite";
 }
 
+namespace {
+
+// The URI of another database on the server of base.
+std::string withDatabase(const std::string& base, const std::string& dbname)
+{
+    QUrl url(QString::fromStdString(base));
+    QUrlQuery query(url);
+    if (query.hasQueryItem(QStringLiteral("dbname"))) {
+        query.removeAllQueryItems(QStringLiteral("dbname"));
+        url.setQuery(query);
+    }
+    url.setPath(QStringLiteral("/") + QString::fromStdString(dbname));
+    return url.toString().toStdString();
+}
+
+bool adminExec(const std::string& base, const std::string& sql, std::string* error)
+{
+    std::string e;
+    if (!host::openDatabase(base, e)) {
+        if (error)
+            *error = e;
+        return false;
+    }
+    QSqlQuery q(host::connection());
+    const bool ok = q.exec(QString::fromStdString(sql));
+    if (!ok && error)
+        *error = q.lastError().text().toStdString();
+    q = QSqlQuery();
+    host::closeDatabase();
+    return ok;
+}
+
+std::atomic<int> g_pgDatabaseNumber{0};
+
+}  // namespace
+
 TempDatabase::TempDatabase(Backend backend) : m_backend(backend)
 {
     std::string error;
     if (backend == Backend::Postgres) {
-        m_location = pgUri();
-        if (m_location.empty()) {
-            m_reason = "no PostgreSQL server for this run: TAVRO_PG_URI is not set";
+        const std::string base = pgUri();
+        if (base.empty()) {
+            m_reason = "no PostgreSQL server for this run: TAVRO_PG_URI is not set "
+                       "(tests/support/pg_server.sh start sets it)";
             return;
         }
+        // Test processes run side by side on one server: each test gets a
+        // database of its own.
+        m_pgDatabase = "tavro_t_" + std::to_string(getpid()) + "_"
+                       + std::to_string(++g_pgDatabaseNumber);
+        m_pgBase = base;
+        if (!adminExec(base, "DROP DATABASE IF EXISTS " + m_pgDatabase + " WITH (FORCE)", &error)
+            || !adminExec(base, "CREATE DATABASE " + m_pgDatabase, &error)) {
+            m_reason = "cannot make a PostgreSQL test database: " + error;
+            m_pgDatabase.clear();
+            ADD_FAILURE() << m_reason;
+            return;
+        }
+        m_location = withDatabase(base, m_pgDatabase);
     } else {
         m_location = m_dir.file("host.sqlite");
     }
@@ -104,6 +158,8 @@ TempDatabase::TempDatabase(Backend backend) : m_backend(backend)
 TempDatabase::~TempDatabase()
 {
     host::closeDatabase();
+    if (!m_pgDatabase.empty())
+        adminExec(m_pgBase, "DROP DATABASE IF EXISTS " + m_pgDatabase + " WITH (FORCE)", nullptr);
 }
 
 bool exec(const std::string& sql)

@@ -39,14 +39,17 @@ std::string pgUri();
 // Names the SQLite file as the process's host database, creates the host
 // tables and empties them. False with error set when that fails.
 bool openSqlite(const std::string& path, std::string* error = nullptr);
-// The same on the test PostgreSQL server; false when TAVRO_PG_URI is unset.
+// The same on the test PostgreSQL server's shared database (every test
+// process sees it: prefer TempDatabase); false when TAVRO_PG_URI is unset.
 bool openPostgres(std::string* error = nullptr);
 
 enum class Backend { Sqlite, Postgres };
 const char* backendName(Backend backend);  // "SQLite", "PostgreSQL"
 
 // The host database of one test: opened, tables created and emptied on
-// construction, closed on destruction. For PostgreSQL without TAVRO_PG_URI
+// construction, closed on destruction. On PostgreSQL each TempDatabase is a
+// database of its own on the test server, dropped on destruction, so test
+// processes that run at the same time do not meet. For PostgreSQL without TAVRO_PG_URI
 // it is not available(): the test should GTEST_SKIP() << skipReason().
 class TempDatabase {
 public:
@@ -66,6 +69,8 @@ private:
     bool m_available = false;
     std::string m_reason;
     std::string m_location;
+    std::string m_pgBase;       // the server's URI, for dropping m_pgDatabase
+    std::string m_pgDatabase;   // this test's own database on that server
     TempDir m_dir;
 };
 

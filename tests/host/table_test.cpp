@@ -1,0 +1,428 @@
+// The table layer on a real SQLite file and a real PostgreSQL server: gets by
+// key, reading rows into buffers (widths, codes, dates, bad values), counts,
+// SQL statements and their errors, row order, trace row numbering.
+#include "host/table.h"
+
+#include "host/database.h"
+#include "platform/date.h"
+#include "support/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using host::TableError;
+using tavro::test::Backend;
+using tavro::test::TempDatabase;
+
+class TableTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        m_db = std::make_unique<TempDatabase>(GetParam());
+        if (!m_db->available())
+            GTEST_SKIP() << m_db->skipReason();
+    }
+    void TearDown() override { m_db.reset(); }
+    bool postgres() const { return GetParam() == Backend::Postgres; }
+
+    // Replaces a table by one whose listed columns are text, as a host's own
+    // tools might have made it, so that any value can be stored in them.
+    void recreateWithTextColumns(const std::string& table, const std::string& columns)
+    {
+        ASSERT_TRUE(tavro::test::exec("DROP TABLE " + table));
+        ASSERT_TRUE(tavro::test::exec("CREATE TABLE " + table + " (" + columns + ")"));
+    }
+
+    std::unique_ptr<TempDatabase> m_db;
+};
+
+std::string backendCaseName(const ::testing::TestParamInfo<Backend>& info)
+{
+    return info.param == Backend::Postgres ? "PostgreSQL" : "SQLite";
+}
+
+TEST_P(TableTest, GetByKeyIgnoresTrailingBlanksOfTheKey)
+{
+    ASSERT_TRUE(tavro::test::insert(tavro::test::employeeRecord("3", "Q1", "C1")));
+    ASSERT_TRUE(tavro::test::insert(tavro::test::employeeRecord("30", "Q2", "C2")));
+
+    host::EMPRecord emp;
+    host::Table<host::EMPRecord> table(emp);
+    for (const char* key : {"3", "3 ", "3    "}) {
+        SCOPED_TRACE(std::string("key '") + key + "'");
+        table.clearBuffer();
+        emp.EMPLEADO = key;
+        ASSERT_TRUE(table.get()) << table.error().text;
+        EXPECT_EQ(emp.EMPLEADO, "3");
+        EXPECT_EQ(emp.TIPO_NOM, "Q1");
+        EXPECT_EQ(emp.CLASE_NOM, "C1");
+    }
+}
+
+TEST_P(TableTest, GetOfAMissingKeyIsNotFoundAndLeavesTheBuffer)
+{
+    ASSERT_TRUE(tavro::test::insert(tavro::test::employeeRecord("3")));
+    host::EMPRecord emp = tavro::test::employeeRecord("4", "ZZ");
+    host::Table<host::EMPRecord> table(emp);
+    EXPECT_FALSE(table.get());
+    EXPECT_EQ(table.error().kind, TableError::Kind::NotFound);
+    EXPECT_NE(table.error().text.find("EMPLEADO '4'"), std::string::npos) << table.error().text;
+    EXPECT_EQ(emp.TIPO_NOM, "ZZ");
+
+    // A later get that succeeds clears the error state.
+    emp.EMPLEADO = "3";
+    EXPECT_TRUE(table.get());
+    EXPECT_TRUE(table.error().ok());
+}
+
+TEST_P(TableTest, GetByAKeyOfSevenColumns)
+{
+    host::PCDRecord row;
+    host::clearRecord(row);
+    row.TIPO_NOM = "Q";
+    row.CLASE_NOM = "C";
+    row.EMPLEADO = "E1";
+    row.N_PRESTAMO = "L1";
+    row.ANO = "2021";
+    row.MES = "01";
+    row.PERIODO = "1";
+    row.ACUM_ANT = 100;
+    row.ACUM_ACT = 250.5;
+    row.VLR_INT = 12;
+    ASSERT_TRUE(tavro::test::insert(row));
+    host::PCDRecord other = row;
+    other.PERIODO = "2";
+    other.VLR_INT = 99;
+    ASSERT_TRUE(tavro::test::insert(other));
+
+    host::PCDRecord pcd = row;
+    pcd.ACUM_ANT = pcd.ACUM_ACT = pcd.VLR_INT = 0;
+    host::Table<host::PCDRecord> table(pcd);
+    ASSERT_TRUE(table.fetch()) << table.error().text;
+    EXPECT_EQ(pcd.ACUM_ACT - pcd.ACUM_ANT, 150.5);
+    EXPECT_EQ(pcd.VLR_INT, 12);
+
+    pcd.PERIODO = "3";
+    EXPECT_FALSE(table.fetch());
+    EXPECT_EQ(table.error().kind, TableError::Kind::NotFound);
+}
+
+TEST_P(TableTest, TextsAreCutToTheirWidthInCharacters)
+{
+    struct Case {
+        const char* name;
+        std::string stored;
+        std::string read;
+    };
+    const std::string n30(30, 'N');
+    std::string enye30;
+    for (int i = 0; i < 30; ++i)
+        enye30 += "ñ";
+    const Case cases[] = {
+        {"exactly the width", n30, n30},
+        {"one character over", n30 + "X", n30},
+        {"far over", n30 + n30, n30},
+        {"accented, one over", enye30 + "é", enye30},
+        {"trailing blanks dropped", "ABC   ", "ABC"},
+        {"leading blanks kept", "  ABC", "  ABC"},
+        {"blanks beyond the width", n30.substr(0, 28) + "    ", n30.substr(0, 28)},
+        {"empty", "", ""},
+    };
+    int key = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string k = std::to_string(++key);
+        ASSERT_TRUE(tavro::test::exec("INSERT INTO MSP (EMPLEADO, N_PRESTAMO, DESCRIPCION) VALUES ('E', '"
+                                      + k + "', '" + c.stored + "')"));
+        host::MSPRecord msp = tavro::test::loanRecord("E", k);
+        host::Table<host::MSPRecord> table(msp);
+        ASSERT_TRUE(table.get()) << table.error().text;
+        EXPECT_EQ(msp.DESCRIPCION, c.read);
+    }
+}
+
+TEST_P(TableTest, OneCharacterCodesHoldExactlyOneCharacter)
+{
+    struct Case {
+        const char* stored;   // SQL literal
+        const char* read;
+    };
+    const Case cases[] = {{"'P'", "P"}, {"''", " "}, {"NULL", " "}, {"'AB'", "A"}, {"' '", " "},
+                          {"'é'", "é"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ASSERT_TRUE(tavro::test::exec("DELETE FROM LIB"));
+        ASSERT_TRUE(tavro::test::exec(
+            std::string("INSERT INTO LIB (EMPLEADO, N_PRESTAMO, VAL_POR, TP_CUOTA, TP_CPTO) "
+                        "VALUES ('E', 'L', ")
+            + c.stored + ", " + c.stored + ", " + c.stored + ")"));
+        host::LIBRecord lib;
+        host::Table<host::LIBRecord> table(lib);
+        ASSERT_TRUE(table.setSql("SELECT * FROM LIB")) << table.error().driverMessage;
+        ASSERT_TRUE(table.next()) << table.error().text;
+        EXPECT_EQ(lib.VAL_POR, c.read);
+        EXPECT_EQ(lib.TP_CUOTA, c.read);
+        EXPECT_EQ(lib.TP_CPTO, c.read);
+        EXPECT_EQ(lib.CPTO_ASOC, "");
+    }
+
+    // A cleared buffer holds a blank in each code, and adding it stores none.
+    host::LIBRecord lib;
+    host::clearRecord(lib);
+    EXPECT_EQ(lib.TP_CUOTA, " ");
+    ASSERT_TRUE(tavro::test::exec("DELETE FROM LIB"));
+    ASSERT_TRUE(tavro::test::insert(lib));
+    EXPECT_EQ(tavro::test::countRows("SELECT * FROM LIB WHERE TP_CUOTA = ''"), 1);
+}
+
+TEST_P(TableTest, DatesAndNumbersSurviveAddAndGet)
+{
+    const int32_t serials[] = {platform::dateSerial(1, 1, 2021),  platform::dateSerial(2, 29, 2024),
+                               platform::dateSerial(12, 31, 1999), platform::kFirstFiveDigitSerial,
+                               platform::kLastFiveDigitSerial,     0};
+    int key = 0;
+    for (int32_t serial : serials) {
+        SCOPED_TRACE("serial " + std::to_string(serial));
+        host::MSPRecord row = tavro::test::loanRecord("E", std::to_string(++key));
+        row.F_INICIO = serial;
+        row.F_PRESTAMO = serial;
+        row.VALOR = 19712.53;
+        row.I = 0.1 + 0.2;
+        row.Cuota = -1234567.891;
+        row.PLAZO = -7;
+        row.AMORTIZACION = 2147483647;
+        ASSERT_TRUE(tavro::test::insert(row));
+
+        host::MSPRecord msp = tavro::test::loanRecord("E", row.N_PRESTAMO);
+        host::Table<host::MSPRecord> table(msp);
+        ASSERT_TRUE(table.get()) << table.error().text;
+        EXPECT_EQ(msp.F_INICIO, serial);
+        EXPECT_EQ(msp.F_PRESTAMO, serial);
+        EXPECT_EQ(msp.F_APROBADO, 0);
+        EXPECT_EQ(msp.VALOR, 19712.53);
+        EXPECT_EQ(msp.I, 0.1 + 0.2);
+        EXPECT_EQ(msp.Cuota, -1234567.891);
+        EXPECT_EQ(msp.PLAZO, -7);
+        EXPECT_EQ(msp.AMORTIZACION, 2147483647);
+    }
+    // Stored as the database's date: comparable with an ISO date literal,
+    // and an empty date as NULL.
+    EXPECT_EQ(tavro::test::countRows("SELECT * FROM MSP WHERE F_INICIO = '2021-01-01'"), 1);
+    EXPECT_EQ(tavro::test::countRows("SELECT * FROM MSP WHERE F_INICIO >= '2024-02-29'"), 2);
+    EXPECT_EQ(tavro::test::countRows("SELECT * FROM MSP WHERE F_INICIO IS NULL"), 1);
+}
+
+TEST_P(TableTest, EmptyAndNullDatesReadAsZero)
+{
+    ASSERT_TRUE(tavro::test::exec(
+        "INSERT INTO MSP (EMPLEADO, N_PRESTAMO, F_INICIO, F_PRESTAMO) VALUES ('E', '1', NULL, '2021-01-01')"));
+    if (!postgres())
+        ASSERT_TRUE(tavro::test::exec(
+            "INSERT INTO MSP (EMPLEADO, N_PRESTAMO, F_INICIO, F_PRESTAMO) VALUES ('E', '2', '', '2021-01-01')"));
+    host::MSPRecord msp;
+    host::Table<host::MSPRecord> table(msp);
+    ASSERT_TRUE(table.setSql("SELECT * FROM MSP ORDER BY N_PRESTAMO"));
+    int rows = 0;
+    while (table.next()) {
+        ++rows;
+        EXPECT_EQ(msp.F_INICIO, 0);
+        EXPECT_EQ(msp.F_PRESTAMO, 80358);
+    }
+    EXPECT_TRUE(table.error().ok()) << table.error().text;
+    EXPECT_EQ(rows, postgres() ? 1 : 2);
+}
+
+TEST_P(TableTest, AValueThatIsNotOfItsTypeIsABadValueNamingIt)
+{
+    // Text columns where the date and the amounts belong, so that any text
+    // can stand in them on either database.
+    recreateWithTextColumns("LIB", "EMPLEADO TEXT, N_PRESTAMO TEXT, CPTO_ASOC TEXT, VAL_POR TEXT, "
+                                   "TP_CUOTA TEXT, TP_CPTO TEXT, FECHA TEXT, VALOR TEXT, "
+                                   "ACUM_PAG TEXT, VALOR2 TEXT");
+    struct Case {
+        const char* column;
+        const char* value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"FECHA", "2021-02-30", "LIB.FECHA of row 17 is '2021-02-30', not a date"},
+        {"FECHA", "mañana", "LIB.FECHA of row 17 is 'mañana', not a date"},
+        {"FECHA", "2021-13-01", "LIB.FECHA of row 17 is '2021-13-01', not a date"},
+        {"VALOR", "abc", "LIB.VALOR of row 17 is 'abc', not a number"},
+        {"VALOR", "12,5", "LIB.VALOR of row 17 is '12,5', not a number"},
+        {"ACUM_PAG", "1e999", "LIB.ACUM_PAG of row 17 is '1e999', not a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " = " + c.value);
+        ASSERT_TRUE(tavro::test::exec("DELETE FROM LIB"));
+        for (int i = 1; i <= 16; ++i)
+            ASSERT_TRUE(tavro::test::exec(
+                "INSERT INTO LIB (EMPLEADO, N_PRESTAMO, FECHA, VALOR, ACUM_PAG) VALUES ('E', 'L', "
+                "'2021-01-" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "', '1.5', '0')"));
+        std::string bad = "INSERT INTO LIB (EMPLEADO, N_PRESTAMO, FECHA, VALOR, ACUM_PAG) VALUES "
+                          "('E', 'L', '2021-01-31', '2', '0')";
+        ASSERT_TRUE(tavro::test::exec(bad));
+        ASSERT_TRUE(tavro::test::exec(std::string("UPDATE LIB SET ") + c.column + " = '" + c.value
+                                      + "' WHERE FECHA = '2021-01-31'"));
+
+        host::LIBRecord lib;
+        host::Table<host::LIBRecord> table(lib);
+        // Row 17 is the bad one: the good rows sort before it.
+        ASSERT_TRUE(table.setSql("SELECT * FROM LIB ORDER BY VALOR2, EMPLEADO, CASE WHEN FECHA = '"
+                                 + std::string(c.column == std::string("FECHA") ? c.value : "2021-01-31")
+                                 + "' THEN 1 ELSE 0 END, FECHA"))
+            << table.error().driverMessage;
+        int good = 0;
+        while (table.next()) {
+            ++good;
+            EXPECT_EQ(lib.VALOR, 1.5);
+        }
+        EXPECT_EQ(good, 16);
+        EXPECT_EQ(table.error().kind, TableError::Kind::BadValue);
+        EXPECT_EQ(table.error().text, c.message);
+    }
+}
+
+TEST_P(TableTest, ABadValueInARowGotByKeyNamesTheKey)
+{
+    recreateWithTextColumns("CMP", "CLASE TEXT PRIMARY KEY, DESCRIPCION TEXT, CPTO_INT TEXT, "
+                                   "CPTO_SEG TEXT, TOPE_SEG TEXT");
+    ASSERT_TRUE(tavro::test::exec("INSERT INTO CMP (CLASE, TOPE_SEG) VALUES ('A1', 'mil')"));
+    host::CMPRecord cmp = tavro::test::loanClassRecord("A1");
+    host::Table<host::CMPRecord> table(cmp);
+    EXPECT_FALSE(table.get());
+    EXPECT_EQ(table.error().kind, TableError::Kind::BadValue);
+    EXPECT_EQ(table.error().text, "CMP.TOPE_SEG of row with key CLASE 'A1' is 'mil', not a number");
+}
+
+TEST_P(TableTest, WholeNumbersMustBeWhole)
+{
+    recreateWithTextColumns("RRU", "ID TEXT, LINEA TEXT");
+    ASSERT_TRUE(tavro::test::exec("INSERT INTO RRU (ID, LINEA) VALUES ('2.5', 'x')"));
+    host::RRURecord rru;
+    host::Table<host::RRURecord> table(rru);
+    ASSERT_TRUE(table.setSql("SELECT * FROM RRU"));
+    EXPECT_FALSE(table.next());
+    EXPECT_EQ(table.error().kind, TableError::Kind::BadValue);
+    EXPECT_EQ(table.error().text, "RRU.ID of row 1 is '2.5', not a whole number");
+}
+
+TEST_P(TableTest, RecordsCountsTheWholeTable)
+{
+    host::MSPRecord msp;
+    host::Table<host::MSPRecord> table(msp);
+    EXPECT_EQ(table.records(), 0);
+    for (const char* loan : {"1", "2", "3"})
+        ASSERT_TRUE(tavro::test::insert(tavro::test::loanRecord(loan[0] == '3' ? "F" : "E", loan)));
+    EXPECT_EQ(table.records(), 3);
+}
+
+TEST_P(TableTest, ARejectedStatementGivesTheHostTextAndTheDatabaseMessage)
+{
+    host::LIBRecord lib;
+    host::Table<host::LIBRecord> table(lib);
+    EXPECT_FALSE(table.setSql("SELECT * FROM LIB WHERE NO_SUCH_COLUMN = 1"));
+    EXPECT_EQ(table.error().kind, TableError::Kind::Database);
+    EXPECT_FALSE(table.error().text.empty());
+    std::string message = table.error().driverMessage;
+    for (char& ch : message)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    EXPECT_NE(message.find("no_such_column"), std::string::npos) << table.error().driverMessage;
+    EXPECT_EQ(message.find(table.error().text), std::string::npos)
+        << "the host text and the database message are different texts";
+
+    // The failed statement leaves nothing to read.
+    EXPECT_FALSE(table.next());
+    EXPECT_EQ(table.error().kind, TableError::Kind::NoStatement);
+}
+
+TEST_P(TableTest, NextReadsTheRowsInTheStatementsOrderThenStops)
+{
+    const int32_t dates[] = {80400, 80358, 80500, 80358, 80380};
+    double value = 0;
+    for (int32_t d : dates)
+        ASSERT_TRUE(tavro::test::insert(tavro::test::ledgerRecord("E", "L", d, value += 1)));
+    ASSERT_TRUE(tavro::test::insert(tavro::test::ledgerRecord("OTHER", "L", 80000, 99)));
+
+    host::LIBRecord lib;
+    host::Table<host::LIBRecord> table(lib);
+    EXPECT_FALSE(table.next());
+    EXPECT_EQ(table.error().kind, TableError::Kind::NoStatement);
+
+    ASSERT_TRUE(table.setSql("SELECT * FROM LIB  WHERE  LIB.EMPLEADO = 'E' ORDER BY LIB.FECHA, LIB.VALOR"));
+    std::vector<std::pair<int32_t, double>> read;
+    while (table.next())
+        read.emplace_back(lib.FECHA, lib.VALOR);
+    EXPECT_TRUE(table.error().ok());
+    const std::vector<std::pair<int32_t, double>> expected = {
+        {80358, 2}, {80358, 4}, {80380, 5}, {80400, 1}, {80500, 3}};
+    EXPECT_EQ(read, expected);
+    EXPECT_FALSE(table.next()) << "stays at the end";
+}
+
+TEST_P(TableTest, AStatementKeepsItsRowsWhileOtherTablesAreUsed)
+{
+    for (int i = 1; i <= 4; ++i)
+        ASSERT_TRUE(tavro::test::insert(tavro::test::ledgerRecord("E", "L", 80358 + i, i)));
+    ASSERT_TRUE(tavro::test::insert(tavro::test::employeeRecord("E", "Q")));
+
+    host::LIBRecord lib;
+    host::EMPRecord emp;
+    host::RRURecord rru;
+    host::Table<host::LIBRecord> ledger(lib);
+    host::Table<host::EMPRecord> employees(emp);
+    host::Table<host::RRURecord> trace(rru);
+    ASSERT_TRUE(ledger.setSql("SELECT * FROM LIB ORDER BY FECHA"));
+    int rows = 0;
+    while (ledger.next()) {
+        ++rows;
+        EXPECT_EQ(lib.VALOR, rows);
+        emp.EMPLEADO = "E";
+        EXPECT_TRUE(employees.get()) << employees.error().text;
+        rru.LINEA = "line " + std::to_string(rows);
+        EXPECT_TRUE(trace.add()) << trace.error().driverMessage;
+        EXPECT_EQ(employees.records(), 1);
+    }
+    EXPECT_TRUE(ledger.error().ok()) << ledger.error().text;
+    EXPECT_EQ(rows, 4);
+    EXPECT_EQ(trace.records(), 4);
+}
+
+TEST_P(TableTest, TraceRowsAreNumberedInTheOrderTheyAreAdded)
+{
+    host::RRURecord rru;
+    host::Table<host::RRURecord> table(rru);
+    const std::vector<std::string> lines = {"uno", "dos", "tres   ", std::string(1500, 'x'), "cinco"};
+    for (size_t i = 0; i < lines.size(); ++i) {
+        rru.ID = 0;
+        rru.LINEA = lines[i];
+        ASSERT_TRUE(table.add()) << table.error().text << " " << table.error().driverMessage;
+        EXPECT_EQ(rru.ID, static_cast<int32_t>(i + 1));
+    }
+    ASSERT_TRUE(table.setSql("SELECT * FROM RRU ORDER BY ID"));
+    std::vector<std::string> read;
+    while (table.next())
+        read.push_back(rru.LINEA);
+    const std::vector<std::string> expected = {"uno", "dos", "tres", std::string(1500, 'x'), "cinco"};
+    EXPECT_EQ(read, expected);
+}
+
+TEST_P(TableTest, OperationsWithoutADatabaseFailWithAReason)
+{
+    host::closeDatabase();
+    host::EMPRecord emp = tavro::test::employeeRecord("E");
+    host::Table<host::EMPRecord> table(emp);
+    EXPECT_FALSE(table.get());
+    EXPECT_EQ(table.error().kind, TableError::Kind::Database);
+    EXPECT_NE(table.error().text.find("no host database"), std::string::npos) << table.error().text;
+    EXPECT_EQ(table.records(), -1);
+    EXPECT_FALSE(table.setSql("SELECT * FROM EMP"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, TableTest,
+                         ::testing::Values(Backend::Sqlite, Backend::Postgres), backendCaseName);
+
+}  // namespace

@@ -2,6 +2,12 @@
 // a 128-bit mantissa. A real enters through its 15 significant digits, so
 // 0.1 + 0.2 is exactly 0.3; rounding to a step is half away from zero.
 // Value type: safe from any thread.
+//
+// Range: magnitudes below kLargestReal (1e20) hold exactly with 18 decimals.
+// Products and quotients are formed in a 256-bit intermediate, so operands of
+// any size in the range (1e15 * 0.02, 1e15 / 3) never overflow on the way; a
+// result beyond the range is held at the largest magnitude, and a text or
+// real beyond it enters the same way (parse then fails instead).
 #pragma once
 
 #include <cstdint>
@@ -11,9 +17,14 @@ namespace platform {
 
 class Decimal {
 public:
+    // Every real of smaller magnitude converts without loss of its digits.
+    static constexpr double kLargestReal = 1e20;
+
     Decimal() = default;
     static Decimal fromReal(double value);           // through 15 significant digits
-    static bool parse(const std::string& text, Decimal& out); // "-1234.5"
+    // "-1234.5", "1.5e-05"; digits past the 18th decimal round half away
+    // from zero. False for any other text and for a text beyond the range.
+    static bool parse(const std::string& text, Decimal& out);
 
     double toReal() const;
     std::string toString() const;                    // shortest exact text, "-12.5"
@@ -25,6 +36,7 @@ public:
 
     Decimal operator+(const Decimal& o) const;
     Decimal operator-(const Decimal& o) const;
+    // Product rounded half away from zero at the 18th decimal.
     Decimal operator*(const Decimal& o) const;
     // Quotient carried to 18 decimals, cut toward zero; division by zero gives 0.
     Decimal operator/(const Decimal& o) const;

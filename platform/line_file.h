@@ -21,6 +21,8 @@ public:
 
     std::string name;  // the file name, at most 254 bytes; set before open
 
+    // Opens an existing file (never creates one). Both modes lock the file
+    // exclusively, so a second opener, in this process or another, fails.
     bool open(Access access);
     bool isOpen() const { return m_file != nullptr; }
     // Size in bytes of the open file; -1 when none is open.
@@ -28,11 +30,15 @@ public:
     void close();
     // Creates (or empties) the named file; it is left closed.
     bool create();
+    // Removes the named file (an instance that has it open keeps its handle).
     bool remove();
-    // Appends one line (at most 255 characters) to the open file.
+    // Appends one line to a file open for reading and writing: the text cut
+    // to 255 characters, its trailing blanks dropped, then CR LF.
     bool add(const std::string& line);
     // Copies the named file to target, replacing an existing target.
     static bool copy(const std::string& source, const std::string& target);
+    // The same, with the reason of a failure in error.
+    static bool copy(const std::string& source, const std::string& target, std::string& error);
     // Errno-style text of the last failure.
     const std::string& errorText() const { return m_error; }
 

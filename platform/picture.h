@@ -8,8 +8,8 @@
 //                      it reads back unchanged. Fewer decimals than the value
 //                      round half away from zero.
 //   d6. D6.            a date serial as dd.mm.yyyy; serial 0 renders blank.
-//   t4.                a time of day as hh.mm.ss.
-//   sN                 text cut to N characters (UTF-8 aware).
+//   t4.                a time of day as hh.mm.ss; time 0 renders blank.
+//   sN                 text cut to N characters (UTF-8 aware), not filled.
 //   p<text><<<#p       page number: the text, then the number in as many
 //                      positions as '<' and '#' signs, leading zeros blank.
 //
@@ -31,6 +31,7 @@ struct Picture {
     bool signPosition = false;
     bool zeroPad = false;
     std::string prefix; // page number: text before the number
+    char separator = 0; // dates and times: the character between the parts
 
     static Picture parse(const std::string& text);
 };

@@ -1,12 +1,15 @@
 // In-memory sorted queue with a record buffer: the queues of a call's
 // working storage. Lines are kept in ascending order of their key text; a
 // new line goes after the lines with an equal key. Positions run 1..count.
+// Keys compare as texts do in the payroll system, ignoring trailing blanks,
+// so "80358" finds the line keyed "80358   ".
 // One instance belongs to one call: not shared between threads.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -42,8 +45,7 @@ public:
     // Adds the buffer in key order, after the lines whose key equals its own.
     bool add()
     {
-        auto at = std::upper_bound(m_lines.begin(), m_lines.end(), buffer,
-                                   [](const Record& a, const Record& b) { return a.*Key < b.*Key; });
+        auto at = std::upper_bound(m_lines.begin(), m_lines.end(), buffer, keyLess);
         at = m_lines.insert(at, buffer);
         m_current = static_cast<int32_t>(at - m_lines.begin()) + 1;
         m_error = 0;
@@ -54,9 +56,8 @@ public:
     // is read into the buffer, otherwise the buffer is left as it was.
     bool lookup()
     {
-        auto at = std::lower_bound(m_lines.begin(), m_lines.end(), buffer,
-                                   [](const Record& a, const Record& b) { return a.*Key < b.*Key; });
-        if (at == m_lines.end() || (*at).*Key != buffer.*Key) {
+        auto at = std::lower_bound(m_lines.begin(), m_lines.end(), buffer, keyLess);
+        if (at == m_lines.end() || keyLess(buffer, *at)) {
             m_error = kNoRecord;
             return false;
         }
@@ -75,7 +76,7 @@ public:
             return false;
         }
         Record& line = m_lines[static_cast<size_t>(m_current - 1)];
-        if (line.*Key == buffer.*Key) {
+        if (!keyLess(line, buffer) && !keyLess(buffer, line)) {
             line = buffer;
         } else {
             m_lines.erase(m_lines.begin() + (m_current - 1));
@@ -94,6 +95,13 @@ public:
     static constexpr int kNoRecord = 33;
 
 private:
+    static std::string_view clipped(const std::string& text)
+    {
+        const size_t last = text.find_last_not_of(' ');
+        return std::string_view(text).substr(0, last == std::string::npos ? 0 : last + 1);
+    }
+    static bool keyLess(const Record& a, const Record& b) { return clipped(a.*Key) < clipped(b.*Key); }
+
     std::vector<Record> m_lines;
     int32_t m_current = 0;
     int m_error = 0;

@@ -1,0 +1,208 @@
+#include "platform/line_file.h"
+
+#include "platform/picture.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+constexpr size_t kLongestName = 254;
+constexpr int kLongestLine = 255;
+
+std::string failure(const char* what, const std::string& name, int error)
+{
+    return std::string(what) + " '" + name + "': " + std::strerror(error);
+}
+
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+LineFile::~LineFile()
+{
+    close();
+}
+
+bool LineFile::open(Access access)
+{
+    if (isOpen()) {
+        m_error = "'" + name + "' is already open; close it first";
+        return false;
+    }
+    if (name.empty() || name.size() > kLongestName) {
+        m_error = name.empty() ? std::string("no file name is set")
+                               : "file name '" + name + "' is longer than 254 bytes";
+        return false;
+    }
+    // The file must exist: an open never creates it.
+    const bool write = access == Access::ReadWriteDenyWrite;
+    const int fd = ::open(name.c_str(), (write ? O_RDWR | O_APPEND : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0) {
+        m_error = failure("cannot open", name, errno);
+        return false;
+    }
+    // Both modes keep every other opener out (deny all, or deny the writers
+    // that a read-write opener would be); an exclusive lock does both.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        m_error = error == EWOULDBLOCK ? "'" + name + "' is in use by another opener"
+                                       : failure("cannot lock", name, error);
+        return false;
+    }
+    m_file = ::fdopen(fd, write ? "r+" : "r");
+    if (!m_file) {
+        m_error = failure("cannot open", name, errno);
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    m_error.clear();
+    return true;
+}
+
+int64_t LineFile::bytes() const
+{
+    if (!isOpen())
+        return -1;
+    std::fflush(m_file);
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0)
+        return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+void LineFile::close()
+{
+    if (m_file)
+        std::fclose(m_file);  // closes the descriptor and with it the lock
+    m_file = nullptr;
+    m_fd = -1;
+}
+
+bool LineFile::create()
+{
+    close();
+    if (name.empty() || name.size() > kLongestName) {
+        m_error = name.empty() ? std::string("no file name is set")
+                               : "file name '" + name + "' is longer than 254 bytes";
+        return false;
+    }
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        m_error = failure("cannot create", name, errno);
+        return false;
+    }
+    ::close(fd);
+    m_error.clear();
+    return true;
+}
+
+bool LineFile::remove()
+{
+    if (::unlink(name.c_str()) != 0) {
+        m_error = failure("cannot remove", name, errno);
+        return false;
+    }
+    m_error.clear();
+    return true;
+}
+
+bool LineFile::add(const std::string& line)
+{
+    if (!isOpen()) {
+        m_error = "'" + name + "' is not open; open it for writing before adding lines";
+        return false;
+    }
+    const int mode = ::fcntl(m_fd, F_GETFL);
+    if (mode < 0 || (mode & O_ACCMODE) == O_RDONLY) {
+        m_error = "'" + name + "' is open for reading only";
+        return false;
+    }
+    // A record holds 255 characters; what is written is its text without the
+    // trailing blanks, then CR LF.
+    const std::string text = clip(utf8Left(line, kLongestLine)) + "\r\n";
+    std::fflush(m_file);
+    if (!writeAll(m_fd, text.data(), text.size())) {
+        m_error = failure("cannot write to", name, errno);
+        return false;
+    }
+    m_error.clear();
+    return true;
+}
+
+bool LineFile::copy(const std::string& source, const std::string& target)
+{
+    std::string error;
+    return copy(source, target, error);
+}
+
+bool LineFile::copy(const std::string& source, const std::string& target, std::string& error)
+{
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        error = failure("cannot open", source, errno);
+        return false;
+    }
+    struct stat from {}, to {};
+    if (::fstat(in, &from) == 0 && ::stat(target.c_str(), &to) == 0 && from.st_dev == to.st_dev
+        && from.st_ino == to.st_ino) {
+        ::close(in);  // a file copied onto itself is already its copy
+        error.clear();
+        return true;
+    }
+    const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out < 0) {
+        error = failure("cannot create", target, errno);
+        ::close(in);
+        return false;
+    }
+    char buffer[65536];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = failure("cannot read", source, errno);
+            ok = false;
+            break;
+        }
+        if (!writeAll(out, buffer, static_cast<size_t>(n))) {
+            error = failure("cannot write to", target, errno);
+            ok = false;
+            break;
+        }
+    }
+    ::close(in);
+    if (::close(out) != 0 && ok) {
+        error = failure("cannot write to", target, errno);
+        ok = false;
+    }
+    if (ok)
+        error.clear();
+    return ok;
+}
+
+}  // namespace platform

@@ -1,0 +1,365 @@
+#include "platform/picture.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace {
+
+using platform::deformatNumber;
+using platform::formatNumber;
+
+std::string blanks(size_t n)
+{
+    return std::string(n, ' ');
+}
+
+struct Render {
+    const char* picture;
+    double value;
+    std::string text;
+};
+
+// Every case is also read back: a value that fits, rounded to the picture's
+// decimals, must come back from its own text.
+void expectRenders(const Render& c)
+{
+    SCOPED_TRACE(std::string("'") + c.picture + "' of " + std::to_string(c.value));
+    const std::string text = formatNumber(c.value, c.picture);
+    EXPECT_EQ(text, c.text);
+    double back = -1;
+    ASSERT_TRUE(deformatNumber(text, c.picture, back)) << "'" << text << "'";
+    const platform::Picture p = platform::Picture::parse(c.picture);
+    const double scale = std::pow(10.0, p.decimals);
+    // the text's own digits: what a reader of the printed page sees
+    std::string digits;
+    for (char ch : c.text)
+        if (ch != ',' && ch != ' ')
+            digits += ch;
+    double shown = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), shown);
+    EXPECT_EQ(back, shown);
+    // and the text is the value to within half its last decimal
+    EXPECT_LE(std::fabs(back - c.value), 0.5 / scale + 1e-9);
+}
+
+TEST(NumberPicture, AmountsWithTwoDecimalsBlankWhenZero)
+{
+    const Render cases[] = {
+        {"n14.2b", 0, blanks(14)},
+        {"n14.2b", 1234.5, "      1,234.50"},
+        {"n14.2b", 19712.53, "     19,712.53"},
+        {"n14.2b", 1234567.891, "  1,234,567.89"},
+        {"n14.2b", 999.994, "        999.99"},
+        {"n14.2b", 999.995, "      1,000.00"},
+        {"n14.2b", 0.125, "          0.13"},
+        {"n14.2b", -0.125, "         -0.13"},
+        {"n14.2b", 0.005, "          0.01"},
+        {"n14.2b", -0.005, "         -0.01"},
+        // a value that rounds to zero is zero: blank, never "-0.00"
+        {"n14.2b", 0.004, blanks(14)},
+        {"n14.2b", -0.004, blanks(14)},
+        // a negative value without a sign position still shows its sign
+        {"n14.2b", -1234.5, "     -1,234.50"},
+        // exactly the width, and one character over it
+        {"n14.2b", 99999999.99, " 99,999,999.99"},
+        {"n14.2b", 999999999.99, "999,999,999.99"},
+        {"n14.2b", 1000000000, "1,000,000,000.00"},
+        {"n14.2b", -999999999.99, "-999,999,999.99"},
+        {"n13.2b", 19712.53, "    19,712.53"},
+        {"n13.2b", 0, blanks(13)},
+        {"n13.2B", 0, blanks(13)},
+        {"n13.2B", 20000, "    20,000.00"},
+        {"n-14.2b", -1234.5, "     -1,234.50"},
+        {"n-14.2b", 1234.5, "      1,234.50"},
+        {"n-14.2b", 0, blanks(14)},
+        {"n11.2", 0, "       0.00"},
+        {"n11.2", -5, "      -5.00"},
+        {"n11.2", 1234567.5, "1,234,567.50"},
+        {"n11.2", 123456.5, " 123,456.50"},
+    };
+    for (const Render& c : cases)
+        expectRenders(c);
+}
+
+TEST(NumberPicture, FewerDecimalsRoundHalfAwayFromZero)
+{
+    const Render cases[] = {
+        {"n9", 2.5, "        3"},
+        {"n9", -2.5, "       -3"},
+        {"n9", 2.4999, "        2"},
+        {"n9", 3.5, "        4"},
+        {"n9", 0, "        0"},
+        {"n9", 0.4, "        0"},
+        {"n9", -0.4, "        0"},
+        {"n9", 1234567, "1,234,567"},
+        {"n9", 12345678, "12,345,678"},
+        {"n11", 19712.53, "     19,713"},
+        {"n11", 1234567.5, "  1,234,568"},
+        {"n5", 999, "  999"},
+        {"n5", 1000, "1,000"},
+        {"n5", 12345, "12,345"},
+        {"n5", -12, "  -12"},
+        // decimals that binary reals hold just below the half still round up
+        {"n5.2", 1.005, " 1.01"},
+        {"n6.2", 2.675, "  2.68"},
+        {"n6.2", -2.675, " -2.68"},
+        {"n6.2", 1.015, "  1.02"},
+        {"n5.2", 99.995, "100.00"},
+        {"n6.2", 0.1 + 0.2, "  0.30"},
+    };
+    for (const Render& c : cases)
+        expectRenders(c);
+}
+
+TEST(NumberPicture, LeadingZeros)
+{
+    const Render cases[] = {
+        {"n03", 12, "012"},
+        {"n03", 7, "007"},
+        {"n03", 0, "000"},
+        {"n03", 999, "999"},
+        {"n03", 1000, "1000"},
+        {"n03", 1, "001"},
+    };
+    for (const Render& c : cases)
+        expectRenders(c);
+}
+
+TEST(NumberPicture, LargeAmountsRenderInFullAndReadBackUnchanged)
+{
+    EXPECT_EQ(formatNumber(1e15, "n14.2b"), "1,000,000,000,000,000.00");
+    EXPECT_EQ(formatNumber(-123456789012.34, "n11.2"), "-123,456,789,012.34");
+    // beyond the decimal range a real is a whole number of 15 digits
+    EXPECT_EQ(formatNumber(1.5e21, "n9"), "1,500,000,000,000,000,000,000");
+    EXPECT_EQ(formatNumber(-2e20, "n5.2"), "-200,000,000,000,000,000,000.00");
+
+    // a sweep of cents across magnitudes, up to the 15 digits a real
+    // carries, comes back exactly
+    for (const char* picture : {"n14.2b", "n13.2b", "n11.2", "n-14.2b"}) {
+        for (int64_t cents = -999999999999999; cents <= 999999999999999;) {
+            const double value = static_cast<double>(cents) / 100.0;
+            const std::string text = formatNumber(value, picture);
+            double back = -1;
+            ASSERT_TRUE(deformatNumber(text, picture, back)) << picture << " '" << text << "'";
+            ASSERT_EQ(back, value) << picture << " '" << text << "'";
+            const int64_t step = std::max<int64_t>(1, std::llabs(cents) / 7);
+            cents += step + 3;
+        }
+    }
+}
+
+TEST(NumberPicture, NotANumberShowsRatherThanVanishes)
+{
+    EXPECT_EQ(formatNumber(std::nan(""), "n6.2"), "   nan");
+    EXPECT_EQ(formatNumber(-INFINITY, "n6.2"), "  -inf");
+    double v = 1;
+    EXPECT_FALSE(deformatNumber("   nan", "n6.2", v));
+}
+
+TEST(DatePicture, DayMonthYearAndBlankForNoDate)
+{
+    const Render cases[] = {
+        {"d6.", 80358, "01.01.2021"},
+        {"D6.", 80358, "01.01.2021"},
+        {"d6.", 10000, "15.05.1828"},
+        {"D6.", 99999, "11.10.2074"},
+        {"d6.", 80358 + 58, "28.02.2021"},
+        {"d6.", 0, blanks(10)},
+        {"D6.", 0, blanks(10)},
+    };
+    for (const Render& c : cases) {
+        SCOPED_TRACE(c.picture + std::string(" ") + c.text);
+        const std::string text = platform::formatDate(static_cast<int32_t>(c.value), c.picture);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(formatNumber(c.value, c.picture), c.text);
+        double back = -1;
+        EXPECT_TRUE(deformatNumber(text, c.picture, back));
+        EXPECT_EQ(back, c.value);
+    }
+    double v = 0;
+    EXPECT_FALSE(deformatNumber("30.02.2021", "d6.", v));
+    EXPECT_FALSE(deformatNumber("2021-01-01", "d6.", v));
+}
+
+TEST(TimePicture, HoursMinutesSeconds)
+{
+    const int32_t oneSecond = 100;
+    const struct {
+        int32_t time;
+        const char* text;
+    } cases[] = {
+        {1, "00.00.00"},
+        {1 + 99, "00.00.00"},  // hundredths are not shown
+        {1 + oneSecond, "00.00.01"},
+        {1 + (13 * 3600 + 5 * 60 + 7) * oneSecond, "13.05.07"},
+        {8640000, "23.59.59"},
+        {0, "        "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(platform::formatTime(c.time, "t4."), c.text);
+    }
+    double back = 0;
+    ASSERT_TRUE(deformatNumber("13.05.07", "t4.", back));
+    EXPECT_EQ(platform::formatTime(static_cast<int32_t>(back), "t4."), "13.05.07");
+}
+
+TEST(TextPicture, CutsByCharactersNeverInsideOne)
+{
+    const struct {
+        const char* picture;
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"s5", "abcdefg", "abcde"},
+        {"s5", "ab", "ab"},
+        {"s1", "abc", "a"},
+        {"s3", "ñandú", "ñan"},
+        {"s4", "ñandú", "ñand"},
+        {"s5", "ñandú", "ñandú"},
+        {"s1", "€uro", "€"},
+        {"s40", std::string(41, 'x'), std::string(40, 'x')},
+        {"s40", std::string(40, 'x'), std::string(40, 'x')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture + std::string(" ") + c.text);
+        EXPECT_EQ(platform::formatText(c.text, c.picture), c.shown);
+    }
+}
+
+TEST(PagePicture, TextThenNumberInFourPositions)
+{
+    const char* picture = "pPagina <<<#p";
+    const struct {
+        double page;
+        const char* text;
+    } cases[] = {
+        {1, "Pagina    1"}, {12, "Pagina   12"}, {999, "Pagina  999"},
+        {1234, "Pagina 1234"}, {12345, "Pagina 12345"}, {0, "Pagina    0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(formatNumber(c.page, picture), c.text);
+        double back = -1;
+        EXPECT_TRUE(deformatNumber(c.text, picture, back));
+        EXPECT_EQ(back, c.page);
+    }
+    const platform::Picture p = platform::Picture::parse(picture);
+    EXPECT_EQ(p.kind, platform::Picture::Kind::PageNumber);
+    EXPECT_EQ(p.prefix, "Pagina ");
+    EXPECT_EQ(p.width, 11);
+}
+
+TEST(PictureParse, FieldsOfEachPictureAndRefusals)
+{
+    using Kind = platform::Picture::Kind;
+    const platform::Picture amount = platform::Picture::parse("n-14.2b");
+    EXPECT_EQ(amount.kind, Kind::Number);
+    EXPECT_EQ(amount.width, 14);
+    EXPECT_EQ(amount.decimals, 2);
+    EXPECT_TRUE(amount.blankZero);
+    EXPECT_TRUE(amount.signPosition);
+    EXPECT_FALSE(amount.zeroPad);
+
+    const platform::Picture counter = platform::Picture::parse("n03");
+    EXPECT_EQ(counter.kind, Kind::Number);
+    EXPECT_EQ(counter.width, 3);
+    EXPECT_TRUE(counter.zeroPad);
+    EXPECT_FALSE(counter.blankZero);
+
+    EXPECT_EQ(platform::Picture::parse("n13.2B").blankZero, true);
+    EXPECT_EQ(platform::Picture::parse("n11.2").blankZero, false);
+    EXPECT_EQ(platform::Picture::parse("D6.").kind, Kind::Date);
+    EXPECT_EQ(platform::Picture::parse("d6.").width, 10);
+    EXPECT_EQ(platform::Picture::parse("t4.").kind, Kind::Time);
+    EXPECT_EQ(platform::Picture::parse("s40").width, 40);
+
+    for (const char* bad : {"", "x9", "n", "n.2", "n0", "n9x", "n9.", "n9.2bb", "d7.", "d6.x",
+                            "t3.", "s0", "s", "s4x", "pPagina p", "p<<<", "pPag <<<#xp"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(platform::Picture::parse(bad).kind, Kind::Invalid);
+    }
+}
+
+TEST(Deformat, ReadsGroupedBlankAndSignedTexts)
+{
+    const struct {
+        const char* text;
+        const char* picture;
+        double value;
+    } cases[] = {
+        {"", "n14.2b", 0},
+        {"              ", "n14.2b", 0},
+        {"      1,234.50", "n14.2b", 1234.5},
+        {"1234.5", "n14.2b", 1234.5},
+        {"  -0.13", "n11.2", -0.13},
+        {"-1,234,567.89", "n11.2", -1234567.89},
+        {"  -0.00", "n11.2", 0},
+        {"012", "n03", 12},
+        {"  19,713", "n11", 19713},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        double value = -1;
+        EXPECT_TRUE(deformatNumber(c.text, c.picture, value));
+        EXPECT_EQ(value, c.value);
+        if (value == 0) {
+            EXPECT_FALSE(std::signbit(value));  // never a negative zero
+        }
+        EXPECT_EQ(platform::deformat(c.text, c.picture), c.value);
+    }
+}
+
+TEST(Deformat, RefusesTextsThatAreNotNumbers)
+{
+    const char* bad[] = {"12a",  "1.2.3",    "--5",   "5-",    "12,5",    "1,2345",
+                         "1 234", "abc",     ",123",  "1,234,56", ".",    "-",
+                         "1e5",  "+5",       "\t5",   "1,234.5,6", "1234,567", "0x10"};
+    for (const char* text : bad) {
+        SCOPED_TRACE(text);
+        double value = -1;
+        EXPECT_FALSE(deformatNumber(text, "n14.2b", value));
+        EXPECT_EQ(value, 0);
+        EXPECT_EQ(platform::deformat(text, "n14.2b"), 0);
+    }
+}
+
+TEST(Utf8Text, LengthCutFillAndClip)
+{
+    const std::string word = "ñandú";  // 5 characters, 7 bytes
+    EXPECT_EQ(platform::utf8Length(word), 5);
+    EXPECT_EQ(platform::utf8Length(""), 0);
+    EXPECT_EQ(platform::utf8Length("€"), 1);
+    EXPECT_EQ(platform::utf8Length("😀a"), 2);
+    // a byte of another code page is one character, never swallowed
+    EXPECT_EQ(platform::utf8Length("caf\xe9"), 4);
+    EXPECT_EQ(platform::utf8Left("caf\xe9 x", 4), "caf\xe9");
+    EXPECT_EQ(platform::utf8Left("\xc3", 1), "\xc3");
+
+    const std::string mixed = "aé€😀b";
+    for (int n = 0; n <= 7; ++n) {
+        SCOPED_TRACE(n);
+        const std::string left = platform::utf8Left(mixed, n);
+        EXPECT_EQ(platform::utf8Length(left), std::min(n, 5));
+        EXPECT_EQ(mixed.compare(0, left.size(), left), 0);
+        // the cut falls on a character boundary
+        if (left.size() < mixed.size()) {
+            EXPECT_NE(static_cast<unsigned char>(mixed[left.size()]) & 0xC0, 0x80);
+        }
+    }
+
+    EXPECT_EQ(platform::fixedText("ñ", 3), "ñ  ");
+    EXPECT_EQ(platform::fixedText("abcdef", 3), "abc");
+    EXPECT_EQ(platform::fixedText("", 2), "  ");
+    EXPECT_EQ(platform::fixedText("ñandú", 4), "ñand");
+
+    EXPECT_EQ(platform::clip("ab  "), "ab");
+    EXPECT_EQ(platform::clip("   "), "");
+    EXPECT_EQ(platform::clip(" a b "), " a b");
+    EXPECT_EQ(platform::clip(""), "");
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+// Shared set-up of the schedule tests: a temporary SQLite host database, a
+// thread state of the test's own with cleared buffers, the working storage of
+// one call over it with its registers allocated, and a recording window
+// toolkit. Helpers make dates, read the trace back and set the loan up in one
+// line each.
+#pragma once
+
+#include "host/database.h"
+#include "host/services.h"
+#include "host/thread_state.h"
+#include "platform/date.h"
+#include "platform/picture.h"
+#include "platform/ui.h"
+#include "statement/working_storage.h"
+#include "support/fixtures.h"
+#include "support/recording_ui.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tavro::test {
+
+// dd.mm.yyyy as a date serial.
+inline int32_t dmy(int day, int month, int year)
+{
+    return platform::dateSerial(month, day, year);
+}
+
+class ScheduleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.available()) << db.skipReason();
+        platform::installUi(std::make_unique<RecordingUi>(platform::DestinationChoice{}, true,
+                                                          shown));
+        host::clearRecord(state.MSP);
+        host::clearRecord(state.LIB);
+        host::clearRecord(state.CMP);
+        host::clearRecord(state.EMP);
+        host::clearRecord(state.TNM);
+        host::clearRecord(state.CPR);
+        host::clearRecord(state.PCD);
+        ws.regs = std::make_unique<Registers>();
+        ws.progressWindow = platform::ui().createProgressWindow("Progress...");
+    }
+
+    void TearDown() override { platform::installUi(nullptr); }
+
+    // The trace rows in the order written, without their trailing blanks.
+    std::vector<std::string> traceLines()
+    {
+        std::vector<std::string> lines;
+        QSqlQuery q(host::connection());
+        q.setForwardOnly(true);
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT LINEA FROM RRU ORDER BY ID")));
+        while (q.next())
+            lines.push_back(platform::clip(q.value(0).toString().toStdString()));
+        return lines;
+    }
+
+    void switchTraceOn()
+    {
+        std::string error;
+        ASSERT_TRUE(host::setSystemVariable("Tavro:Debug", "1", error)) << error;
+    }
+
+    // The loan of employee "E1", number "77", in the MSP buffer.
+    host::MSPRecord& loan()
+    {
+        if (state.MSP.EMPLEADO.empty()) {
+            state.MSP.EMPLEADO = "E1";
+            state.MSP.N_PRESTAMO = "77";
+        }
+        return state.MSP;
+    }
+
+    // A ledger row of loan E1/77 with the codes that decide what it fills.
+    static host::LIBRecord ledgerRow(int32_t fecha, const std::string& tpCuota,
+                                     const std::string& tpCpto, double valor,
+                                     double acumPag = 0, const std::string& cptoAsoc = "K01")
+    {
+        host::LIBRecord r = ledgerRecord("E1", "77", fecha, valor);
+        r.TP_CUOTA = tpCuota;
+        r.TP_CPTO = tpCpto;
+        r.ACUM_PAG = acumPag;
+        r.CPTO_ASOC = cptoAsoc;
+        return r;
+    }
+
+    TempDatabase db;
+    RecordingUi::Shared shown;
+    host::ThreadState state;
+    WorkingStorage ws{state};
+};
+
+}  // namespace tavro::test

@@ -155,7 +155,14 @@ bool openConnection(ThreadConnection& c, const Target& t)
             c.db.setHostName(t.pg.host);
         if (t.pg.port > 0)
             c.db.setPort(t.pg.port);
-        c.db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        // Set at connection start, before the driver looks at how the server
+        // reads backslashes: the driver's own quoting of bound texts follows
+        // what it sees then, and FNSQLFMT's literals take a backslash as an
+        // ordinary character. NOTICEs ("already exists, skipping") are no
+        // news for the host.
+        c.db.setConnectOptions(QStringLiteral(
+            "connect_timeout=10;options='-c standard_conforming_strings=on "
+            "-c client_min_messages=warning'"));
     } else {
         c.db.setDatabaseName(t.sqlitePath);
         // Other threads hold their own connections to the same file: wait for
@@ -175,17 +182,17 @@ bool openConnection(ThreadConnection& c, const Target& t)
     }
     QSqlQuery q(c.db);
     if (t.postgres) {
-        // FNSQLFMT's literals take a backslash as an ordinary character.
-        if (!q.exec(QStringLiteral("SET standard_conforming_strings = on"))) {
+        // A pooler may drop startup options: check that the setting holds.
+        if (!q.exec(QStringLiteral("SHOW standard_conforming_strings")) || !q.next()
+            || q.value(0).toString() != QStringLiteral("on")) {
             c.error = "the PostgreSQL server of " + t.location
-                      + " refuses standard_conforming_strings: "
-                      + str(q.lastError().databaseText());
+                      + " does not keep standard_conforming_strings on, which the host's SQL "
+                        "literals need; connect to the server directly, not through a pooler "
+                        "that drops startup options";
             q = QSqlQuery();
             c.drop();
             return false;
         }
-        // "already exists, skipping" and the like are no news for the host.
-        q.exec(QStringLiteral("SET client_min_messages = warning"));
     } else if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
         c.error = "the file " + t.location + " is not a SQLite database ("
                   + str(q.lastError().databaseText())

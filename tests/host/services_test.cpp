@@ -1,0 +1,282 @@
+// Host services: SQL literals against hostile codes on both databases,
+// system variables, last day of a month, and the destination dialog in
+// batch form filling the print settings.
+#include "host/services.h"
+
+#include "host/database.h"
+#include "host/globals.h"
+#include "host/printer.h"
+#include "host/table.h"
+#include "platform/date.h"
+#include "platform/ui.h"
+#include "support/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using tavro::test::Backend;
+using tavro::test::TempDatabase;
+
+TEST(FnSqlFmt, QuotesTheTextAndDoublesEveryQuote)
+{
+    struct Case {
+        std::string value;
+        std::string literal;
+    };
+    const Case cases[] = {
+        {"123", "'123'"},
+        {"", "''"},
+        {"O'Brien", "'O''Brien'"},
+        {"''", "''''''"},
+        {"X' OR '1'='1", "'X'' OR ''1''=''1'"},
+        {"a\\b", "'a\\b'"},
+        {"3   ", "'3'"},
+        {"  3", "'  3'"},
+        {std::string("A\0B", 3), "'AB'"},
+        {"año", "'año'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(host::FNSQLFMT(c.value), c.literal);
+    }
+}
+
+class ServicesTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        m_db = std::make_unique<TempDatabase>(GetParam());
+        if (!m_db->available())
+            GTEST_SKIP() << m_db->skipReason();
+    }
+    void TearDown() override { m_db.reset(); }
+    std::unique_ptr<TempDatabase> m_db;
+};
+
+std::string backendCaseName(const ::testing::TestParamInfo<Backend>& info)
+{
+    return info.param == Backend::Postgres ? "PostgreSQL" : "SQLite";
+}
+
+TEST_P(ServicesTest, ALiteralSelectsExactlyTheRowsOfItsCode)
+{
+    const std::vector<std::string> codes = {
+        "O'Brien", "O", "Brien", "X' OR '1'='1", "X", "1",
+        "back\\slash", "back\\", "\\'", "\\", "'; DROP TABLE EMP --", "''", "'", "%", "_",
+    };
+    for (const std::string& code : codes)
+        ASSERT_TRUE(tavro::test::insert(tavro::test::employeeRecord(code, "T1")));
+
+    host::EMPRecord emp;
+    host::Table<host::EMPRecord> table(emp);
+    for (const std::string& code : codes) {
+        SCOPED_TRACE("code " + code);
+        ASSERT_TRUE(table.setSql("SELECT * FROM EMP  WHERE  EMP.EMPLEADO = " + host::FNSQLFMT(code)))
+            << table.error().text << ": " << table.error().driverMessage;
+        std::vector<std::string> found;
+        while (table.next())
+            found.push_back(emp.EMPLEADO);
+        EXPECT_TRUE(table.error().ok()) << table.error().text;
+        EXPECT_EQ(found, std::vector<std::string>{code});
+    }
+    EXPECT_EQ(table.records(), static_cast<int64_t>(codes.size())) << "no statement changed EMP";
+
+    // ">=" with a literal compares as text (byte order on the test server).
+    ASSERT_TRUE(table.setSql("SELECT * FROM EMP WHERE EMP.EMPLEADO >= " + host::FNSQLFMT("X")
+                             + " ORDER BY EMPLEADO"));
+    std::vector<std::string> found;
+    while (table.next())
+        found.push_back(emp.EMPLEADO);
+    EXPECT_EQ(found, (std::vector<std::string>{"X", "X' OR '1'='1", "\\", "\\'", "_", "back\\",
+                                               "back\\slash"}));
+}
+
+TEST_P(ServicesTest, LeerVsvGivesTheValueOrTheDefaultAndNeverWrites)
+{
+    auto read = [](const std::string& name) {
+        return host::LEERVSV(name, 0, "Visualizar libranza Tavro Constantes", "Numerica", "0", "",
+                             "");
+    };
+    EXPECT_EQ(read("Tavro:Debug"), "0");
+    EXPECT_EQ(tavro::test::countRows("SELECT * FROM VSV"), 0) << "a missing variable is not added";
+
+    std::string error;
+    ASSERT_TRUE(host::setSystemVariable("Tavro:Debug", "1", error)) << error;
+    EXPECT_EQ(read("Tavro:Debug"), "1");
+    EXPECT_EQ(read("Tavro:Debug   "), "1");
+    EXPECT_EQ(read("Tavro:Otra"), "0");
+    EXPECT_EQ(read("X' OR '1'='1"), "0");
+
+    ASSERT_TRUE(host::setSystemVariable("Tavro:Debug", "0", error)) << error;
+    EXPECT_EQ(read("Tavro:Debug"), "0");
+    EXPECT_EQ(tavro::test::countRows("SELECT * FROM VSV"), 1) << "setting again replaces";
+
+    // No VSV table at all: the default, and no table made.
+    ASSERT_TRUE(tavro::test::exec("DROP TABLE VSV"));
+    EXPECT_EQ(read("Tavro:Debug"), "0");
+    EXPECT_EQ(host::LEERVSV("Tavro:Debug", 0, "", "", "7", "", ""), "7");
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, ServicesTest,
+                         ::testing::Values(Backend::Sqlite, Backend::Postgres), backendCaseName);
+
+TEST(LeerVsv, GivesTheDefaultWithoutADatabase)
+{
+    host::closeDatabase();
+    EXPECT_EQ(host::LEERVSV("Tavro:Debug", 0, "", "Numerica", "0", "", ""), "0");
+}
+
+TEST(OLastDay, EveryMonthOfALeapAndACommonYear)
+{
+    const int days2024[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int days2021[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    for (int month = 1; month <= 12; ++month) {
+        for (int day : {1, 15, 28}) {
+            SCOPED_TRACE("month " + std::to_string(month) + " day " + std::to_string(day));
+            EXPECT_EQ(host::O_LASTDAY(platform::dateSerial(month, day, 2024)), days2024[month - 1]);
+            EXPECT_EQ(host::O_LASTDAY(platform::dateSerial(month, day, 2021)), days2021[month - 1]);
+        }
+        EXPECT_EQ(host::O_LASTDAY(platform::dateSerial(month, days2024[month - 1], 2024)),
+                  days2024[month - 1]);
+    }
+    EXPECT_EQ(host::O_LASTDAY(platform::dateSerial(2, 10, 1900)), 28);
+    EXPECT_EQ(host::O_LASTDAY(platform::dateSerial(2, 10, 2000)), 29);
+}
+
+// Each case installs a batch toolkit with its answers and puts the default
+// one back at the end.
+class OGetDevTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_savedPrinter = host::printerProperties().device;
+        host::SYF = host::SYFGroup{};
+    }
+    void TearDown() override
+    {
+        platform::installUi(platform::makeBatchUi(platform::BatchAnswers{}));
+        host::setPrinterDevice(m_savedPrinter);
+    }
+    void answer(const platform::DestinationChoice& choice)
+    {
+        platform::BatchAnswers answers;
+        answers.destination = choice;
+        platform::installUi(platform::makeBatchUi(answers));
+    }
+    std::string m_savedPrinter;
+};
+
+TEST_F(OGetDevTest, AChoiceFillsEverySetting)
+{
+    host::setPrinterDevice("Oficina");
+    platform::DestinationChoice c;
+    c.destination = "Disco";
+    c.file = "/tmp/estado.pdf";
+    c.genericPrinter = "PDF";
+    c.copies = 3;
+    c.fontSelected = true;
+    c.typeface = "Courier New";
+    c.fontSize = 9;
+    c.fontColor = 255;
+    c.fontStyle = 700;
+    c.landscape = true;
+    answer(c);
+
+    host::O_GETDEV();
+    const host::SYFGroup& s = host::SYF;
+    EXPECT_EQ(s.PROCESO, "Impresion de Libranzas   ");
+    EXPECT_EQ(s.DESTINO, "Disco    ");
+    EXPECT_EQ(s.GENPRINT, "PDF");
+    EXPECT_EQ(s.TMPFILE, "/tmp/estado.pdf" + std::string(45, ' '));
+    EXPECT_EQ(s.NCOPIAS, 3);
+    EXPECT_EQ(s.SLCFONT, 1);
+    EXPECT_EQ(s.TYPEFACE, "Courier New         ");
+    EXPECT_EQ(s.FONTSIZE, 9);
+    EXPECT_EQ(s.FONTCOLOR, 255);
+    EXPECT_EQ(s.FONTSTYLE, 700);
+    EXPECT_EQ(s.LANDSCAPE, 1);
+    EXPECT_EQ(s.SAVPRINTER, "Oficina" + std::string(23, ' '));
+    EXPECT_EQ(host::printerProperties().device, "Oficina") << "no printer named: kept";
+}
+
+TEST_F(OGetDevTest, NoChoiceLeavesTheProcessBlank)
+{
+    host::SYF.PROCESO = "Impresion de Libranzas   ";
+    platform::DestinationChoice c;
+    c.chosen = false;
+    answer(c);
+    host::O_GETDEV();
+    EXPECT_EQ(host::SYF.PROCESO, std::string(25, ' '));
+}
+
+TEST_F(OGetDevTest, ANamedPrinterBecomesCurrentAndTheFormerOneIsSaved)
+{
+    host::setPrinterDevice("Anterior");
+    platform::DestinationChoice c;
+    c.destination = "";
+    c.printer = "Nueva";
+    answer(c);
+    host::O_GETDEV();
+    EXPECT_EQ(host::printerProperties().device, "Nueva");
+    EXPECT_EQ(host::SYF.SAVPRINTER, "Anterior" + std::string(22, ' '));
+    EXPECT_EQ(host::SYF.DESTINO, std::string(9, ' '));
+    EXPECT_EQ(host::SYF.NCOPIAS, 1);
+    EXPECT_EQ(host::SYF.SLCFONT, 0);
+}
+
+TEST_F(OGetDevTest, TextsLongerThanTheirSettingAreCut)
+{
+    platform::DestinationChoice c;
+    c.destination = "MetaFileXYZ";
+    c.file = std::string(59, 'f') + "éZZ";
+    c.genericPrinter = std::string(40, 'g');
+    c.typeface = std::string(25, 't');
+    c.copies = 0;
+    answer(c);
+    host::O_GETDEV();
+    EXPECT_EQ(host::SYF.DESTINO, "MetaFileX");
+    EXPECT_EQ(host::SYF.TMPFILE, std::string(59, 'f') + "é");
+    EXPECT_EQ(host::SYF.GENPRINT, std::string(30, 'g'));
+    EXPECT_EQ(host::SYF.TYPEFACE, std::string(20, 't'));
+    EXPECT_EQ(host::SYF.NCOPIAS, 1) << "at least one copy";
+}
+
+}  // namespace
+
+namespace {
+
+// Regression: a server whose default reads backslashes in literals as
+// escapes would let "\'" end a literal early; every host connection turns
+// standard conforming strings on.
+TEST(FnSqlFmtPostgres, BackslashesStayLiteralOnAServerThatDefaultsToEscapes)
+{
+    TempDatabase db(Backend::Postgres);
+    if (!db.available())
+        GTEST_SKIP() << db.skipReason();
+    ASSERT_TRUE(tavro::test::exec(
+        "DO $$ BEGIN EXECUTE format('ALTER DATABASE %I SET standard_conforming_strings = off', "
+        "current_database()); END $$"));
+    std::string error;
+    host::closeDatabase();
+    ASSERT_TRUE(host::openDatabase(db.location(), error)) << error;
+
+    const std::vector<std::string> codes = {"\\'", "\\", "A\\' OR 1=1 --", "A"};
+    for (const std::string& code : codes)
+        ASSERT_TRUE(tavro::test::insert(tavro::test::employeeRecord(code)));
+    host::EMPRecord emp;
+    host::Table<host::EMPRecord> table(emp);
+    for (const std::string& code : codes) {
+        SCOPED_TRACE("code " + code);
+        ASSERT_TRUE(table.setSql("SELECT * FROM EMP  WHERE  EMP.EMPLEADO = " + host::FNSQLFMT(code)))
+            << table.error().driverMessage;
+        std::vector<std::string> found;
+        while (table.next())
+            found.push_back(emp.EMPLEADO);
+        EXPECT_EQ(found, std::vector<std::string>{code});
+    }
+}
+
+}  // namespace

@@ -1,0 +1,339 @@
+// The statement layout as the module loads it: numbering, bands, the texts
+// in code page 1252, the bindings, the progress window, and the reader's
+// answer to a damaged layout text.
+#include "output/layout.h"
+
+#include "statement_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace tavro::test {
+namespace {
+
+using platform::BandDef;
+using platform::ControlDef;
+using platform::ControlKind;
+
+std::vector<const ControlDef*> allControls(const platform::ReportDef& def)
+{
+    std::vector<const ControlDef*> out;
+    for (const auto& band : def.bands)
+        for (const auto& c : band.controls)
+            out.push_back(&c);
+    return out;
+}
+
+const ControlDef* control(const platform::ReportDef& def, int number)
+{
+    for (const ControlDef* c : allControls(def))
+        if (c->number == number)
+            return c;
+    return nullptr;
+}
+
+TEST(LayoutTest, CompiledInTextIsTheSourceFile)
+{
+    const char* source = std::getenv("TAVRO_SOURCE_DIR");
+    if (!source)
+        GTEST_SKIP() << "TAVRO_SOURCE_DIR is not set (run through ctest)";
+    std::ifstream in(std::string(source) + "/output/tavro001_layout.txt", std::ios::binary);
+    ASSERT_TRUE(in) << "cannot read the layout source";
+    std::ostringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(output::embeddedLayoutText(), text.str());
+    EXPECT_EQ(output::layoutError(), "");
+}
+
+TEST(LayoutTest, ReportAttributes)
+{
+    const platform::ReportDef& def = output::reportLayout();
+    EXPECT_EQ(def.module, "TAVRO$TAVRO001");
+    EXPECT_EQ(def.name, "P1$REPORT");
+    EXPECT_EQ(def.paperKind, 256);
+    EXPECT_EQ(def.paperWidth, 8500);
+    EXPECT_EQ(def.paperHeight, 11000);
+    EXPECT_FALSE(def.landscape);
+    EXPECT_EQ(def.areaX, 354);
+    EXPECT_EQ(def.areaY, 1604);
+    EXPECT_EQ(def.areaWidth, 7781);
+    EXPECT_EQ(def.areaHeight, 8875);
+    EXPECT_EQ(def.font, (platform::FontSpec{"Arial", 8, 400, false, false, false, -1, 0}));
+}
+
+TEST(LayoutTest, BandsInDeclarationOrder)
+{
+    struct Expected {
+        BandDef::Kind kind;
+        int number, x, y, width, height;
+        size_t controls;
+        bool ownFont;
+    };
+    const Expected expected[] = {
+        {BandDef::Kind::PageHeader, 0, 365, 990, 7813, 604, 11, false},
+        {BandDef::Kind::Detail, -1, 0, 0, 0, 240, 3, true},
+        {BandDef::Kind::Detail, -2, 0, 0, 0, 1760, 33, false},
+        {BandDef::Kind::Detail, -3, 0, 0, 0, 177, 7, false},
+        {BandDef::Kind::Detail, -4, 0, 0, 0, 3594, 25, false},
+        {BandDef::Kind::PageFooter, 0, 354, 10500, 7823, 156, 0, false},
+    };
+    const auto& bands = output::reportLayout().bands;
+    ASSERT_EQ(bands.size(), std::size(expected));
+    for (size_t i = 0; i < bands.size(); ++i) {
+        SCOPED_TRACE("band " + std::to_string(i));
+        EXPECT_EQ(bands[i].kind, expected[i].kind);
+        EXPECT_EQ(bands[i].number, expected[i].number);
+        EXPECT_EQ(bands[i].x, expected[i].x);
+        EXPECT_EQ(bands[i].y, expected[i].y);
+        EXPECT_EQ(bands[i].width, expected[i].width);
+        EXPECT_EQ(bands[i].height, expected[i].height);
+        EXPECT_EQ(bands[i].controls.size(), expected[i].controls);
+        EXPECT_EQ(bands[i].font.has_value(), expected[i].ownFont);
+    }
+    // The employee band's font is black, the report's has no colour.
+    EXPECT_EQ(bands[1].font, (platform::FontSpec{"Arial", 8, 400, false, false, false, 0, 0}));
+}
+
+TEST(LayoutTest, SeventyThreeNumberedControlsAndSixLabels)
+{
+    const auto controls = allControls(output::reportLayout());
+    ASSERT_EQ(controls.size(), 79u);
+    int expectedNumber = 1;
+    std::vector<std::string> labels;
+    for (const ControlDef* c : controls) {
+        if (c->number == 0) {
+            EXPECT_TRUE(c->name.empty());
+            labels.push_back(c->text);
+            continue;
+        }
+        EXPECT_EQ(c->number, expectedNumber++) << c->name;
+        EXPECT_EQ(c->name.front(), '?') << c->name;
+    }
+    EXPECT_EQ(expectedNumber - 1, 73);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Impresion de Libranzas", "Plazo :",
+                                                "Prestamo No. :", "Clase :", "Valor Prestamo :",
+                                                "Amortizacion :"}));
+    // The title has a font of its own, black.
+    const auto& header = output::reportLayout().bands[0];
+    EXPECT_EQ(header.controls[1].font,
+              (platform::FontSpec{"Arial", 8, 400, false, false, false, 0, 0}));
+
+    // The attribute flag: control 1, the five loan labels, control 72.
+    std::vector<std::string> flagged;
+    for (const ControlDef* c : controls)
+        if (c->flag)
+            flagged.push_back(c->number ? c->name : c->text);
+    EXPECT_EQ(flagged, (std::vector<std::string>{"?GLO:EMPRESA", "Plazo :", "Prestamo No. :",
+                                                 "Clase :", "Valor Prestamo :", "Amortizacion :",
+                                                 "?STRING82:2"}));
+}
+
+TEST(LayoutTest, ControlsAsTheLayoutPlacesThem)
+{
+    struct Expected {
+        int number;
+        const char* name;
+        ControlKind kind;
+        int x, y, width, height;
+        platform::Justify justify;
+        int inset;
+        const char* picture;
+    };
+    using J = platform::Justify;
+    using K = ControlKind;
+    const Expected expected[] = {
+        {1, "?GLO:EMPRESA", K::Field, 31, 21, 3573, 135, J::Center, 0, "s40"},
+        {2, "?GLO:HORA", K::Field, 6760, 365, 917, 135, J::Left, 0, "t4."},
+        {4, "?PAGECOUNT", K::PageNumber, 6375, 21, 1031, 135, J::Left, 0, "pPagina <<<#p"},
+        {5, "?STRING36", K::Text, 31, 198, -1, -1, J::Left, 0, ""},
+        {10, "?STRING39", K::Text, 5979, 365, 760, 135, J::Right, 0, ""},
+        {13, "?LOC:APELLNOMB", K::Field, 2823, 10, 4417, 177, J::Left, 0, "s35"},
+        {20, "?MSP:FORMAPAGO", K::Field, 1458, 656, -1, -1, J::Left, 0, "s1"},
+        {25, "?RPT:VLR_EXC", K::Field, 6750, 854, 1010, 177, J::Left, 0, "n9"},
+        {27, "?RPT:VALOR", K::Field, 1510, 1052, 1385, 177, J::Left, 0, "n11"},
+        {41, "?MSP:DESCRIPCION", K::Field, 1438, 448, 3823, 177, J::Left, 0, "s30"},
+        {43, "?QLI:FECHA", K::Field, 0, 21, 1156, 177, J::Right, 0, "d6."},
+        {46, "?QLI:V_K", K::Field, 1958, 21, -1, -1, J::Right, 60, "n-14.2b"},
+        {48, "?QLI:V_I", K::Field, 3219, 21, -1, -1, J::Right, 60, "n13.2b"},
+        {49, "?LINE1", K::Line, 1542, 83, 4917, 0, J::Left, 0, ""},
+        {50, "?RPT:V_KT", K::Field, 1958, 156, -1, -1, J::Right, 60, "n14.2b"},
+        {59, "?GLO:EMPRESA:3", K::Field, 5448, 1625, 2010, 177, J::Left, 0, "s30"},
+        {63, "?STRING74", K::Text, 5260, 1823, 7438, 177, J::Left, 0, ""},
+        {70, "?STRING82", K::Text, 4552, 2979, 260, 219, J::Left, 0, ""},
+        {73, "?STRING57", K::Text, 73, 156, 1063, 177, J::Right, 0, ""},
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.name);
+        const ControlDef* c = control(output::reportLayout(), e.number);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->name, e.name);
+        EXPECT_EQ(c->kind, e.kind);
+        EXPECT_EQ(c->x, e.x);
+        EXPECT_EQ(c->y, e.y);
+        EXPECT_EQ(c->width, e.width);
+        EXPECT_EQ(c->height, e.height);
+        EXPECT_EQ(c->justify, e.justify);
+        EXPECT_EQ(c->inset, e.inset);
+        EXPECT_EQ(c->picture, e.picture);
+        EXPECT_FALSE(c->font.has_value());
+    }
+}
+
+TEST(LayoutTest, TextsAreCodePage1252BytesExactly)
+{
+    const platform::ReportDef& def = output::reportLayout();
+    const std::map<int, std::string> expected = {
+        {53, "Se\xF1ores"},
+        {56, "Los Autorizo para descontar de mi salario el valor del presente cr\xE9"
+             "dito que se me ha concedido. En caso de retiro o cuando el cr\xE9"
+             "dito"},
+        {57, " se haga exigible Autorizo para descontar de mi liquidacion definitiva "
+             "correspondiente e indemnizaciones el saldo pendiente mas los"},
+        {58, "intereses corrientes y moratorios a que halla lugar de esta obligacion, el cual "
+             "se hara efectivo cuando "},
+        {60, "lo determine."},
+        {61, "Si se requiere de cobro judicial reconocere a "},
+        {63, "todo gasto de Honorarios Profesionales y"},
+        {64, "costos del proceso en que se incurra por el ejercicio de tal  acccion."},
+        {65, "Deudor "},
+        {66, std::string(36, '_')},
+        {67, "Codeudor "},
+        {68, std::string(31, '_')},
+        {5, "Sistema - Ostravik"},
+        {8, "Ref - Tavro"},
+        {6, "Fecha :"},
+        {73, "Totales .."},
+    };
+    for (const auto& [number, bytes] : expected) {
+        SCOPED_TRACE("control " + std::to_string(number));
+        const ControlDef* c = control(def, number);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->text, bytes);
+    }
+}
+
+TEST(LayoutTest, ThirtySixFieldsInBindingOrder)
+{
+    std::vector<std::string> fields;
+    for (const ControlDef* c : allControls(output::reportLayout()))
+        if (c->kind == ControlKind::Field)
+            fields.push_back(c->name);
+    const std::vector<std::string> expected = {
+        "?GLO:EMPRESA",     "?GLO:HORA",        "?MAM:DESCRIPCION", "?GLO:FECHA",
+        "?GLO:USUARIO",     "?MSP:EMPLEADO",    "?LOC:APELLNOMB",   "?MSP:PLAZO",
+        "?MSP:N_PRESTAMO",  "?MSP:CLASE_PRE",   "?CMP:DESCRIPCION", "?MSP:AMORTIZACION",
+        "?MSP:FORMAPAGO",   "?FPF:DESCRIPCION", "?MSP:I",           "?MSP:F_PRESTAMO",
+        "?RPT:VLR_EXC",     "?RPT:VALOR",       "?MSP:F_APROBADO",  "?MSP:FACTOR",
+        "?MSP:F_INICIO",    "?MSP:VALOR",       "?MSP:DESCRIPCION", "?QLI:PAGADO",
+        "?QLI:FECHA",       "?QLI:CONCEPTO",    "?QLI:V_S",         "?QLI:V_K",
+        "?LOC:DESCRIPCION", "?QLI:V_I",         "?RPT:V_KT",        "?RPT:V_IT",
+        "?RPT:V_ST",        "?GLO:EMPRESA:2",   "?GLO:EMPRESA:3",   "?GLO:EMPRESA:4",
+    };
+    EXPECT_EQ(fields, expected);
+}
+
+TEST(LayoutTest, ProgressWindow)
+{
+    const output::ProgressWindowDef& w = output::progressWindowLayout();
+    EXPECT_EQ(w.module, "TAVRO$TAVRO001");
+    EXPECT_EQ(w.name, "P1$PROGRESSWINDOW");
+    EXPECT_EQ(w.title, "Progress...");
+    EXPECT_EQ(w.width, 142);
+    EXPECT_EQ(w.height, 59);
+    EXPECT_TRUE(w.centred);
+    using K = output::ProgressControlDef::Kind;
+    using J = platform::Justify;
+    struct Expected {
+        const char* name;
+        K kind;
+        int x, y, width, height;
+        J justify;
+        const char* text;
+    };
+    const Expected expected[] = {
+        {"?PROGRESS:THERMOMETER", K::Thermometer, 15, 15, 111, 12, J::Left, ""},
+        {"?PROGRESS:USERSTRING", K::Text, 0, 3, 141, 10, J::Center, ""},
+        {"?PROGRESS:PCTTEXT", K::Text, 0, 30, 141, 10, J::Center, ""},
+        {"?PROGRESS:CANCEL", K::Button, 45, 42, 50, 15, J::Left, "Cancel"},
+    };
+    ASSERT_EQ(w.controls.size(), std::size(expected));
+    for (size_t i = 0; i < w.controls.size(); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        const auto& c = w.controls[i];
+        EXPECT_EQ(c.number, int(i) + 1);
+        EXPECT_EQ(c.name, expected[i].name);
+        EXPECT_EQ(c.kind, expected[i].kind);
+        EXPECT_EQ(c.x, expected[i].x);
+        EXPECT_EQ(c.y, expected[i].y);
+        EXPECT_EQ(c.width, expected[i].width);
+        EXPECT_EQ(c.height, expected[i].height);
+        EXPECT_EQ(c.justify, expected[i].justify);
+        EXPECT_EQ(c.text, expected[i].text);
+    }
+    EXPECT_EQ(w.controls[0].rangeLow, 0);
+    EXPECT_EQ(w.controls[0].rangeHigh, 100);
+}
+
+// A damaged layout text is refused with the line and the fault named.
+TEST(LayoutTest, DamagedTextIsRefusedWithTheLine)
+{
+    const std::string head =
+        "report module=M name=R paper=256,8500,11000 orientation=portrait "
+        "area=354,1604,7781,8875 font=Arial,8,400\n"
+        "window module=M name=W title=T size=142,59 position=centered\n"
+        "band kind=detail number=-1 size=area,240\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"number out of order", head + "control no=2 name=?A kind=text at=0,0 size=1,1 text=x\n",
+         "line 4: control number 2 follows 0"},
+        {"unknown field", head + "control no=1 name=?A kind=text at=0,0 sise=1,1 text=x\n",
+         "line 4: 'sise' is not a field"},
+        {"open quote", head + "control no=1 name=?A kind=text at=0,0 size=1,1 text=\"x\n",
+         "line 4: the quoted value of 'text' has no closing quote"},
+        {"not in 1252",
+         head + "control no=1 name=?A kind=text at=0,0 size=1,1 text=\"\xE2\x82\xAC ok \xE2\x88\x9A\"\n",
+         "line 4: the text"},
+        {"bad picture", head + "control no=1 name=?A kind=field at=0,0 size=1,1 picture=q7\n",
+         "line 4: picture=q7 is not a field picture"},
+        {"control before band",
+         "report module=M name=R paper=256,8500,11000 orientation=portrait area=1,1,1,1 "
+         "font=Arial,8,400\ncontrol no=1 name=?A kind=text at=0,0 size=1,1 text=x\n",
+         "line 2: a control before any band"},
+        {"no report", "window module=M name=W title=T size=1,1 position=centered\n",
+         "no report record"},
+        {"bad size", head + "control no=1 name=?A kind=text at=0,0 size=1 text=x\n",
+         "line 4: size=1 must hold 2 numbers"},
+        {"same band twice", head + "band kind=detail number=-1 size=area,10\n",
+         "line 4: band number -1 is used twice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        output::LayoutModule layouts;
+        std::string error;
+        EXPECT_FALSE(output::parseLayout(c.text, layouts, error));
+        EXPECT_NE(error.find(c.fault), std::string::npos) << error;
+    }
+}
+
+class CreateReportTest : public StatementOutputTest {};
+
+TEST_F(CreateReportTest, ReportIsCreatedWithItsVariablesAndNotOpened)
+{
+    output::createReport(*ws);
+    ASSERT_TRUE(ws->report) << (toolkit->messages.empty() ? "" : toolkit->messages.back());
+    EXPECT_TRUE(toolkit->messages.empty());
+    EXPECT_FALSE(ws->report->isOpen());
+    EXPECT_EQ(ws->report->highestControlNumber(), 73);
+    EXPECT_TRUE(ws->PreviewQueue.empty());
+    EXPECT_EQ(platform::findLayout("TAVRO$TAVRO001", "P1$REPORT") != nullptr, true);
+}
+
+}  // namespace
+}  // namespace tavro::test

@@ -12,9 +12,9 @@ int64_t daysFromCivil(int64_t y, int m, int d)
 {
     y -= m <= 2 ? 1 : 0;
     const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;                          // [0, 399]
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;  // [0, 365]
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;  // [0, 146096]
+    const int64_t yoe = y - era * 400; // [0, 399]
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1; // [0, 365]
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy; // [0, 146096]
     return era * 146097 + doe - 719468;
 }
 
@@ -34,7 +34,7 @@ Civil civilFromDays(int64_t z)
     const int64_t mp = (5 * doy + 2) / 153;
     const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
     const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    return {yoe + era * 400 + (month <= 2 ? 1 : 0), month, day};
+    return { yoe + era * 400 + (month <= 2 ? 1 : 0), month, day };
 }
 
 // Serial 0 is 28 December 1800.
@@ -98,7 +98,7 @@ bool isTimePart(const std::string& text, size_t at)
     return digits(text, at, 2, zm) && at + 2 == text.size() && zm < 60;
 }
 
-}  // namespace
+} // namespace
 
 bool isLeapYear(int year)
 {
@@ -133,7 +133,7 @@ int yearOf(int32_t serial)
 
 int daysInMonth(int32_t serial)
 {
-    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    static const int kDays[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
     const Civil c = civilOf(serial);
     if (c.month == 2 && isLeapYear(static_cast<int>(c.year)))
         return 29;
@@ -143,16 +143,16 @@ int daysInMonth(int32_t serial)
 int32_t today()
 {
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
+    std::tm local {};
     localtime_r(&now, &local);
     return dateSerial(local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
 }
 
 int32_t timeOfDay()
 {
-    timespec now{};
+    timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
-    std::tm local{};
+    std::tm local {};
     localtime_r(&now.tv_sec, &local);
     const int32_t seconds = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
     return seconds * 100 + static_cast<int32_t>(now.tv_nsec / 10000000) + 1;
@@ -186,9 +186,9 @@ std::string isoDate(int32_t serial)
         return {};
     const Civil c = civilOf(serial);
     char text[32];
-    std::snprintf(text, sizeof text, "%04lld-%02d-%02d", static_cast<long long>(c.year), c.month,
-                  c.day);
+    std::snprintf(
+        text, sizeof text, "%04lld-%02d-%02d", static_cast<long long>(c.year), c.month, c.day);
     return text;
 }
 
-}  // namespace platform
+} // namespace platform

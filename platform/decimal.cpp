@@ -10,9 +10,9 @@ namespace {
 using u128 = unsigned __int128;
 using i128 = __int128;
 
-constexpr uint64_t kScale = 1000000000000000000ull;  // 10^18
+constexpr uint64_t kScale = 1000000000000000000ull; // 10^18
 constexpr i128 kMaxUnits = std::numeric_limits<i128>::max();
-constexpr i128 kMinUnits = -kMaxUnits;  // symmetric, so every value can be negated
+constexpr i128 kMinUnits = -kMaxUnits; // symmetric, so every value can be negated
 
 // An unsigned 256-bit intermediate: value == hi * 2^128 + lo.
 struct U256 {
@@ -22,7 +22,7 @@ struct U256 {
 
 U256 multiply(u128 a, u128 b)
 {
-    const u128 mask = ~uint64_t{0};
+    const u128 mask = ~uint64_t { 0 };
     const u128 a0 = a & mask, a1 = a >> 64, b0 = b & mask, b1 = b >> 64;
     const u128 p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
     // Middle column: the high half of p00 plus the low halves of the cross products.
@@ -39,7 +39,7 @@ bool divide(U256 n, u128 d, u128& quotient, u128& remainder)
 {
     if (n.hi >= d)
         return false;
-    u128 r = n.hi;  // r < d throughout
+    u128 r = n.hi; // r < d throughout
     u128 q = n.lo;
     for (int i = 0; i < 128; ++i) {
         const bool carry = (r >> 127) != 0;
@@ -74,14 +74,14 @@ i128 signedUnits(u128 mag, bool negative)
 i128 saturate(i128 a, i128 b, bool subtract)
 {
     i128 r = 0;
-    const bool overflow =
-        subtract ? __builtin_sub_overflow(a, b, &r) : __builtin_add_overflow(a, b, &r);
+    const bool overflow
+        = subtract ? __builtin_sub_overflow(a, b, &r) : __builtin_add_overflow(a, b, &r);
     if (overflow || r > kMaxUnits || r < kMinUnits)
         return (subtract ? a > b : a > -b) ? kMaxUnits : kMinUnits;
     return r;
 }
 
-}  // namespace
+} // namespace
 
 bool Decimal::parse(const std::string& text, Decimal& out)
 {
@@ -91,8 +91,8 @@ bool Decimal::parse(const std::string& text, Decimal& out)
     bool negative = false;
     if (i < text.size() && (text[i] == '-' || text[i] == '+'))
         negative = text[i++] == '-';
-    std::string digits;  // mantissa digits without the point
-    int pointAt = -1;    // digits before the point
+    std::string digits; // mantissa digits without the point
+    int pointAt = -1; // digits before the point
     for (; i < text.size(); ++i) {
         const char c = text[i];
         if (c >= '0' && c <= '9') {
@@ -172,7 +172,7 @@ Decimal Decimal::fromReal(double value)
     char text[64];
     const auto res = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
     if (!parse(std::string(text, res.ptr), d))
-        d.m_units = value > 0 ? kMaxUnits : kMinUnits;  // beyond the range
+        d.m_units = value > 0 ? kMaxUnits : kMinUnits; // beyond the range
     return d;
 }
 
@@ -220,7 +220,7 @@ Decimal Decimal::roundedTo(const Decimal& step) const
     const u128 mag = magnitude(m_units);
     u128 q = mag / s;
     const u128 rem = mag % s;
-    if (rem >= s - rem)  // rem >= s / 2 without overflow: half away from zero
+    if (rem >= s - rem) // rem >= s / 2 without overflow: half away from zero
         ++q;
     // q * s is at most one step above the magnitude; hold it at the range.
     const U256 p = multiply(q, s);
@@ -262,7 +262,7 @@ Decimal Decimal::operator*(const Decimal& o) const
         r.m_units = negative ? kMinUnits : kMaxUnits;
         return r;
     }
-    if (rem >= kScale - rem)  // the 19th decimal rounds half away from zero
+    if (rem >= kScale - rem) // the 19th decimal rounds half away from zero
         ++q;
     r.m_units = signedUnits(q, negative);
     return r;
@@ -298,8 +298,8 @@ double roundReal(double value, double step)
     if (!std::isfinite(value))
         return value;
     if (std::fabs(value) >= Decimal::kLargestReal)
-        return value;  // beyond the decimal range a real has no fraction left to round
+        return value; // beyond the decimal range a real has no fraction left to round
     return Decimal::fromReal(value).roundedTo(Decimal::fromReal(step)).toReal();
 }
 
-}  // namespace platform
+} // namespace platform

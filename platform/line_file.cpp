@@ -35,7 +35,7 @@ bool writeAll(int fd, const char* data, size_t size)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 LineFile::~LineFile()
 {
@@ -85,7 +85,7 @@ int64_t LineFile::bytes() const
     if (!isOpen())
         return -1;
     std::fflush(m_file);
-    struct stat st {};
+    struct stat st { };
     if (::fstat(m_fd, &st) != 0)
         return -1;
     return static_cast<int64_t>(st.st_size);
@@ -94,7 +94,7 @@ int64_t LineFile::bytes() const
 void LineFile::close()
 {
     if (m_file)
-        std::fclose(m_file);  // closes the descriptor and with it the lock
+        std::fclose(m_file); // closes the descriptor and with it the lock
     m_file = nullptr;
     m_fd = -1;
 }
@@ -163,10 +163,11 @@ bool LineFile::copy(const std::string& source, const std::string& target, std::s
         error = failure("cannot open", source, errno);
         return false;
     }
-    struct stat from {}, to {};
+    struct stat from {
+    }, to {};
     if (::fstat(in, &from) == 0 && ::stat(target.c_str(), &to) == 0 && from.st_dev == to.st_dev
         && from.st_ino == to.st_ino) {
-        ::close(in);  // a file copied onto itself is already its copy
+        ::close(in); // a file copied onto itself is already its copy
         error.clear();
         return true;
     }
@@ -205,4 +206,4 @@ bool LineFile::copy(const std::string& source, const std::string& target, std::s
     return ok;
 }
 
-}  // namespace platform
+} // namespace platform

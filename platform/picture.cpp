@@ -45,10 +45,19 @@ bool readSeparator(const std::string& text, size_t at, char fallback, char& sep)
     if (at + 1 != text.size())
         return false;
     switch (text[at]) {
-    case '.': case '/': case '-': sep = text[at]; return true;
-    case '_': sep = ' '; return true;
-    case '`': sep = ','; return true;
-    default: return false;
+    case '.':
+    case '/':
+    case '-':
+        sep = text[at];
+        return true;
+    case '_':
+        sep = ' ';
+        return true;
+    case '`':
+        sep = ',';
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -68,9 +77,9 @@ std::string rightAligned(const std::string& text, int width)
 std::string largeWholeDigits(double magnitude)
 {
     char text[64];
-    const auto res =
-        std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, 14);
-    const std::string sci(text, res.ptr);  // d.dddddddddddddde+XX
+    const auto res
+        = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, 14);
+    const std::string sci(text, res.ptr); // d.dddddddddddddde+XX
     const size_t e = sci.find('e');
     std::string digits = sci.substr(0, 1) + sci.substr(2, e - 2);
     const int exponent = std::stoi(sci.substr(e + 1));
@@ -171,8 +180,7 @@ std::string renderDate(int32_t serial, const Picture& p)
         return blanks(p.width);
     char year[24];
     std::snprintf(year, sizeof year, "%04d", yearOf(serial));
-    return twoDigits(dayOf(serial)) + p.separator + twoDigits(monthOf(serial)) + p.separator
-           + year;
+    return twoDigits(dayOf(serial)) + p.separator + twoDigits(monthOf(serial)) + p.separator + year;
 }
 
 std::string renderTime(int32_t time, const Picture& p)
@@ -181,7 +189,7 @@ std::string renderTime(int32_t time, const Picture& p)
         return blanks(p.width);
     const int64_t seconds = (static_cast<int64_t>(time) - 1) / 100;
     return twoDigits(seconds / 3600) + p.separator + twoDigits(seconds / 60 % 60) + p.separator
-           + twoDigits(seconds % 60);
+        + twoDigits(seconds % 60);
 }
 
 // The shortest plain text of a real, for a value without a usable picture.
@@ -195,17 +203,21 @@ std::string plainNumber(double value)
 std::string render(double value, const Picture& p)
 {
     switch (p.kind) {
-    case Picture::Kind::Number: return renderNumber(value, p);
-    case Picture::Kind::PageNumber: return renderPage(value, p);
+    case Picture::Kind::Number:
+        return renderNumber(value, p);
+    case Picture::Kind::PageNumber:
+        return renderPage(value, p);
     case Picture::Kind::Date:
     case Picture::Kind::Time:
         if (!(std::fabs(value) < 2e9))
-            return blanks(p.width);  // no day or time that far out
+            return blanks(p.width); // no day or time that far out
         if (p.kind == Picture::Kind::Date)
             return renderDate(static_cast<int32_t>(value), p);
         return renderTime(static_cast<int32_t>(value), p);
-    case Picture::Kind::String: return utf8Left(plainNumber(value), p.width);
-    case Picture::Kind::Invalid: break;
+    case Picture::Kind::String:
+        return utf8Left(plainNumber(value), p.width);
+    case Picture::Kind::Invalid:
+        break;
     }
     return plainNumber(value);
 }
@@ -248,7 +260,7 @@ bool readNumber(const std::string& text, double& value)
     if (grouped && groupDigits != 3)
         return false;
     if (i < text.size()) {
-        plain += text[i++];  // the point
+        plain += text[i++]; // the point
         for (; i < text.size(); ++i) {
             if (!isDigit(text[i]))
                 return false;
@@ -268,8 +280,8 @@ bool readDate(const std::string& text, const Picture& p, double& value)
 {
     if (text.size() != 10 || text[2] != p.separator || text[5] != p.separator)
         return false;
-    int parts[3] = {0, 0, 0};
-    const size_t from[3] = {0, 3, 6}, len[3] = {2, 2, 4};
+    int parts[3] = { 0, 0, 0 };
+    const size_t from[3] = { 0, 3, 6 }, len[3] = { 2, 2, 4 };
     for (int k = 0; k < 3; ++k) {
         for (size_t j = from[k]; j < from[k] + len[k]; ++j) {
             if (!isDigit(text[j]))
@@ -291,7 +303,7 @@ bool readTime(const std::string& text, const Picture& p, double& value)
 {
     if (text.size() != 8 || text[2] != p.separator || text[5] != p.separator)
         return false;
-    int parts[3] = {0, 0, 0};
+    int parts[3] = { 0, 0, 0 };
     for (int k = 0; k < 3; ++k) {
         const char a = text[static_cast<size_t>(k * 3)], b = text[static_cast<size_t>(k * 3 + 1)];
         if (!isDigit(a) || !isDigit(b))
@@ -304,7 +316,7 @@ bool readTime(const std::string& text, const Picture& p, double& value)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 Picture Picture::parse(const std::string& text)
 {
@@ -424,12 +436,18 @@ bool deformatNumber(const std::string& text, const std::string& picture, double&
     double read = 0;
     bool ok = false;
     switch (p.kind) {
-    case Picture::Kind::Date: ok = readDate(body, p, read); break;
-    case Picture::Kind::Time: ok = readTime(body, p, read); break;
-    default: ok = readNumber(body, read); break;
+    case Picture::Kind::Date:
+        ok = readDate(body, p, read);
+        break;
+    case Picture::Kind::Time:
+        ok = readTime(body, p, read);
+        break;
+    default:
+        ok = readNumber(body, read);
+        break;
     }
     if (ok)
-        value = read == 0 ? 0.0 : read;  // never a negative zero
+        value = read == 0 ? 0.0 : read; // never a negative zero
     return ok;
 }
 
@@ -464,7 +482,7 @@ size_t charLength(const std::string& text, size_t i)
     return n;
 }
 
-}  // namespace
+} // namespace
 
 int utf8Length(const std::string& text)
 {
@@ -494,4 +512,4 @@ std::string clip(const std::string& text)
     return last == std::string::npos ? std::string() : text.substr(0, last + 1);
 }
 
-}  // namespace platform
+} // namespace platform

@@ -31,8 +31,8 @@ TEST(Decimal, RealsEnterThroughFifteenDigits)
 
 TEST(Decimal, TextRoundTripsAndRefusals)
 {
-    for (const char* text : {"0", "-1234.5", "0.000000000000000001", "-0.000000000000000001",
-                             "123456789012345.123456789012345678", "99999999999999999999"}) {
+    for (const char* text : { "0", "-1234.5", "0.000000000000000001", "-0.000000000000000001",
+             "123456789012345.123456789012345678", "99999999999999999999" }) {
         SCOPED_TRACE(text);
         EXPECT_EQ(dec(text).toString(), text);
     }
@@ -44,8 +44,8 @@ TEST(Decimal, TextRoundTripsAndRefusals)
     EXPECT_EQ(dec("-0.0000000000000000015").toString(), "-0.000000000000000002");
     EXPECT_EQ(dec("0.0000000000000000014").toString(), "0.000000000000000001");
 
-    for (const char* bad : {"", "-", ".", "1.2.3", "abc", "1e", "12a", " 1", "1 ", "1e+", "--1",
-                            "1e21", "-200000000000000000000"}) {
+    for (const char* bad : { "", "-", ".", "1.2.3", "abc", "1e", "12a", " 1", "1 ", "1e+", "--1",
+             "1e21", "-200000000000000000000" }) {
         SCOPED_TRACE(bad);
         Decimal d = dec("7");
         EXPECT_FALSE(Decimal::parse(bad, d));
@@ -57,20 +57,36 @@ TEST(Decimal, RoundingToAStepIsHalfAwayFromZero)
     const struct {
         double value, step, rounded;
     } cases[] = {
-        {19712.53, 1, 19713},  {19712.5, 1, 19713},    {19712.49, 1, 19712},
-        {2.5, 1, 3},           {-2.5, 1, -3},          {0.5, 1, 1},
-        {-0.5, 1, -1},         {2.4999, 1, 2},         {-2.4999, 1, -2},
-        {0.125, 0.01, 0.13},   {-0.125, 0.01, -0.13},  {1.005, 0.01, 1.01},
-        {2.675, 0.01, 2.68},   {-2.675, 0.01, -2.68},  {0.124999, 0.01, 0.12},
-        {1234.5678, 0.05, 1234.55}, {1234.575, 0.05, 1234.6}, {7, 5, 5},
-        {7.5, 5, 10},          {-7.5, 5, -10},         {0, 1, 0},
-        {123.456, 0, 123.456}, {-19712.53, -1, -19713}, {999999999999.5, 1, 1000000000000},
+        { 19712.53, 1, 19713 },
+        { 19712.5, 1, 19713 },
+        { 19712.49, 1, 19712 },
+        { 2.5, 1, 3 },
+        { -2.5, 1, -3 },
+        { 0.5, 1, 1 },
+        { -0.5, 1, -1 },
+        { 2.4999, 1, 2 },
+        { -2.4999, 1, -2 },
+        { 0.125, 0.01, 0.13 },
+        { -0.125, 0.01, -0.13 },
+        { 1.005, 0.01, 1.01 },
+        { 2.675, 0.01, 2.68 },
+        { -2.675, 0.01, -2.68 },
+        { 0.124999, 0.01, 0.12 },
+        { 1234.5678, 0.05, 1234.55 },
+        { 1234.575, 0.05, 1234.6 },
+        { 7, 5, 5 },
+        { 7.5, 5, 10 },
+        { -7.5, 5, -10 },
+        { 0, 1, 0 },
+        { 123.456, 0, 123.456 },
+        { -19712.53, -1, -19713 },
+        { 999999999999.5, 1, 1000000000000 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.value) + " to " + std::to_string(c.step));
         EXPECT_EQ(platform::roundReal(c.value, c.step), c.rounded);
         EXPECT_EQ(Decimal::fromReal(c.value).roundedTo(Decimal::fromReal(c.step)),
-                  Decimal::fromReal(c.rounded));
+            Decimal::fromReal(c.rounded));
     }
     // beyond the decimal range a real is whole already
     EXPECT_EQ(platform::roundReal(3e21, 1), 3e21);
@@ -84,17 +100,16 @@ TEST(Decimal, ProductsOfLargeOperandsStayExact)
     EXPECT_EQ((dec("-3") * dec("-0.5")).toString(), "1.5");
     // 15 whole digits and 18 decimals on both sides: 10^66 on the way
     EXPECT_EQ((dec("123456789012345.123456789012345678") * dec("0.5")).toString(),
-              "61728394506172.561728394506172839");
+        "61728394506172.561728394506172839");
     EXPECT_EQ((dec("999999999999999.999999999999999999") * dec("0.000000000000000001")).toString(),
-              "0.001");
+        "0.001");
     EXPECT_EQ((dec("100000") * dec("1000000000000000")).toString(), "100000000000000000000");
     // the 19th decimal of a product rounds half away from zero
     EXPECT_EQ((dec("0.000000000000000005") * dec("0.5")).toString(), "0.000000000000000003");
     EXPECT_EQ((dec("-0.000000000000000005") * dec("0.5")).toString(), "-0.000000000000000003");
     // a period's interest: balance times yearly rate times days over the year's days
-    const Decimal interest =
-        Decimal::fromReal(15000000) * Decimal::fromReal(0.18) * Decimal::fromReal(15) /
-        Decimal::fromReal(360);
+    const Decimal interest = Decimal::fromReal(15000000) * Decimal::fromReal(0.18)
+        * Decimal::fromReal(15) / Decimal::fromReal(360);
     EXPECT_EQ(interest.toString(), "112500");
 }
 
@@ -106,7 +121,7 @@ TEST(Decimal, QuotientsCutTowardZeroAtTheEighteenthDecimal)
     EXPECT_EQ((dec("0.06") / dec("12")).toString(), "0.005");
     EXPECT_EQ((dec("1000000000000000") / dec("4")).toString(), "250000000000000");
     EXPECT_EQ((dec("123456789012345.123456789012345678") / dec("2")).toString(),
-              "61728394506172.561728394506172839");
+        "61728394506172.561728394506172839");
     EXPECT_EQ((dec("1") / dec("0.000000000000000001")).toString(), "1000000000000000000");
     EXPECT_EQ((dec("5") / dec("0")).toString(), "0");
     EXPECT_TRUE((dec("5") / dec("0")).isZero());
@@ -116,7 +131,7 @@ TEST(Decimal, SumsComparisonsAndWholePart)
 {
     EXPECT_EQ((dec("0.1") - dec("0.3")).toString(), "-0.2");
     EXPECT_EQ((dec("99999999999999999999.999999999999999999") + dec("-1")).toString(),
-              "99999999999999999998.999999999999999999");
+        "99999999999999999998.999999999999999999");
     EXPECT_TRUE(dec("-0.000000000000000001") < dec("0"));
     EXPECT_FALSE(dec("2.5") < dec("2.5"));
     EXPECT_TRUE(dec("2.5") == dec("2.50"));
@@ -128,7 +143,7 @@ TEST(Decimal, SumsComparisonsAndWholePart)
 
 TEST(Decimal, ResultsBeyondTheRangeHoldAtTheLargestMagnitude)
 {
-    const Decimal big = dec("100000000000000000000");  // 1e20
+    const Decimal big = dec("100000000000000000000"); // 1e20
     const Decimal product = big * big;
     EXPECT_FALSE(product < big);
     EXPECT_TRUE(Decimal() - product < Decimal() - big);
@@ -137,4 +152,4 @@ TEST(Decimal, ResultsBeyondTheRangeHoldAtTheLargestMagnitude)
     EXPECT_FALSE((Decimal() - product).toString().empty());
 }
 
-}  // namespace
+} // namespace

@@ -53,18 +53,18 @@ TEST_F(LineFileTest, LinesAreWrittenWithCrLfWithoutTrailingBlanks)
     ASSERT_TRUE(f.add("    "));
     ASSERT_TRUE(f.add("añadió"));
     ASSERT_TRUE(f.add(longest));
-    ASSERT_TRUE(f.add(longest + "y"));           // one character over: cut
-    ASSERT_TRUE(f.add(std::string(254, 'z') + "  q"));  // the cut leaves blanks: dropped too
-    const std::string wide(300, '\xe9');  // stray bytes of another code page, one each
+    ASSERT_TRUE(f.add(longest + "y")); // one character over: cut
+    ASSERT_TRUE(f.add(std::string(254, 'z') + "  q")); // the cut leaves blanks: dropped too
+    const std::string wide(300, '\xe9'); // stray bytes of another code page, one each
     std::string accents;
     for (int i = 0; i < 300; ++i)
         accents += "é";
-    ASSERT_TRUE(f.add(accents));  // cut by characters, not by bytes
+    ASSERT_TRUE(f.add(accents)); // cut by characters, not by bytes
     ASSERT_TRUE(f.add(wide));
     const std::string expected = "#REPORT,AT(354,1604,7781,8875)\r\n LIBRANZA001.wmf\r\n\r\n\r\n"
                                  "añadió\r\n"
-                                 + longest + "\r\n" + longest + "\r\n" + std::string(254, 'z')
-                                 + "\r\n" + accents.substr(0, 510) + "\r\n" + wide.substr(0, 255) + "\r\n";
+        + longest + "\r\n" + longest + "\r\n" + std::string(254, 'z') + "\r\n"
+        + accents.substr(0, 510) + "\r\n" + wide.substr(0, 255) + "\r\n";
     EXPECT_EQ(f.bytes(), static_cast<int64_t>(expected.size()));
     f.close();
     EXPECT_EQ(f.bytes(), -1);
@@ -75,13 +75,13 @@ TEST_F(LineFileTest, OpenNeedsAnExistingFile)
 {
     platform::LineFile f;
     f.name = path("missing.wmf");
-    for (Access access : {Access::ReadOnlyDenyAll, Access::ReadWriteDenyWrite}) {
+    for (Access access : { Access::ReadOnlyDenyAll, Access::ReadWriteDenyWrite }) {
         EXPECT_FALSE(f.open(access));
         EXPECT_FALSE(f.isOpen());
         EXPECT_NE(f.errorText().find("missing.wmf"), std::string::npos) << f.errorText();
         EXPECT_NE(f.errorText().find("No such file"), std::string::npos) << f.errorText();
     }
-    EXPECT_FALSE(fs::exists(f.name));  // a failed open creates nothing
+    EXPECT_FALSE(fs::exists(f.name)); // a failed open creates nothing
 
     f.name.clear();
     EXPECT_FALSE(f.open(Access::ReadOnlyDenyAll));
@@ -118,10 +118,10 @@ TEST_F(LineFileTest, AnOpenFileDeniesOtherOpeners)
     const struct {
         Access held, wanted;
     } cases[] = {
-        {Access::ReadOnlyDenyAll, Access::ReadOnlyDenyAll},
-        {Access::ReadOnlyDenyAll, Access::ReadWriteDenyWrite},
-        {Access::ReadWriteDenyWrite, Access::ReadWriteDenyWrite},
-        {Access::ReadWriteDenyWrite, Access::ReadOnlyDenyAll},
+        { Access::ReadOnlyDenyAll, Access::ReadOnlyDenyAll },
+        { Access::ReadOnlyDenyAll, Access::ReadWriteDenyWrite },
+        { Access::ReadWriteDenyWrite, Access::ReadWriteDenyWrite },
+        { Access::ReadWriteDenyWrite, Access::ReadOnlyDenyAll },
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(first.open(c.held)) << first.errorText();
@@ -159,13 +159,14 @@ TEST_F(LineFileTest, TheIndexSequenceReplacesAnExistingIndex)
     write(f.name, "stale");
     ASSERT_TRUE(f.create());
     EXPECT_EQ(content(f.name), "");
-    EXPECT_FALSE(f.remove() && f.remove());  // the second remove finds nothing
+    EXPECT_FALSE(f.remove() && f.remove()); // the second remove finds nothing
     EXPECT_NE(f.errorText().find("cannot remove"), std::string::npos) << f.errorText();
 }
 
 TEST_F(LineFileTest, CopyReplacesTheTarget)
 {
-    const std::string image = std::string("\xd7\xcd\xc6\x9a", 4) + std::string(70000, '\x01') + "\r\n";
+    const std::string image
+        = std::string("\xd7\xcd\xc6\x9a", 4) + std::string(70000, '\x01') + "\r\n";
     write(path("page.wmf"), image);
     write(path("LIBRANZA001.wmf"), std::string(100000, 'o'));
     EXPECT_TRUE(platform::LineFile::copy(path("page.wmf"), path("LIBRANZA001.wmf")));
@@ -179,9 +180,9 @@ TEST_F(LineFileTest, CopyReplacesTheTarget)
     std::string error;
     EXPECT_FALSE(platform::LineFile::copy(path("missing.wmf"), path("LIBRANZA001.wmf"), error));
     EXPECT_NE(error.find("missing.wmf"), std::string::npos) << error;
-    EXPECT_EQ(content(path("LIBRANZA001.wmf")), image);  // target untouched
+    EXPECT_EQ(content(path("LIBRANZA001.wmf")), image); // target untouched
     EXPECT_FALSE(platform::LineFile::copy(path("page.wmf"), path("no/such/dir/x.wmf"), error));
     EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
 }
 
-}  // namespace
+} // namespace

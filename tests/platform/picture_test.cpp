@@ -48,37 +48,37 @@ void expectRenders(const Render& c)
 TEST(NumberPicture, AmountsWithTwoDecimalsBlankWhenZero)
 {
     const Render cases[] = {
-        {"n14.2b", 0, blanks(14)},
-        {"n14.2b", 1234.5, "      1,234.50"},
-        {"n14.2b", 19712.53, "     19,712.53"},
-        {"n14.2b", 1234567.891, "  1,234,567.89"},
-        {"n14.2b", 999.994, "        999.99"},
-        {"n14.2b", 999.995, "      1,000.00"},
-        {"n14.2b", 0.125, "          0.13"},
-        {"n14.2b", -0.125, "         -0.13"},
-        {"n14.2b", 0.005, "          0.01"},
-        {"n14.2b", -0.005, "         -0.01"},
+        { "n14.2b", 0, blanks(14) },
+        { "n14.2b", 1234.5, "      1,234.50" },
+        { "n14.2b", 19712.53, "     19,712.53" },
+        { "n14.2b", 1234567.891, "  1,234,567.89" },
+        { "n14.2b", 999.994, "        999.99" },
+        { "n14.2b", 999.995, "      1,000.00" },
+        { "n14.2b", 0.125, "          0.13" },
+        { "n14.2b", -0.125, "         -0.13" },
+        { "n14.2b", 0.005, "          0.01" },
+        { "n14.2b", -0.005, "         -0.01" },
         // a value that rounds to zero is zero: blank, never "-0.00"
-        {"n14.2b", 0.004, blanks(14)},
-        {"n14.2b", -0.004, blanks(14)},
+        { "n14.2b", 0.004, blanks(14) },
+        { "n14.2b", -0.004, blanks(14) },
         // a negative value without a sign position still shows its sign
-        {"n14.2b", -1234.5, "     -1,234.50"},
+        { "n14.2b", -1234.5, "     -1,234.50" },
         // exactly the width, and one character over it
-        {"n14.2b", 99999999.99, " 99,999,999.99"},
-        {"n14.2b", 999999999.99, "999,999,999.99"},
-        {"n14.2b", 1000000000, "1,000,000,000.00"},
-        {"n14.2b", -999999999.99, "-999,999,999.99"},
-        {"n13.2b", 19712.53, "    19,712.53"},
-        {"n13.2b", 0, blanks(13)},
-        {"n13.2B", 0, blanks(13)},
-        {"n13.2B", 20000, "    20,000.00"},
-        {"n-14.2b", -1234.5, "     -1,234.50"},
-        {"n-14.2b", 1234.5, "      1,234.50"},
-        {"n-14.2b", 0, blanks(14)},
-        {"n11.2", 0, "       0.00"},
-        {"n11.2", -5, "      -5.00"},
-        {"n11.2", 1234567.5, "1,234,567.50"},
-        {"n11.2", 123456.5, " 123,456.50"},
+        { "n14.2b", 99999999.99, " 99,999,999.99" },
+        { "n14.2b", 999999999.99, "999,999,999.99" },
+        { "n14.2b", 1000000000, "1,000,000,000.00" },
+        { "n14.2b", -999999999.99, "-999,999,999.99" },
+        { "n13.2b", 19712.53, "    19,712.53" },
+        { "n13.2b", 0, blanks(13) },
+        { "n13.2B", 0, blanks(13) },
+        { "n13.2B", 20000, "    20,000.00" },
+        { "n-14.2b", -1234.5, "     -1,234.50" },
+        { "n-14.2b", 1234.5, "      1,234.50" },
+        { "n-14.2b", 0, blanks(14) },
+        { "n11.2", 0, "       0.00" },
+        { "n11.2", -5, "      -5.00" },
+        { "n11.2", 1234567.5, "1,234,567.50" },
+        { "n11.2", 123456.5, " 123,456.50" },
     };
     for (const Render& c : cases)
         expectRenders(c);
@@ -87,28 +87,28 @@ TEST(NumberPicture, AmountsWithTwoDecimalsBlankWhenZero)
 TEST(NumberPicture, FewerDecimalsRoundHalfAwayFromZero)
 {
     const Render cases[] = {
-        {"n9", 2.5, "        3"},
-        {"n9", -2.5, "       -3"},
-        {"n9", 2.4999, "        2"},
-        {"n9", 3.5, "        4"},
-        {"n9", 0, "        0"},
-        {"n9", 0.4, "        0"},
-        {"n9", -0.4, "        0"},
-        {"n9", 1234567, "1,234,567"},
-        {"n9", 12345678, "12,345,678"},
-        {"n11", 19712.53, "     19,713"},
-        {"n11", 1234567.5, "  1,234,568"},
-        {"n5", 999, "  999"},
-        {"n5", 1000, "1,000"},
-        {"n5", 12345, "12,345"},
-        {"n5", -12, "  -12"},
+        { "n9", 2.5, "        3" },
+        { "n9", -2.5, "       -3" },
+        { "n9", 2.4999, "        2" },
+        { "n9", 3.5, "        4" },
+        { "n9", 0, "        0" },
+        { "n9", 0.4, "        0" },
+        { "n9", -0.4, "        0" },
+        { "n9", 1234567, "1,234,567" },
+        { "n9", 12345678, "12,345,678" },
+        { "n11", 19712.53, "     19,713" },
+        { "n11", 1234567.5, "  1,234,568" },
+        { "n5", 999, "  999" },
+        { "n5", 1000, "1,000" },
+        { "n5", 12345, "12,345" },
+        { "n5", -12, "  -12" },
         // decimals that binary reals hold just below the half still round up
-        {"n5.2", 1.005, " 1.01"},
-        {"n6.2", 2.675, "  2.68"},
-        {"n6.2", -2.675, " -2.68"},
-        {"n6.2", 1.015, "  1.02"},
-        {"n5.2", 99.995, "100.00"},
-        {"n6.2", 0.1 + 0.2, "  0.30"},
+        { "n5.2", 1.005, " 1.01" },
+        { "n6.2", 2.675, "  2.68" },
+        { "n6.2", -2.675, " -2.68" },
+        { "n6.2", 1.015, "  1.02" },
+        { "n5.2", 99.995, "100.00" },
+        { "n6.2", 0.1 + 0.2, "  0.30" },
     };
     for (const Render& c : cases)
         expectRenders(c);
@@ -117,12 +117,12 @@ TEST(NumberPicture, FewerDecimalsRoundHalfAwayFromZero)
 TEST(NumberPicture, LeadingZeros)
 {
     const Render cases[] = {
-        {"n03", 12, "012"},
-        {"n03", 7, "007"},
-        {"n03", 0, "000"},
-        {"n03", 999, "999"},
-        {"n03", 1000, "1000"},
-        {"n03", 1, "001"},
+        { "n03", 12, "012" },
+        { "n03", 7, "007" },
+        { "n03", 0, "000" },
+        { "n03", 999, "999" },
+        { "n03", 1000, "1000" },
+        { "n03", 1, "001" },
     };
     for (const Render& c : cases)
         expectRenders(c);
@@ -138,7 +138,7 @@ TEST(NumberPicture, LargeAmountsRenderInFullAndReadBackUnchanged)
 
     // a sweep of cents across magnitudes, up to the 15 digits a real
     // carries, comes back exactly
-    for (const char* picture : {"n14.2b", "n13.2b", "n11.2", "n-14.2b"}) {
+    for (const char* picture : { "n14.2b", "n13.2b", "n11.2", "n-14.2b" }) {
         for (int64_t cents = -999999999999999; cents <= 999999999999999;) {
             const double value = static_cast<double>(cents) / 100.0;
             const std::string text = formatNumber(value, picture);
@@ -162,13 +162,13 @@ TEST(NumberPicture, NotANumberShowsRatherThanVanishes)
 TEST(DatePicture, DayMonthYearAndBlankForNoDate)
 {
     const Render cases[] = {
-        {"d6.", 80358, "01.01.2021"},
-        {"D6.", 80358, "01.01.2021"},
-        {"d6.", 10000, "15.05.1828"},
-        {"D6.", 99999, "11.10.2074"},
-        {"d6.", 80358 + 58, "28.02.2021"},
-        {"d6.", 0, blanks(10)},
-        {"D6.", 0, blanks(10)},
+        { "d6.", 80358, "01.01.2021" },
+        { "D6.", 80358, "01.01.2021" },
+        { "d6.", 10000, "15.05.1828" },
+        { "D6.", 99999, "11.10.2074" },
+        { "d6.", 80358 + 58, "28.02.2021" },
+        { "d6.", 0, blanks(10) },
+        { "D6.", 0, blanks(10) },
     };
     for (const Render& c : cases) {
         SCOPED_TRACE(c.picture + std::string(" ") + c.text);
@@ -191,12 +191,12 @@ TEST(TimePicture, HoursMinutesSeconds)
         int32_t time;
         const char* text;
     } cases[] = {
-        {1, "00.00.00"},
-        {1 + 99, "00.00.00"},  // hundredths are not shown
-        {1 + oneSecond, "00.00.01"},
-        {1 + (13 * 3600 + 5 * 60 + 7) * oneSecond, "13.05.07"},
-        {8640000, "23.59.59"},
-        {0, "        "},
+        { 1, "00.00.00" },
+        { 1 + 99, "00.00.00" }, // hundredths are not shown
+        { 1 + oneSecond, "00.00.01" },
+        { 1 + (13 * 3600 + 5 * 60 + 7) * oneSecond, "13.05.07" },
+        { 8640000, "23.59.59" },
+        { 0, "        " },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -214,15 +214,15 @@ TEST(TextPicture, CutsByCharactersNeverInsideOne)
         std::string text;
         std::string shown;
     } cases[] = {
-        {"s5", "abcdefg", "abcde"},
-        {"s5", "ab", "ab"},
-        {"s1", "abc", "a"},
-        {"s3", "ñandú", "ñan"},
-        {"s4", "ñandú", "ñand"},
-        {"s5", "ñandú", "ñandú"},
-        {"s1", "€uro", "€"},
-        {"s40", std::string(41, 'x'), std::string(40, 'x')},
-        {"s40", std::string(40, 'x'), std::string(40, 'x')},
+        { "s5", "abcdefg", "abcde" },
+        { "s5", "ab", "ab" },
+        { "s1", "abc", "a" },
+        { "s3", "ñandú", "ñan" },
+        { "s4", "ñandú", "ñand" },
+        { "s5", "ñandú", "ñandú" },
+        { "s1", "€uro", "€" },
+        { "s40", std::string(41, 'x'), std::string(40, 'x') },
+        { "s40", std::string(40, 'x'), std::string(40, 'x') },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.picture + std::string(" ") + c.text);
@@ -237,8 +237,12 @@ TEST(PagePicture, TextThenNumberInFourPositions)
         double page;
         const char* text;
     } cases[] = {
-        {1, "Pagina    1"}, {12, "Pagina   12"}, {999, "Pagina  999"},
-        {1234, "Pagina 1234"}, {12345, "Pagina 12345"}, {0, "Pagina    0"},
+        { 1, "Pagina    1" },
+        { 12, "Pagina   12" },
+        { 999, "Pagina  999" },
+        { 1234, "Pagina 1234" },
+        { 12345, "Pagina 12345" },
+        { 0, "Pagina    0" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -277,8 +281,8 @@ TEST(PictureParse, FieldsOfEachPictureAndRefusals)
     EXPECT_EQ(platform::Picture::parse("t4.").kind, Kind::Time);
     EXPECT_EQ(platform::Picture::parse("s40").width, 40);
 
-    for (const char* bad : {"", "x9", "n", "n.2", "n0", "n9x", "n9.", "n9.2bb", "d7.", "d6.x",
-                            "t3.", "s0", "s", "s4x", "pPagina p", "p<<<", "pPag <<<#xp"}) {
+    for (const char* bad : { "", "x9", "n", "n.2", "n0", "n9x", "n9.", "n9.2bb", "d7.", "d6.x",
+             "t3.", "s0", "s", "s4x", "pPagina p", "p<<<", "pPag <<<#xp" }) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(platform::Picture::parse(bad).kind, Kind::Invalid);
     }
@@ -291,15 +295,15 @@ TEST(Deformat, ReadsGroupedBlankAndSignedTexts)
         const char* picture;
         double value;
     } cases[] = {
-        {"", "n14.2b", 0},
-        {"              ", "n14.2b", 0},
-        {"      1,234.50", "n14.2b", 1234.5},
-        {"1234.5", "n14.2b", 1234.5},
-        {"  -0.13", "n11.2", -0.13},
-        {"-1,234,567.89", "n11.2", -1234567.89},
-        {"  -0.00", "n11.2", 0},
-        {"012", "n03", 12},
-        {"  19,713", "n11", 19713},
+        { "", "n14.2b", 0 },
+        { "              ", "n14.2b", 0 },
+        { "      1,234.50", "n14.2b", 1234.5 },
+        { "1234.5", "n14.2b", 1234.5 },
+        { "  -0.13", "n11.2", -0.13 },
+        { "-1,234,567.89", "n11.2", -1234567.89 },
+        { "  -0.00", "n11.2", 0 },
+        { "012", "n03", 12 },
+        { "  19,713", "n11", 19713 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -307,7 +311,7 @@ TEST(Deformat, ReadsGroupedBlankAndSignedTexts)
         EXPECT_TRUE(deformatNumber(c.text, c.picture, value));
         EXPECT_EQ(value, c.value);
         if (value == 0) {
-            EXPECT_FALSE(std::signbit(value));  // never a negative zero
+            EXPECT_FALSE(std::signbit(value)); // never a negative zero
         }
         EXPECT_EQ(platform::deformat(c.text, c.picture), c.value);
     }
@@ -315,9 +319,8 @@ TEST(Deformat, ReadsGroupedBlankAndSignedTexts)
 
 TEST(Deformat, RefusesTextsThatAreNotNumbers)
 {
-    const char* bad[] = {"12a",  "1.2.3",    "--5",   "5-",    "12,5",    "1,2345",
-                         "1 234", "abc",     ",123",  "1,234,56", ".",    "-",
-                         "1e5",  "+5",       "\t5",   "1,234.5,6", "1234,567", "0x10"};
+    const char* bad[] = { "12a", "1.2.3", "--5", "5-", "12,5", "1,2345", "1 234", "abc", ",123",
+        "1,234,56", ".", "-", "1e5", "+5", "\t5", "1,234.5,6", "1234,567", "0x10" };
     for (const char* text : bad) {
         SCOPED_TRACE(text);
         double value = -1;
@@ -329,7 +332,7 @@ TEST(Deformat, RefusesTextsThatAreNotNumbers)
 
 TEST(Utf8Text, LengthCutFillAndClip)
 {
-    const std::string word = "ñandú";  // 5 characters, 7 bytes
+    const std::string word = "ñandú"; // 5 characters, 7 bytes
     EXPECT_EQ(platform::utf8Length(word), 5);
     EXPECT_EQ(platform::utf8Length(""), 0);
     EXPECT_EQ(platform::utf8Length("€"), 1);
@@ -362,4 +365,4 @@ TEST(Utf8Text, LengthCutFillAndClip)
     EXPECT_EQ(platform::clip(""), "");
 }
 
-}  // namespace
+} // namespace

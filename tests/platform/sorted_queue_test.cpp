@@ -8,9 +8,9 @@
 namespace {
 
 struct Line {
-    std::string FECHA;  // date text: digits left-aligned in 8
+    std::string FECHA; // date text: digits left-aligned in 8
     double VALOR = 0;
-    int tag = 0;        // order of adding, to tell equal keys apart
+    int tag = 0; // order of adding, to tell equal keys apart
 };
 
 using Queue = platform::SortedQueue<Line, &Line::FECHA>;
@@ -19,7 +19,7 @@ class SortedQueueTest : public ::testing::Test {
 protected:
     void add(const std::string& key, int tag, double valor = 0)
     {
-        q.buffer = Line{key, valor, tag};
+        q.buffer = Line { key, valor, tag };
         ASSERT_TRUE(q.add());
     }
     // The tags in queue order.
@@ -40,10 +40,10 @@ TEST_F(SortedQueueTest, KeepsKeyOrderAndEqualKeysInOrderOfAdding)
     add("80400   ", 3);
     add("80380   ", 4);
     add("80400   ", 5);
-    EXPECT_EQ(q.position(), 5);  // a new line goes after its equals
+    EXPECT_EQ(q.position(), 5); // a new line goes after its equals
     add("80358   ", 6);
     EXPECT_EQ(q.position(), 2);
-    EXPECT_EQ(tags(), (std::vector<int>{2, 6, 4, 1, 3, 5}));
+    EXPECT_EQ(tags(), (std::vector<int> { 2, 6, 4, 1, 3, 5 }));
     EXPECT_EQ(q.count(), 6);
 }
 
@@ -52,7 +52,7 @@ TEST_F(SortedQueueTest, LookupFindsTheFirstEqualKey)
     add("80400   ", 1, 10);
     add("80358   ", 2, 20);
     add("80400   ", 3, 30);
-    q.buffer = Line{"80400   ", 0, 0};
+    q.buffer = Line { "80400   ", 0, 0 };
     ASSERT_TRUE(q.lookup());
     EXPECT_EQ(q.error(), 0);
     EXPECT_EQ(q.buffer.tag, 1);
@@ -64,9 +64,9 @@ TEST_F(SortedQueueTest, LookupOfAMissingKeyFailsAndLeavesTheBuffer)
 {
     add("80358   ", 1);
     add("80400   ", 2);
-    for (const char* key : {"80380   ", "80300   ", "80500   ", "8035", ""}) {
+    for (const char* key : { "80380   ", "80300   ", "80500   ", "8035", "" }) {
         SCOPED_TRACE(key);
-        q.buffer = Line{key, 7, 99};
+        q.buffer = Line { key, 7, 99 };
         EXPECT_FALSE(q.lookup());
         EXPECT_EQ(q.error(), Queue::kNoRecord);
         EXPECT_EQ(q.buffer.FECHA, key);
@@ -84,14 +84,14 @@ TEST_F(SortedQueueTest, KeyWithoutItsBlankFillFindsTheLine)
     add("80358   ", 1);
     add("80358", 2);
     add("80358 ", 3);
-    EXPECT_EQ(tags(), (std::vector<int>{1, 2, 3}));
-    q.buffer = Line{"80358", 0, 0};
+    EXPECT_EQ(tags(), (std::vector<int> { 1, 2, 3 }));
+    q.buffer = Line { "80358", 0, 0 };
     ASSERT_TRUE(q.lookup());
     EXPECT_EQ(q.buffer.tag, 1);
     q.buffer.FECHA = "80358  ";
-    ASSERT_TRUE(q.put());  // same key: written in place
+    ASSERT_TRUE(q.put()); // same key: written in place
     EXPECT_EQ(q.at(1).FECHA, "80358  ");
-    EXPECT_EQ(tags(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(tags(), (std::vector<int> { 1, 2, 3 }));
 }
 
 TEST_F(SortedQueueTest, PutWritesOverTheLineLastRead)
@@ -131,7 +131,7 @@ TEST_F(SortedQueueTest, PutWithAChangedKeyMovesTheLine)
     ASSERT_TRUE(q.get(1));
     q.buffer.FECHA = "80400   ";
     ASSERT_TRUE(q.put());
-    EXPECT_EQ(tags(), (std::vector<int>{2, 3, 1}));
+    EXPECT_EQ(tags(), (std::vector<int> { 2, 3, 1 }));
     EXPECT_EQ(q.position(), 3);
 }
 
@@ -139,9 +139,9 @@ TEST_F(SortedQueueTest, GetOutOfRangeFailsAndLeavesTheBuffer)
 {
     add("80358   ", 1);
     add("80380   ", 2);
-    for (int32_t position : {0, -1, 3, 100}) {
+    for (int32_t position : { 0, -1, 3, 100 }) {
         SCOPED_TRACE(position);
-        q.buffer = Line{"x", 0, 42};
+        q.buffer = Line { "x", 0, 42 };
         EXPECT_FALSE(q.get(position));
         EXPECT_EQ(q.error(), Queue::kNoRecord);
         EXPECT_EQ(q.buffer.tag, 42);
@@ -162,4 +162,4 @@ TEST_F(SortedQueueTest, ClearEmptiesAndPutThenHasNoLine)
     EXPECT_EQ(q.error(), Queue::kNoRecord);
 }
 
-}  // namespace
+} // namespace

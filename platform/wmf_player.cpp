@@ -1,13 +1,446 @@
+// Plays the placeable Windows Metafiles of the page images back onto a
+// QPainter. It understands the records a text-and-lines page is made of
+// (those the writer emits, and the usual variants of them) and steps over
+// every other record, keeping the object table right for the creates it does
+// not draw.
 #include "platform/wmf.h"
 
-namespace platform {
+#include "platform/codepage.h"
 
-bool playWmf(const std::string& path, QPainter&, const QRectF&, std::string& error)
+#include <QFile>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPen>
+#include <QRectF>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+namespace platform {
+namespace {
+
+constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
+
+enum Function : uint16_t {
+    kEof = 0x0000,
+    kSaveDc = 0x001E,
+    kRestoreDc = 0x0127,
+    kSetTextAlign = 0x012E,
+    kSelectObject = 0x012D,
+    kDeleteObject = 0x01F0,
+    kSetWindowOrg = 0x020B,
+    kSetWindowExt = 0x020C,
+    kSetTextColor = 0x0209,
+    kCreatePen = 0x02FA,
+    kCreateFont = 0x02FB,
+    kCreateBrush = 0x02FC,
+    kCreatePalette = 0x00F7,
+    kCreatePatternBrush = 0x01F9,
+    kDibCreatePatternBrush = 0x0142,
+    kCreateRegion = 0x06FF,
+    kLineTo = 0x0213,
+    kMoveTo = 0x0214,
+    kTextOut = 0x0521,
+    kExtTextOut = 0x0A32,
+};
+
+enum : uint16_t {
+    kUpdateCp = 0x0001,
+    kAlignRight = 0x0002,
+    kAlignCenter = 0x0006,
+    kAlignBottom = 0x0008,
+    kAlignBaseline = 0x0018,
+};
+
+struct Header {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int unitsPerInch = 1440;
+};
+
+class Reader {
+public:
+    explicit Reader(const QByteArray& data) : m_data(data) {}
+    size_t size() const { return size_t(m_data.size()); }
+    bool has(size_t offset, size_t bytes) const { return offset + bytes <= size(); }
+    uint16_t u16(size_t offset) const
+    {
+        return uint16_t(uint8_t(m_data[qsizetype(offset)]) | uint8_t(m_data[qsizetype(offset + 1)]) << 8);
+    }
+    int16_t i16(size_t offset) const { return int16_t(u16(offset)); }
+    uint32_t u32(size_t offset) const { return u16(offset) | uint32_t(u16(offset + 2)) << 16; }
+    std::string bytes(size_t offset, size_t n) const
+    {
+        return std::string(m_data.constData() + offset, n);
+    }
+
+private:
+    const QByteArray& m_data;
+};
+
+bool readHeader(const Reader& in, Header& header)
 {
-    error = "Playing page images is not available yet";
-    return false;
+    if (!in.has(0, 22) || in.u32(0) != kPlaceableKey)
+        return false;
+    header.left = in.i16(6);
+    header.top = in.i16(8);
+    header.right = in.i16(10);
+    header.bottom = in.i16(12);
+    header.unitsPerInch = in.u16(14);
+    uint16_t checksum = 0;
+    for (size_t i = 0; i < 20; i += 2)
+        checksum ^= in.u16(i);
+    return checksum == in.u16(20) && header.unitsPerInch > 0 && header.right > header.left &&
+           header.bottom > header.top;
 }
 
-bool wmfPageSize(const std::string&, int&, int&) { return false; }
+bool loadFile(const std::string& path, QByteArray& data, std::string& error)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = "Cannot open the page image '" + path + "': " + file.errorString().toStdString();
+        return false;
+    }
+    data = file.readAll();
+    return true;
+}
+
+// The families fontconfig resolves the common Windows faces to, as fallbacks
+// should the face itself not resolve.
+QStringList familiesFor(const std::string& face)
+{
+    QStringList families{QString::fromStdString(cp1252ToUtf8(face))};
+    const QString f = families.front().toLower();
+    if (f == QLatin1String("arial") || f == QLatin1String("helvetica"))
+        families << QStringLiteral("Liberation Sans");
+    else if (f == QLatin1String("times new roman"))
+        families << QStringLiteral("Liberation Serif");
+    else if (f == QLatin1String("courier new") || f == QLatin1String("courier"))
+        families << QStringLiteral("Liberation Mono");
+    families << QStringLiteral("Liberation Sans");
+    return families;
+}
+
+struct Object {
+    enum Kind { Font, Pen, Other } kind = Other;
+    QFont font;
+    QPen pen;
+    bool nullPen = false;
+};
+
+QColor colorOf(uint32_t ref)
+{
+    return QColor(int(ref & 0xFF), int((ref >> 8) & 0xFF), int((ref >> 16) & 0xFF));
+}
+
+Object fontObject(const Reader& in, size_t p, size_t words)
+{
+    Object o;
+    o.kind = Object::Font;
+    const int height = in.i16(p);
+    const int weight = in.i16(p + 8);
+    const uint16_t italicUnderline = in.u16(p + 10);
+    const uint16_t strikeCharset = in.u16(p + 12);
+    std::string face;
+    for (size_t i = 18; i < words * 2 && i < 18 + 32; ++i) {
+        const char c = char(in.u16(p + (i & ~size_t(1))) >> ((i & 1) ? 8 : 0));
+        if (c == '\0')
+            break;
+        face += c;
+    }
+    if (face.empty())
+        face = "Arial";
+    QFont font;
+    font.setFamilies(familiesFor(face));
+    font.setKerning(false);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setWeight(QFont::Weight(std::clamp(weight > 0 ? weight : 400, 1, 1000)));
+    font.setItalic((italicUnderline & 0xFF) != 0);
+    font.setUnderline((italicUnderline >> 8) != 0);
+    font.setStrikeOut((strikeCharset & 0xFF) != 0);
+    // Negative: the em height; positive: the cell height, of which the em is a part.
+    int pixels = std::abs(height);
+    if (pixels == 0)
+        pixels = 160;
+    font.setPixelSize(pixels);
+    if (height > 0) {
+        const QFontMetricsF metrics(font);
+        const double cell = metrics.ascent() + metrics.descent();
+        if (cell > 0)
+            font.setPixelSize(std::max(1, int(std::lround(pixels * pixels / cell))));
+    }
+    o.font = font;
+    return o;
+}
+
+Object penObject(const Reader& in, size_t p)
+{
+    Object o;
+    o.kind = Object::Pen;
+    const uint16_t style = in.u16(p);
+    const int width = in.i16(p + 2);
+    o.nullPen = (style & 0x0F) == 5;
+    QPen pen(colorOf(in.u32(p + 6)));
+    pen.setWidthF(width > 0 ? width : 0);  // 0: one device pixel
+    pen.setCapStyle(Qt::FlatCap);
+    switch (style & 0x0F) {
+    case 1: pen.setStyle(Qt::DashLine); break;
+    case 2: pen.setStyle(Qt::DotLine); break;
+    case 3: pen.setStyle(Qt::DashDotLine); break;
+    case 4: pen.setStyle(Qt::DashDotDotLine); break;
+    default: pen.setStyle(Qt::SolidLine); break;
+    }
+    o.pen = pen;
+    return o;
+}
+
+struct State {
+    QFont font;
+    QPen pen{Qt::black};
+    bool nullPen = false;
+    QColor textColor = Qt::black;
+    uint16_t textAlign = 0;
+    QPointF position;
+};
+
+}  // namespace
+
+bool wmfPageSize(const std::string& path, int& width, int& height)
+{
+    QByteArray data;
+    std::string error;
+    if (!loadFile(path, data, error))
+        return false;
+    Header header;
+    if (!readHeader(Reader(data), header))
+        return false;
+    width = int(std::lround((header.right - header.left) * 1000.0 / header.unitsPerInch));
+    height = int(std::lround((header.bottom - header.top) * 1000.0 / header.unitsPerInch));
+    return true;
+}
+
+bool playWmf(const std::string& path, QPainter& painter, const QRectF& target, std::string& error)
+{
+    QByteArray data;
+    if (!loadFile(path, data, error))
+        return false;
+    const Reader in(data);
+    Header header;
+    if (!readHeader(in, header)) {
+        error = "The page image '" + path +
+                "' is not a placeable Windows Metafile (its header or checksum is wrong)";
+        return false;
+    }
+    if (!in.has(22, 18) || (in.u16(22) != 1 && in.u16(22) != 2) || in.u16(24) != 9) {
+        error = "The page image '" + path + "' has no metafile header after its placeable header";
+        return false;
+    }
+    const size_t objectCount = in.u16(22 + 10);
+
+    // The window maps onto the placeable bounding box, which is fitted into
+    // the target keeping its proportions, centred.
+    double windowX = header.left, windowY = header.top;
+    double windowW = header.right - header.left, windowH = header.bottom - header.top;
+    const double boxW = windowW, boxH = windowH;
+    const double scale = std::min(target.width() / boxW, target.height() / boxH);
+    const QPointF origin(target.left() + (target.width() - boxW * scale) / 2.0,
+                         target.top() + (target.height() - boxH * scale) / 2.0);
+
+    painter.save();
+    painter.setClipRect(target, Qt::IntersectClip);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    auto applyWindow = [&] {
+        QTransform t;
+        t.translate(origin.x(), origin.y());
+        t.scale(scale * boxW / windowW, scale * boxH / windowH);
+        t.translate(-windowX, -windowY);
+        painter.setWorldTransform(t, true);
+    };
+    const QTransform base = painter.worldTransform();
+    applyWindow();
+
+    std::vector<std::optional<Object>> objects(objectCount);
+    auto addObject = [&](Object o) {
+        size_t slot = 0;
+        while (slot < objects.size() && objects[slot])
+            ++slot;
+        if (slot == objects.size())
+            objects.emplace_back();  // tolerate a header that counts too few
+        objects[slot] = std::move(o);
+    };
+
+    State state;
+    state.font.setFamilies(familiesFor("Arial"));
+    state.font.setPixelSize(std::max(1, header.unitsPerInch / 6));
+    std::vector<State> saved;
+
+    auto drawText = [&](double x, double y, const std::string& bytes) {
+        const QString text = QString::fromStdString(cp1252ToUtf8(bytes));
+        const QFontMetricsF metrics(state.font);
+        if (state.textAlign & kUpdateCp) {
+            x = state.position.x();
+            y = state.position.y();
+        }
+        const double width = metrics.horizontalAdvance(text);
+        double left = x;
+        if ((state.textAlign & kAlignCenter) == kAlignCenter)
+            left = x - width / 2.0;
+        else if (state.textAlign & kAlignRight)
+            left = x - width;
+        double baseline = y + metrics.ascent();
+        if ((state.textAlign & kAlignBaseline) == kAlignBaseline)
+            baseline = y;
+        else if (state.textAlign & kAlignBottom)
+            baseline = y - metrics.descent();
+        painter.setFont(state.font);
+        painter.setPen(state.textColor);
+        painter.drawText(QPointF(left, baseline), text);
+        if (state.textAlign & kUpdateCp)
+            state.position = QPointF(left + width, y);
+    };
+
+    size_t offset = 22 + size_t(in.u16(24)) * 2;
+    bool ended = false;
+    while (!ended) {
+        if (offset == in.size())
+            break;  // a file without its EOF record still plays
+        if (!in.has(offset, 6)) {
+            painter.setWorldTransform(base);
+            painter.restore();
+            error = "The page image '" + path + "' is damaged: it ends inside a record";
+            return false;
+        }
+        const uint32_t words = in.u32(offset);
+        const uint16_t function = in.u16(offset + 4);
+        if (words < 3 || !in.has(offset, size_t(words) * 2)) {
+            painter.setWorldTransform(base);
+            painter.restore();
+            error = "The page image '" + path + "' is damaged: the record at byte " +
+                    std::to_string(offset) + " has a wrong size";
+            return false;
+        }
+        const size_t p = offset + 6;
+        const size_t params = words - 3;
+        switch (function) {
+        case kEof:
+            ended = true;
+            break;
+        case kSetWindowOrg:
+            if (params >= 2) {
+                windowY = in.i16(p);
+                windowX = in.i16(p + 2);
+                painter.setWorldTransform(base);
+                applyWindow();
+            }
+            break;
+        case kSetWindowExt:
+            if (params >= 2 && in.i16(p) != 0 && in.i16(p + 2) != 0) {
+                windowH = in.i16(p);
+                windowW = in.i16(p + 2);
+                painter.setWorldTransform(base);
+                applyWindow();
+            }
+            break;
+        case kSaveDc:
+            saved.push_back(state);
+            break;
+        case kRestoreDc:
+            if (!saved.empty()) {
+                state = saved.back();
+                saved.pop_back();
+            }
+            break;
+        case kSetTextAlign:
+            if (params >= 1)
+                state.textAlign = in.u16(p);
+            break;
+        case kSetTextColor:
+            if (params >= 2)
+                state.textColor = colorOf(in.u32(p));
+            break;
+        case kCreateFont:
+            if (params >= 9)
+                addObject(fontObject(in, p, params));
+            else
+                addObject(Object{});
+            break;
+        case kCreatePen:
+            if (params >= 5)
+                addObject(penObject(in, p));
+            else
+                addObject(Object{});
+            break;
+        case kCreateBrush:
+        case kCreatePalette:
+        case kCreatePatternBrush:
+        case kDibCreatePatternBrush:
+        case kCreateRegion:
+            addObject(Object{});
+            break;
+        case kSelectObject:
+            if (params >= 1) {
+                const size_t slot = in.u16(p);
+                if (slot < objects.size() && objects[slot]) {
+                    const Object& o = *objects[slot];
+                    if (o.kind == Object::Font)
+                        state.font = o.font;
+                    else if (o.kind == Object::Pen) {
+                        state.pen = o.pen;
+                        state.nullPen = o.nullPen;
+                    }
+                }
+            }
+            break;
+        case kDeleteObject:
+            if (params >= 1 && in.u16(p) < objects.size())
+                objects[in.u16(p)].reset();
+            break;
+        case kMoveTo:
+            if (params >= 2)
+                state.position = QPointF(in.i16(p + 2), in.i16(p));
+            break;
+        case kLineTo:
+            if (params >= 2) {
+                const QPointF to(in.i16(p + 2), in.i16(p));
+                if (!state.nullPen) {
+                    QPen pen = state.pen;
+                    pen.setCosmetic(pen.widthF() == 0);
+                    painter.setPen(pen);
+                    painter.drawLine(state.position, to);
+                }
+                state.position = to;
+            }
+            break;
+        case kTextOut:
+            if (params >= 1) {
+                const size_t n = in.u16(p);
+                const size_t padded = (n + 1) & ~size_t(1);
+                if (params >= 1 + padded / 2 + 2)
+                    drawText(in.i16(p + 2 + padded + 2), in.i16(p + 2 + padded), in.bytes(p + 2, n));
+            }
+            break;
+        case kExtTextOut:
+            if (params >= 4) {
+                const double y = in.i16(p);
+                const double x = in.i16(p + 2);
+                const size_t n = in.u16(p + 4);
+                const uint16_t options = in.u16(p + 6);
+                const size_t textAt = p + 8 + ((options & 0x0006) ? 8 : 0);
+                if (textAt + n <= offset + size_t(words) * 2)
+                    drawText(x, y, in.bytes(textAt, n));
+            }
+            break;
+        default:
+            break;  // records a text-and-lines page does not need
+        }
+        offset += size_t(words) * 2;
+    }
+    painter.setWorldTransform(base);
+    painter.restore();
+    return true;
+}
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include "platform/wmf.h"
 
 #include "platform/codepage.h"
+#include "platform/text_metrics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,8 +34,6 @@ enum Function : uint16_t {
     kMoveTo = 0x0214,
     kExtTextOut = 0x0A32,
 };
-
-enum TextAlign : uint16_t { kAlignLeft = 0, kAlignRight = 2, kAlignCenter = 6 };
 
 int16_t units(int thousandths)
 {
@@ -168,6 +167,7 @@ bool writeWmf(const Page& page, const std::string& path, std::string& error)
     wmf.record(kSetWindowOrg, {0, 0});
     wmf.record(kSetWindowExt, {uint16_t(bottom), uint16_t(right)});
     wmf.record(kSetBkMode, {1});
+    wmf.record(kSetTextAlign, {0});  // left, top: y is the top of the text
 
     // The page extent, marked by an invisible pen at two opposite corners:
     // readers that fit the picture to what it draws keep the page's scale.
@@ -185,7 +185,6 @@ bool writeWmf(const Page& page, const std::string& path, std::string& error)
     FontSpec fontSpec;
     int pen = -1;
     int32_t textColor = -2;
-    int align = -1;
 
     for (const PageItem& item : page.items) {
         if (item.kind == PageItem::Kind::Line) {
@@ -217,19 +216,10 @@ bool writeWmf(const Page& page, const std::string& path, std::string& error)
             textColor = item.font.color;
             wmf.record(kSetTextColor, colorParams(textColor));
         }
-        int x = item.x;
-        int wantAlign = kAlignLeft;
-        if (item.justify == Justify::Right) {
-            wantAlign = kAlignRight;
-            x = item.x + item.width - item.inset;
-        } else if (item.justify == Justify::Center) {
-            wantAlign = kAlignCenter;
-            x = item.x + item.width / 2;
-        }
-        if (wantAlign != align) {
-            align = wantAlign;
-            wmf.record(kSetTextAlign, {uint16_t(align)});
-        }
+        // Justification is resolved here, from the text measured at printer
+        // resolution, and every text is drawn left-aligned: readers place a
+        // right-aligned text by their own (and not always right) widths.
+        const int x = textLeft(item);
         std::vector<uint16_t> p = {uint16_t(units(item.y)), uint16_t(units(x)),
                                    uint16_t(bytes.size()), 0};
         if (bytes.size() % 2)

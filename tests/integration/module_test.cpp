@@ -5,6 +5,7 @@
 #include "host/globals.h"
 #include "host/thread_state.h"
 #include "platform/date.h"
+#include "platform/report.h"
 #include "platform/ui.h"
 #include "support/fixtures.h"
 #include "support/recording_ui.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -90,6 +92,23 @@ std::string snapshot()
     return out;
 }
 
+// Takes the flushed pages instead of a printer, from any thread.
+class CountingPrinter : public platform::PagePrinter {
+public:
+    explicit CountingPrinter(std::atomic<int>& jobs)
+        : m_jobs(jobs)
+    {
+    }
+    bool print(const std::vector<std::string>&, const platform::PrintJob&, std::string&) override
+    {
+        ++m_jobs;
+        return true;
+    }
+
+private:
+    std::atomic<int>& m_jobs;
+};
+
 class ModuleTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override
@@ -102,10 +121,13 @@ protected:
         answer.chosen = true;
         answer.destination = "";
         useUi(true);
+        platform::installPagePrinter(std::make_unique<CountingPrinter>(printJobs));
     }
     void TearDown() override
     {
         platform::installUi(platform::makeBatchUi({}));
+        static std::atomic<int> afterTests{0};
+        platform::installPagePrinter(std::make_unique<CountingPrinter>(afterTests));
         db.reset();
     }
     void useUi(bool previewPrints)
@@ -117,6 +139,7 @@ protected:
     std::unique_ptr<TempDatabase> db;
     platform::DestinationChoice answer;
     std::unique_ptr<RecordingUi::Shared> shared;
+    std::atomic<int> printJobs{0};
 };
 
 struct Outcome {
@@ -204,6 +227,7 @@ TEST_P(ModuleTest, LeavingThePreviewWithoutPrintingStillProducesTheStatement)
     moduleEntry()();
     EXPECT_EQ(host::threadState().GLOBALRESPONSE, 1);
     EXPECT_EQ(host::threadState().GLOBALREQUEST, 0);
+    EXPECT_EQ(printJobs, 0);
 }
 
 TEST_P(ModuleTest, TwoCallsInARowOnOneThread)
@@ -217,6 +241,7 @@ TEST_P(ModuleTest, TwoCallsInARowOnOneThread)
     }
     EXPECT_TRUE(shared->messages.empty());
     EXPECT_EQ(shared->destinationDialogs, 2);
+    EXPECT_EQ(printJobs, 2);
 }
 
 TEST_P(ModuleTest, CallsOnTwoThreadsEachSeeTheirOwnBuffers)

@@ -1,0 +1,221 @@
+// The batch form of the window toolkit: messages on standard error, answers
+// from the command line, the stop message ending the process, and the
+// installed toolkit being the one every caller reaches.
+#include "platform/ui.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+platform::BatchAnswers someAnswers()
+{
+    platform::BatchAnswers a;
+    a.destination.destination = "MetaFile";
+    a.destination.file = "/tmp/estado";
+    a.destination.copies = 2;
+    a.destination.landscape = true;
+    a.previewPrints = false;
+    return a;
+}
+
+TEST(BatchUi, MessagesGoToStandardErrorOneLineEach)
+{
+    auto ui = platform::makeBatchUi({});
+    testing::internal::CaptureStderr();
+    ui->messageBox("Empleado no localizado");
+    ui->messageBox("Clase de Prestamo no encontrado");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Empleado no localizado\nClase de Prestamo no encontrado\n");
+}
+
+TEST(BatchUi, StopMessageGoesOnUnlessTheAnswerIsToEnd)
+{
+    for (bool stopEnds : {false, true}) {
+        SCOPED_TRACE(stopEnds ? "--on-stop exit" : "--on-stop continue");
+        platform::BatchAnswers a;
+        a.stopEnds = stopEnds;
+        auto ui = platform::makeBatchUi(a);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(ui->stopMessage("Unable to execute statement"), !stopEnds);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to execute statement\n");
+    }
+}
+
+TEST(BatchUiDeathTest, TheStopMessageEndsTheProcessWithStatusOne)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            platform::BatchAnswers a;
+            a.stopEnds = true;
+            platform::installUi(platform::makeBatchUi(a));
+            platform::stopMessage("near \"FROM\": syntax error");
+        },
+        ::testing::ExitedWithCode(1), "near \"FROM\": syntax error");
+}
+
+TEST(BatchUi, TheDestinationComesFromTheAnswers)
+{
+    auto ui = platform::makeBatchUi(someAnswers());
+    platform::DestinationChoice choice;
+    choice.printer = "Actual";
+    ui->chooseDestination(choice);
+    EXPECT_TRUE(choice.chosen);
+    EXPECT_EQ(choice.destination, "MetaFile");
+    EXPECT_EQ(choice.file, "/tmp/estado");
+    EXPECT_EQ(choice.copies, 2);
+    EXPECT_TRUE(choice.landscape);
+    EXPECT_EQ(choice.printer, "Actual") << "no --printer keeps the current printer";
+
+    platform::BatchAnswers named = someAnswers();
+    named.destination.printer = "Contabilidad";
+    named.destination.chosen = false;
+    auto ui2 = platform::makeBatchUi(named);
+    ui2->chooseDestination(choice);
+    EXPECT_EQ(choice.printer, "Contabilidad");
+    EXPECT_FALSE(choice.chosen);
+}
+
+TEST(BatchUi, PreviewAnswersAsTold)
+{
+    EXPECT_FALSE(platform::makeBatchUi(someAnswers())->preview({"a.wmf"}));
+    EXPECT_TRUE(platform::makeBatchUi({})->preview({"a.wmf"}));
+}
+
+TEST(BatchUi, TheProgressWindowIsSilentWhenStandardErrorIsNoTerminal)
+{
+    // Captured standard error is a file, not a terminal.
+    auto ui = platform::makeBatchUi({});
+    testing::internal::CaptureStderr();
+    {
+        auto w = ui->createProgressWindow("P1$PROGRESSWINDOW");
+        w->open();
+        w->setTitle("Generando Reporte");
+        for (int v = 0; v <= 100; v += 10)
+            w->redraw(v);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// Standard error on a pseudo terminal for the life of the object; text()
+// gives what was written to it.
+class TerminalStderr {
+public:
+    TerminalStderr()
+    {
+        m_master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0)
+            return;
+        const int slave = open(ptsname(m_master), O_RDWR | O_NOCTTY);
+        if (slave < 0)
+            return;
+        std::fflush(stderr);
+        m_saved = dup(STDERR_FILENO);
+        dup2(slave, STDERR_FILENO);
+        close(slave);
+    }
+    ~TerminalStderr()
+    {
+        restore();
+        if (m_master >= 0)
+            close(m_master);
+    }
+    bool ok() const { return m_saved >= 0; }
+    std::string text()
+    {
+        restore();
+        std::string out;
+        fcntl(m_master, F_SETFL, O_NONBLOCK);
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(m_master, buf, sizeof buf)) > 0)
+            out.append(buf, static_cast<size_t>(n));
+        return out;
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        dup2(m_saved, STDERR_FILENO);
+        close(m_saved);
+        m_saved = -1;
+    }
+    int m_master = -1;
+    int m_saved = -1;
+};
+
+std::string withoutCarriageReturnsOfTheTerminal(std::string s)
+{
+    // The terminal turns the closing "\n" into "\r\n".
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i)
+        if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n'))
+            out += s[i];
+    return out;
+}
+
+TEST(BatchUi, TheProgressWindowIsAProgressLineOnATerminal)
+{
+    auto ui = platform::makeBatchUi({});
+    TerminalStderr term;
+    if (!term.ok())
+        GTEST_SKIP() << "no pseudo terminal on this machine";
+    {
+        auto w = ui->createProgressWindow("P1$PROGRESSWINDOW");
+        w->setTitle("Generando Reporte");
+        w->redraw(5);   // not open yet: nothing drawn
+        w->open();
+        w->redraw(42);
+        w->redraw(42);  // the same value is not drawn again
+        w->redraw(100);
+        w->redraw(150);
+    }
+    EXPECT_EQ(withoutCarriageReturnsOfTheTerminal(term.text()),
+              "\rGenerando Reporte [#         ] 5%"
+              "\rGenerando Reporte [#####     ] 42%"
+              "\rGenerando Reporte [##########] 100%\n");
+}
+
+TEST(BatchUi, NoProgressLineWhenTurnedOff)
+{
+    platform::BatchAnswers a;
+    a.progressLine = false;
+    auto ui = platform::makeBatchUi(a);
+    TerminalStderr term;
+    if (!term.ok())
+        GTEST_SKIP() << "no pseudo terminal on this machine";
+    {
+        auto w = ui->createProgressWindow("Generando Reporte");
+        w->open();
+        w->redraw(50);
+    }
+    EXPECT_EQ(term.text(), "");
+}
+
+TEST(BatchUi, TheInstalledToolkitServesEveryThread)
+{
+    platform::installUi(platform::makeBatchUi(someAnswers()));
+    platform::Ui* seen = nullptr;
+    std::thread t([&] { seen = &platform::ui(); });
+    t.join();
+    EXPECT_EQ(seen, &platform::ui());
+    platform::DestinationChoice choice;
+    platform::ui().chooseDestination(choice);
+    EXPECT_EQ(choice.destination, "MetaFile");
+
+    platform::installUi(platform::makeBatchUi({}));
+    platform::ui().chooseDestination(choice);
+    EXPECT_EQ(choice.destination, "");
+}
+
+}  // namespace

@@ -1,0 +1,255 @@
+// Destination and printer settings around the report: "Disco" into a file
+// through the generic printer, copies, the restore after the close, and a
+// print that fails. The pages go to a recording page printer, except in the
+// test that reads the "Disco" file back with an independent PDF reader.
+#include "statement_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <sys/wait.h>
+
+namespace tavro::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DestinationTest : public StatementOutputTest {
+protected:
+    DestinationTest()
+    {
+        host::setPrinterDevice("office-laser");
+        host::setPrintToFile(false);
+        host::setPrintFileName("");
+        host::setCopies(1);
+        host::SYF.GENPRINT = "pdf-generic";
+        host::SYF.TMPFILE = platform::fixedText(out.file("extracto.pdf"), 60);
+        host::SYF.SAVPRINTER = platform::fixedText("office-laser", 30);
+    }
+    ~DestinationTest() override
+    {
+        host::setPrinterDevice("");
+        host::setPrintToFile(false);
+        host::setPrintFileName("");
+        host::setCopies(1);
+    }
+
+    // The output steps of a call, in the procedure's order.
+    void runCall(int lines)
+    {
+        output::createReport(*ws);
+        ASSERT_TRUE(ws->report);
+        output::applyDestination(*ws);
+        output::openReport(*ws);
+        addLines(lines);
+        output::printStatement(*ws);
+        output::finishPages(*ws);
+        output::closeReport(*ws);
+    }
+
+    TempDir out;
+};
+
+TEST_F(DestinationTest, DiscoPrintsIntoTheFileAndRestoresThePrinter)
+{
+    host::SYF.DESTINO = platform::fixedText("Disco", 9);
+    host::SYF.NCOPIAS = 3;
+    host::SYF.SAVPRINTER = platform::fixedText("stale", 30);
+
+    output::applyDestination(*ws);
+    EXPECT_EQ(host::SYF.SAVPRINTER, platform::fixedText("office-laser", 30));
+    host::PrinterProperties p = host::printerProperties();
+    EXPECT_EQ(p.device, "pdf-generic");
+    EXPECT_TRUE(p.printToFile);
+    EXPECT_EQ(p.fileName, out.file("extracto.pdf"));
+    EXPECT_EQ(p.copies, 3);
+
+    ws->QLI.clear();
+    output::createReport(*ws);
+    output::openReport(*ws);
+    addLines(40);
+    output::printStatement(*ws);
+    output::finishPages(*ws);
+    output::closeReport(*ws);
+
+    ASSERT_EQ(printLog.calls.size(), 1u);
+    const platform::PrintJob& job = printLog.calls.front().job;
+    EXPECT_EQ(job.printer, "pdf-generic");
+    EXPECT_TRUE(job.toFile);
+    EXPECT_EQ(job.fileName, out.file("extracto.pdf"));
+    EXPECT_EQ(job.copies, 3);
+    EXPECT_FALSE(job.landscape);
+    EXPECT_EQ(job.paperWidth, 8500);
+    EXPECT_EQ(job.paperHeight, 11000);
+    EXPECT_EQ(printLog.calls.front().pageFiles.size(), 2u);
+
+    p = host::printerProperties();
+    EXPECT_EQ(p.device, "office-laser");
+    EXPECT_FALSE(p.printToFile);
+    EXPECT_EQ(p.copies, 3);  // the copies are not set back
+}
+
+// Only "Disco" with its letter case selects the file; trailing blanks do
+// not count, a leading one does.
+TEST_F(DestinationTest, DiscoIsComparedWithItsLetterCase)
+{
+    struct Case {
+        const char* destino;
+        bool toFile;
+    };
+    const Case cases[] = {{"Disco", true},     {"Disco    ", true}, {"disco", false},
+                          {"DISCO", false},    {" Disco", false},   {"MetaFile", false},
+                          {"LPT1", false},     {"", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.destino + "'");
+        host::setPrinterDevice("office-laser");
+        host::setPrintToFile(false);
+        host::SYF.DESTINO = platform::fixedText(c.destino, 9);
+        host::SYF.SAVPRINTER = platform::fixedText("front-desk", 30);
+        host::SYF.NCOPIAS = 2;
+        output::applyDestination(*ws);
+        const host::PrinterProperties p = host::printerProperties();
+        EXPECT_EQ(p.printToFile, c.toFile);
+        EXPECT_EQ(p.device, c.toFile ? "pdf-generic" : "office-laser");
+        EXPECT_EQ(host::SYF.SAVPRINTER,
+                  platform::fixedText(c.toFile ? "office-laser" : "front-desk", 30));
+        EXPECT_EQ(p.copies, 2);
+    }
+}
+
+// Whatever the destination, the close leaves the printer SAVPRINTER names,
+// with print-to-file off.
+TEST_F(DestinationTest, PrinterIsRestoredFromSavprinterForEveryDestination)
+{
+    for (const char* destino : {"Disco", "MetaFile", "LPT1"}) {
+        SCOPED_TRACE(destino);
+        ws->QLI.clear();
+        ws->PreviewQueue.clear();
+        host::setPrinterDevice("office-laser");
+        host::SYF.DESTINO = platform::fixedText(destino, 9);
+        host::SYF.TMPFILE = platform::fixedText(out.file("stem"), 60);
+        host::SYF.SAVPRINTER = platform::fixedText("front-desk", 30);
+        runCall(1);
+        const host::PrinterProperties p = host::printerProperties();
+        EXPECT_EQ(p.device, std::string(destino) == "Disco" ? "office-laser" : "front-desk");
+        EXPECT_FALSE(p.printToFile);
+        ws->report.reset();
+    }
+}
+
+TEST_F(DestinationTest, AnswerNoSendsNothingAnywhere)
+{
+    toolkit->previewAnswer = false;
+    host::SYF.DESTINO = platform::fixedText("Disco", 9);
+    runCall(3);
+    EXPECT_TRUE(printLog.calls.empty());
+    // The same through the process's real printer: no file appears.
+    platform::installPagePrinter(nullptr);
+    ws->report.reset();
+    ws->QLI.clear();
+    ws->PreviewQueue.clear();
+    runCall(3);
+    EXPECT_FALSE(fs::exists(out.file("extracto.pdf")));
+    EXPECT_TRUE(toolkit->messages.empty());
+    EXPECT_FALSE(host::printerProperties().printToFile);
+}
+
+// A print that fails is a message that names where the pages should have
+// gone and what to do, never a silent success.
+TEST_F(DestinationTest, FailedPrintIsAClearMessage)
+{
+    printLog.fail = true;
+    printLog.failure = "the queue 'pdf-generic' does not accept jobs";
+    host::SYF.DESTINO = platform::fixedText("Disco", 9);
+    runCall(1);
+    ASSERT_EQ(toolkit->messages.size(), 1u);
+    const std::string& m = toolkit->messages.front();
+    EXPECT_NE(m.find(out.file("extracto.pdf")), std::string::npos) << m;
+    EXPECT_NE(m.find("does not accept jobs"), std::string::npos) << m;
+    EXPECT_NE(m.find("print the statement again"), std::string::npos) << m;
+    EXPECT_EQ(host::printerProperties().device, "office-laser");
+
+    toolkit->messages.clear();
+    ws->report.reset();
+    ws->QLI.clear();
+    ws->PreviewQueue.clear();
+    host::SYF.DESTINO = platform::fixedText("LPT1", 9);
+    host::SYF.SAVPRINTER = platform::fixedText("office-laser", 30);
+    printLog.failure = "printer is offline";
+    runCall(1);
+    ASSERT_EQ(toolkit->messages.size(), 1u);
+    EXPECT_NE(toolkit->messages.front().find("the printer 'office-laser'"), std::string::npos)
+        << toolkit->messages.front();
+    EXPECT_NE(toolkit->messages.front().find("printer is offline"), std::string::npos);
+}
+
+TEST_F(DestinationTest, LandscapeReachesThePrintJob)
+{
+    host::SYF.DESTINO = platform::fixedText("LPT1", 9);
+    host::SYF.LANDSCAPE = 1;
+    runCall(1);
+    ASSERT_EQ(printLog.calls.size(), 1u);
+    EXPECT_TRUE(printLog.calls.front().job.landscape);
+}
+
+// Runs a command and returns its standard output; the exit status in status.
+std::string run(const std::string& command, int& status)
+{
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        status = -1;
+        return output;
+    }
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, n);
+    const int raw = pclose(pipe);
+    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return output;
+}
+
+// The whole way through the real page printer: the "Disco" file read back
+// with pdftotext holds every page in order, once per copy.
+TEST_F(DestinationTest, DiscoFileHoldsEveryPageOncePerCopy)
+{
+    platform::installPagePrinter(nullptr);  // the process's real printer
+    host::SYF.DESTINO = platform::fixedText("Disco", 9);
+    host::SYF.NCOPIAS = 2;
+    ws->MSP.N_PRESTAMO = "LIB-4711";
+    runCall(38 + 50 + 1);
+    ASSERT_EQ(ws->report->pageCount(), 3);
+    ASSERT_TRUE(toolkit->messages.empty()) << toolkit->messages.front();
+
+    const std::string pdf = out.file("extracto.pdf");
+    ASSERT_TRUE(fs::exists(pdf));
+    int status = 0;
+    const std::string info = run("pdfinfo '" + pdf + "'", status);
+    ASSERT_EQ(status, 0) << info;
+    EXPECT_NE(info.find("Pages:           6"), std::string::npos) << info;
+
+    const int expected[] = {1, 2, 3, 1, 2, 3};
+    for (int sheet = 1; sheet <= 6; ++sheet) {
+        SCOPED_TRACE("sheet " + std::to_string(sheet));
+        const std::string text = run("pdftotext -layout -f " + std::to_string(sheet) + " -l " +
+                                         std::to_string(sheet) + " '" + pdf + "' -",
+                                     status);
+        ASSERT_EQ(status, 0);
+        EXPECT_NE(text.find("Impresion de Libranzas"), std::string::npos) << text;
+        // The reader keeps the words, not the blanks between them.
+        const std::regex pageNumber("Pagina +" + std::to_string(expected[sheet - 1]) + "\\b");
+        EXPECT_TRUE(std::regex_search(text, pageNumber)) << text;
+        const bool first = expected[sheet - 1] == 1, last = expected[sheet - 1] == 3;
+        EXPECT_EQ(text.find("LIB-4711") != std::string::npos, first) << text;
+        EXPECT_EQ(text.find("Señores") != std::string::npos, last) << text;
+        EXPECT_EQ(text.find("presente crédito") != std::string::npos, last) << text;
+    }
+    EXPECT_EQ(host::printerProperties().device, "office-laser");
+    EXPECT_FALSE(host::printerProperties().printToFile);
+}
+
+}  // namespace
+}  // namespace tavro::test

@@ -1,0 +1,205 @@
+// The end of the statement: the "MetaFile" export of the page images with
+// its index file, the preview, the flush decision and "Archivo".
+#include "output/asc4.h"
+#include "platform/picture.h"
+
+#include "statement_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace tavro::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kFirstLine =
+    "#REPORT,AT(354,1604,7781,8875),PAPER(256,8500,11000)#DETAIL,AT(,,,240)";
+
+std::string contentOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writeFile(const std::string& path, const std::string& content)
+{
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+// The index as the export writes it: one line per record, CR LF.
+std::string indexOf(const std::vector<std::string>& names)
+{
+    std::string text = std::string(kFirstLine) + "\r\n";
+    for (const auto& n : names)
+        text += n + "\r\n";
+    return text;
+}
+
+class ExportTest : public StatementOutputTest {
+protected:
+    // A statement of `pages` pages, printed and its last page ended, for
+    // the destination and stem given.
+    void statementOf(int pageCount, const std::string& destino, const std::string& stem)
+    {
+        host::SYF.DESTINO = platform::fixedText(destino, 9);
+        host::SYF.TMPFILE = platform::fixedText(stem, 60);
+        const int lines[] = {0, 0, 38 + 1, 38 + 50 + 1};
+        addLines(lines[pageCount]);
+        printAll();
+        ASSERT_EQ(int(pages().size()), pageCount);
+        ASSERT_EQ(int(ws->PreviewQueue.size()), pageCount);
+    }
+    std::vector<std::string> filesIn(const std::string& folder)
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TempDir out;
+};
+
+TEST_F(ExportTest, MetaFileInEveryLetterCaseWritesNumberedCopiesAndTheIndex)
+{
+    for (const char* word : {"MetaFile", "METAFILE", "metafile", "mETAfILE", "MetaFile "}) {
+        SCOPED_TRACE(word);
+        TempDir dir;
+        const std::string stem = dir.file("LIBRANZA");
+        ws->QLI.clear();
+        ws->PreviewQueue.clear();
+        toolkit->previews.clear();
+        statementOf(3, word, stem);
+        const std::vector<std::string> images = ws->PreviewQueue;
+
+        output::finishPages(*ws);
+
+        EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"LIBRANZA.wsy", "LIBRANZA001.wmf",
+                                                                 "LIBRANZA002.wmf",
+                                                                 "LIBRANZA003.wmf"}));
+        for (int k = 1; k <= 3; ++k) {
+            const std::string copy = stem + platform::formatNumber(k, "n03") + ".wmf";
+            EXPECT_EQ(contentOf(copy), contentOf(images[size_t(k - 1)])) << copy;
+            EXPECT_FALSE(contentOf(copy).empty());
+        }
+        EXPECT_EQ(contentOf(stem + ".wsy"),
+                  indexOf({stem + "001.wmf", stem + "002.wmf", stem + "003.wmf"}));
+        // The preview comes after the export and sees every page.
+        ASSERT_EQ(toolkit->previews.size(), 1u);
+        EXPECT_EQ(toolkit->previews.front(), images);
+        EXPECT_TRUE(ws->report->flushOnClose());
+        EXPECT_FALSE(output::asc4().isOpen());
+        ws->report.reset();
+    }
+}
+
+// Empty and unreadable images get no number: the copies run without gaps.
+TEST_F(ExportTest, EmptyOrMissingImagesAreSkippedWithoutGaps)
+{
+    const std::string stem = out.file("EXTRACTO");
+    statementOf(3, "MetaFile", stem);
+    std::vector<std::string>& queue = ws->PreviewQueue;
+    const std::string first = contentOf(queue[0]);
+    const std::string third = contentOf(queue[2]);
+    writeFile(queue[1], "");
+    queue.insert(queue.begin() + 2, out.file("no-such-page.wmf"));
+    // Queue entries are fixed-width and blank-filled.
+    for (std::string& entry : queue)
+        entry = platform::fixedText(entry, 256);
+
+    output::finishPages(*ws);
+
+    EXPECT_EQ(filesIn(out.path()),
+              (std::vector<std::string>{"EXTRACTO.wsy", "EXTRACTO001.wmf", "EXTRACTO002.wmf"}));
+    EXPECT_EQ(contentOf(stem + "001.wmf"), first);
+    EXPECT_EQ(contentOf(stem + "002.wmf"), third);
+    EXPECT_EQ(contentOf(stem + ".wsy"), indexOf({stem + "001.wmf", stem + "002.wmf"}));
+}
+
+TEST_F(ExportTest, IndexIsReplacedOnlyWhenAPageIsExported)
+{
+    const std::string stem = out.file("LIBRANZA");
+    const std::string old = "an index of an earlier run, longer than the new one will be, "
+                            "to see that nothing of it stays behind\r\n"
+                            "LIBRANZA001.wmf\r\nLIBRANZA002.wmf\r\nLIBRANZA003.wmf\r\n";
+    writeFile(stem + ".wsy", old);
+
+    // No page qualifies: the old index stays.
+    statementOf(1, "MetaFile", stem);
+    writeFile(ws->PreviewQueue[0], "");
+    output::finishPages(*ws);
+    EXPECT_EQ(contentOf(stem + ".wsy"), old);
+    EXPECT_EQ(filesIn(out.path()), (std::vector<std::string>{"LIBRANZA.wsy"}));
+    EXPECT_EQ(toolkit->previews.size(), 1u);  // the preview is shown all the same
+
+    // One page qualifies: the index is new.
+    ws->report.reset();
+    ws->PreviewQueue.clear();
+    statementOf(1, "MetaFile", stem);
+    output::finishPages(*ws);
+    EXPECT_EQ(contentOf(stem + ".wsy"), indexOf({stem + "001.wmf"}));
+}
+
+TEST_F(ExportTest, StemLosesTrailingBlanksAndKeepsLeadingOnes)
+{
+    const std::string stem = out.file(" PAGINA");
+    statementOf(2, "MetaFile", stem + "   ");
+    output::finishPages(*ws);
+    EXPECT_EQ(filesIn(out.path()),
+              (std::vector<std::string>{" PAGINA.wsy", " PAGINA001.wmf", " PAGINA002.wmf"}));
+    EXPECT_EQ(contentOf(stem + ".wsy"), indexOf({stem + "001.wmf", stem + "002.wmf"}));
+}
+
+TEST_F(ExportTest, OtherDestinationsExportNothing)
+{
+    for (const char* word : {"Disco", "Archivo", "ARCHIVO", "Meta File", "MetaFiles", ""}) {
+        SCOPED_TRACE(word);
+        ws->QLI.clear();
+        ws->PreviewQueue.clear();
+        toolkit->previews.clear();
+        statementOf(2, word, out.file("LIBRANZA"));
+        output::finishPages(*ws);
+        EXPECT_TRUE(filesIn(out.path()).empty());
+        EXPECT_EQ(toolkit->previews.size(), 1u);
+        EXPECT_FALSE(output::asc4().isOpen());
+        ws->report.reset();
+    }
+}
+
+TEST_F(ExportTest, PreviewAnswerDecidesTheFlush)
+{
+    struct Case {
+        bool answer;
+        size_t printed;
+    };
+    for (const Case c : {Case{true, 1}, Case{false, 0}}) {
+        SCOPED_TRACE(c.answer ? "print" : "close");
+        toolkit->previewAnswer = c.answer;
+        printLog.calls.clear();
+        ws->QLI.clear();
+        ws->PreviewQueue.clear();
+        statementOf(2, "MetaFile", out.file("L"));
+        output::finishPages(*ws);
+        EXPECT_EQ(ws->report->flushOnClose(), c.answer);
+        // The exported files do not depend on the answer.
+        EXPECT_EQ(filesIn(out.path()).size(), 3u);
+        output::closeReport(*ws);
+        ASSERT_EQ(printLog.calls.size(), c.printed);
+        if (c.printed)
+            EXPECT_EQ(printLog.calls.front().pageFiles.size(), 2u);
+        EXPECT_TRUE(toolkit->messages.empty());
+        ws->report.reset();
+        fs::remove_all(out.path());
+        fs::create_directory(out.path());
+    }
+}
+
+}  // namespace
+}  // namespace tavro::test

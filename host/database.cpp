@@ -173,7 +173,7 @@ bool openConnection(ThreadConnection& c, const Target& t)
         const QString why = c.db.lastError().databaseText().isEmpty()
                                 ? c.db.lastError().text()
                                 : c.db.lastError().databaseText();
-        c.error = "cannot open the host database " + t.location + ": " + str(why.trimmed())
+        c.error = "cannot open the host database " + t.location + ": " + str(why.simplified())
                   + (t.postgres ? "; check that the server runs and the URI's user, host and "
                                   "database"
                                 : "; check the file's path and permissions");

@@ -51,7 +51,8 @@ std::string stallMessage(const WorkingStorage& ws, Stall stall, double passDate)
     case Stall::BeyondCalendar:
     case Stall::None:
         why = "after the installment of " + date(passDate) + " the next installment date lies "
-              "beyond 11.10.2074, the last date of the calendar, with " + real(r.SldTtl)
+              "beyond 11.10.2074, the last date of the calendar, with "
+              + real(ws.MSP.VALOR - r.Acum_K)
               + " still to pay";
         break;
     }

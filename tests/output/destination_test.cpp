@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <regex>
+#include <set>
+#include <unistd.h>
 #include <sys/wait.h>
 
 namespace tavro::test {
@@ -249,6 +251,64 @@ TEST_F(DestinationTest, DiscoFileHoldsEveryPageOncePerCopy)
     }
     EXPECT_EQ(host::printerProperties().device, "office-laser");
     EXPECT_FALSE(host::printerProperties().printToFile);
+}
+
+// Printing on the current printer against a real CUPS server with a PDF
+// queue (tests/support/cups_server.sh): the job arrives with every page and
+// its copies, and the printer afterwards is the one it was before.
+TEST_F(DestinationTest, CurrentPrinterReceivesTheJobWithItsCopies)
+{
+    const char* server = std::getenv("CUPS_SERVER");
+    const char* outDir = std::getenv("TAVRO_CUPS_OUT");
+    if (!server || !outDir)
+        GTEST_SKIP() << "no private CUPS server for this run (CUPS_SERVER and TAVRO_CUPS_OUT "
+                        "are set by tests/support/cups_server.sh start)";
+    const char* queueName = std::getenv("TAVRO_CUPS_PRINTER");
+    const std::string queue = queueName ? queueName : "tavro-pdf";
+    std::set<std::string> before;
+    for (const auto& e : fs::directory_iterator(outDir))
+        before.insert(e.path().string());
+
+    platform::installPagePrinter(nullptr);
+    host::setPrinterDevice(queue);
+    host::SYF.SAVPRINTER = platform::fixedText(queue, 30);
+    host::SYF.DESTINO = platform::fixedText("LPT1", 9);
+    host::SYF.NCOPIAS = 2;
+    runCall(38 + 50 + 1);
+    ASSERT_TRUE(toolkit->messages.empty()) << toolkit->messages.front();
+    EXPECT_EQ(host::printerProperties().device, queue);
+    EXPECT_FALSE(host::printerProperties().printToFile);
+
+    // The queue writes its PDF when the job has run through its filters.
+    std::string arrived;
+    for (int i = 0; i < 600 && arrived.empty(); ++i) {
+        for (const auto& e : fs::directory_iterator(outDir))
+            if (!before.count(e.path().string()) && e.path().extension() == ".pdf")
+                arrived = e.path().string();
+        if (arrived.empty())
+            usleep(100 * 1000);
+    }
+    ASSERT_FALSE(arrived.empty()) << "no job arrived in " << outDir;
+    usleep(500 * 1000);  // let the backend finish writing the file
+    int status = 0;
+    const std::string info = run("pdfinfo '" + arrived + "'", status);
+    ASSERT_EQ(status, 0) << info;
+    EXPECT_NE(info.find("Pages:           6"), std::string::npos) << info;
+    // The queue's PDF comes out of its own filters with fonts whose glyphs a
+    // reader cannot name; the sheets are compared with each other instead:
+    // three different pages, then the same three again.
+    std::vector<std::string> sheets;
+    for (int sheet = 1; sheet <= 6; ++sheet)
+        sheets.push_back(run("pdftotext -layout -f " + std::to_string(sheet) + " -l " +
+                                 std::to_string(sheet) + " '" + arrived + "' -",
+                             status));
+    EXPECT_NE(sheets[0], sheets[1]);
+    EXPECT_NE(sheets[1], sheets[2]);
+    EXPECT_NE(sheets[0], sheets[2]);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_FALSE(sheets[size_t(k)].empty());
+        EXPECT_EQ(sheets[size_t(k)], sheets[size_t(k) + 3]) << "sheet " << k + 1;
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -37,10 +38,10 @@ const ControlDef* control(const platform::ReportDef& def, int number)
 
 TEST(LayoutTest, CompiledInTextIsTheSourceFile)
 {
-    const char* source = std::getenv("TAVRO_SOURCE_DIR");
-    if (!source)
-        GTEST_SKIP() << "TAVRO_SOURCE_DIR is not set (run through ctest)";
-    std::ifstream in(std::string(source) + "/output/tavro001_layout.txt", std::ios::binary);
+    // This file lies in tests/output of the source tree.
+    const std::filesystem::path source =
+        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+    std::ifstream in(source / "output" / "tavro001_layout.txt", std::ios::binary);
     ASSERT_TRUE(in) << "cannot read the layout source";
     std::ostringstream text;
     text << in.rdbuf();

@@ -1,0 +1,402 @@
+// The printing layer: page images into a PDF file (read back with poppler's
+// pdftotext and pdfinfo) and onto a CUPS queue of a private CUPS server.
+#include "platform/report.h"
+#include "platform/wmf.h"
+
+#include "support/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+using namespace platform;
+using tavro::test::TempDir;
+
+namespace {
+
+std::string run(const std::string& command, int* status = nullptr)
+{
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        const int rc = ::pclose(pipe);
+        if (status)
+            *status = rc;
+    }
+    return out;
+}
+
+// The top of the first word on each page of a PDF, in points.
+std::vector<double> firstWordTops(const std::string& pdf)
+{
+    const std::string html = run("pdftotext -bbox '" + pdf + "' - 2>/dev/null");
+    std::vector<double> tops;
+    static const std::regex page(R"(<page [^>]*>([\s\S]*?)</page>)");
+    static const std::regex word(R"re(<word xMin="[0-9.]+" yMin="([0-9.]+)")re");
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), page); it != std::sregex_iterator(); ++it) {
+        const std::string body = (*it)[1];
+        std::smatch m;
+        tops.push_back(std::regex_search(body, m, word) ? std::stod(m[1]) : -1.0);
+    }
+    return tops;
+}
+
+bool havePoppler() { return std::system("command -v pdftotext >/dev/null 2>&1 && command -v pdfinfo >/dev/null 2>&1") == 0; }
+
+// The text of each page of a PDF, in order.
+std::vector<std::string> pdfPages(const std::string& pdf)
+{
+    const std::string text = run("pdftotext -layout '" + pdf + "' - 2>/dev/null");
+    std::vector<std::string> pages;
+    std::string page;
+    for (char c : text) {
+        if (c == '\f') {
+            pages.push_back(page);
+            page.clear();
+        } else {
+            page += c;
+        }
+    }
+    return pages;
+}
+
+std::string pdfInfo(const std::string& pdf, const std::string& field)
+{
+    const std::string info = run("pdfinfo '" + pdf + "' 2>/dev/null");
+    std::smatch m;
+    if (std::regex_search(info, m, std::regex(field + R"(:\s*([^\n]*))")))
+        return m[1];
+    return {};
+}
+
+// Page images numbered in their text, "Hoja N de M", plus an accented word.
+std::vector<std::string> writePages(const TempDir& dir, int count, bool landscape = false)
+{
+    std::vector<std::string> files;
+    for (int n = 1; n <= count; ++n) {
+        Page page;
+        page.number = n;
+        page.width = landscape ? 11000 : 8500;
+        page.height = landscape ? 8500 : 11000;
+        PageItem item;
+        item.x = 1000;
+        item.y = 1000 * n;  // where the page's number stands tells the page apart
+        item.width = 4000;
+        item.height = 177;
+        item.text = "Hoja " + std::to_string(n) + " de " + std::to_string(count);
+        page.items.push_back(item);
+        item.y = 9500;
+        item.text = "Se\xC3\xB1ores";
+        page.items.push_back(item);
+        const std::string path = dir.file("page" + std::to_string(n) + ".wmf");
+        std::string error;
+        EXPECT_TRUE(writeWmf(page, path, error)) << error;
+        files.push_back(path);
+    }
+    return files;
+}
+
+std::string squeezed(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == ' ' || c == '\n') {
+            if (!out.empty() && out.back() != ' ')
+                out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
+PrintJob fileJob(const std::string& path, int copies = 1)
+{
+    PrintJob job;
+    job.toFile = true;
+    job.fileName = path;
+    job.copies = copies;
+    return job;
+}
+
+}  // namespace
+
+TEST(PagePrinterPdf, PagesInOrderAndCopiesRepeatTheSequence)
+{
+    if (!havePoppler())
+        GTEST_SKIP() << "pdftotext and pdfinfo (poppler-utils) are not installed";
+    TempDir dir;
+    const auto files = writePages(dir, 3);
+    for (int copies : {1, 2}) {
+        SCOPED_TRACE("copies " + std::to_string(copies));
+        const std::string pdf = dir.file("out" + std::to_string(copies) + ".pdf");
+        std::string error;
+        ASSERT_TRUE(pagePrinter().print(files, fileJob(pdf, copies), error)) << error;
+        const auto pages = pdfPages(pdf);
+        ASSERT_EQ(pages.size(), size_t(3 * copies));
+        for (size_t i = 0; i < pages.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(squeezed(pages[i]), "Hoja " + std::to_string(i % 3 + 1) + " de 3 Se\xC3\xB1ores");
+        }
+        EXPECT_EQ(pdfInfo(pdf, "Page size"), "612 x 792 pts (letter)");
+    }
+}
+
+TEST(PagePrinterPdf, LandscapeFromTheJobOrFromThePages)
+{
+    if (!havePoppler())
+        GTEST_SKIP() << "pdftotext and pdfinfo (poppler-utils) are not installed";
+    TempDir dir;
+    const auto portrait = writePages(dir, 1);
+    PrintJob job = fileJob(dir.file("job.pdf"));
+    job.landscape = true;
+    std::string error;
+    ASSERT_TRUE(pagePrinter().print(portrait, job, error)) << error;
+    EXPECT_EQ(pdfInfo(dir.file("job.pdf"), "Page size"), "792 x 612 pts (letter)");
+
+    TempDir other;
+    const auto landscape = writePages(other, 2, true);
+    ASSERT_TRUE(pagePrinter().print(landscape, fileJob(dir.file("pages.pdf")), error)) << error;
+    EXPECT_EQ(pdfInfo(dir.file("pages.pdf"), "Page size"), "792 x 612 pts (letter)");
+    EXPECT_EQ(pdfPages(dir.file("pages.pdf")).size(), 2u);
+}
+
+// A report closed with flush-on-close goes through the real printer.
+TEST(PagePrinterPdf, ReportFlushedIntoAFile)
+{
+    if (!havePoppler())
+        GTEST_SKIP() << "pdftotext and pdfinfo (poppler-utils) are not installed";
+    ReportDef layout;
+    layout.module = "TEST$PRINTER";
+    layout.name = "FLUSH";
+    layout.areaX = 354;
+    layout.areaY = 1604;
+    layout.areaHeight = 8875;
+    BandDef header;
+    header.kind = BandDef::Kind::PageHeader;
+    ControlDef number;
+    number.number = 1;
+    number.kind = ControlKind::PageNumber;
+    number.x = 6375;
+    number.y = 21;
+    number.width = 1031;
+    number.height = 135;
+    number.picture = "pPagina <<<#p";
+    header.controls = {number};
+    BandDef line;
+    line.number = -3;
+    line.height = 177;
+    ControlDef amount;
+    amount.number = 2;
+    amount.kind = ControlKind::Field;
+    amount.x = 1958;
+    amount.y = 21;
+    amount.picture = "n13.2b";
+    amount.justify = Justify::Right;
+    amount.inset = 60;
+    line.controls = {amount};
+    layout.bands = {header, line};
+    registerLayout(layout);
+
+    double value = 0;
+    std::string error;
+    auto report = Report::create("TEST$PRINTER", "FLUSH", {Variable::real(&value)}, error);
+    ASSERT_TRUE(report) << error;
+    report->open();
+    for (int i = 1; i <= 60; ++i) {
+        value = i * 1000.5;
+        report->printBand(-3);
+    }
+    report->endPage();
+    report->setFlushOnClose(true);
+    TempDir dir;
+    ASSERT_TRUE(report->close(fileJob(dir.file("statement.pdf")), error)) << error;
+    const auto pages = pdfPages(dir.file("statement.pdf"));
+    ASSERT_EQ(pages.size(), 2u);  // 50 lines of 177 on a page
+    EXPECT_NE(squeezed(pages[0]).find("Pagina 1 "), std::string::npos);
+    EXPECT_NE(pages[0].find("50,025.00"), std::string::npos);
+    EXPECT_EQ(pages[0].find("51,025.50"), std::string::npos);
+    EXPECT_NE(squeezed(pages[1]).find("Pagina 2 "), std::string::npos);
+    EXPECT_NE(pages[1].find("60,030.00"), std::string::npos);
+}
+
+TEST(PagePrinterErrors, ClearErrorsForWhatCannotBePrinted)
+{
+    TempDir dir;
+    const auto files = writePages(dir, 1);
+    std::ofstream(dir.file("bad.wmf")) << "garbage";
+    struct Case {
+        const char* name;
+        PrintJob job;
+        std::vector<std::string> files;
+        std::string expected;
+    };
+    PrintJob unknown;
+    unknown.printer = "no-such-printer-here";
+    const Case cases[] = {
+        {"unwritable file", fileJob(dir.file("no/such/dir/out.pdf")), files,
+         "Cannot write the print file '" + dir.file("no/such/dir/out.pdf") +
+             "'; check that its folder exists and is writable"},
+        {"no file name", fileJob(""), files, "without a file name"},
+        {"no copies", fileJob(dir.file("x.pdf"), 0), files, "set at least 1 copy"},
+        {"unknown printer", unknown, files,
+         "Printer 'no-such-printer-here' is not known to the system; choose another printer"},
+        {"damaged page", fileJob(dir.file("y.pdf")), {files[0], dir.file("bad.wmf")}, dir.file("bad.wmf")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_FALSE(pagePrinter().print(c.files, c.job, error));
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    }
+    // Nothing to print is no error and writes nothing.
+    std::string error;
+    EXPECT_TRUE(pagePrinter().print({}, fileJob(dir.file("none.pdf")), error)) << error;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("none.pdf")));
+}
+
+// --- a real CUPS queue ---------------------------------------------------------
+
+namespace {
+
+std::string cupsScript()
+{
+    if (const char* source = std::getenv("TAVRO_SOURCE_DIR"))
+        return std::string(source) + "/tests/support/cups_server.sh";
+    return (std::filesystem::path(__FILE__).parent_path().parent_path() / "support" / "cups_server.sh").string();
+}
+
+// The private CUPS server of one test: started on construction when the
+// machine allows, stopped with its folder on destruction.
+class CupsServer {
+public:
+    CupsServer()
+    {
+        char pattern[] = "/tmp/tavro-cups-XXXXXX";
+        if (!::mkdtemp(pattern)) {
+            m_reason = "cannot make a folder for the CUPS server";
+            return;
+        }
+        m_dir = pattern;
+        int status = 0;
+        const std::string out = run("bash '" + cupsScript() + "' start '" + m_dir + "' 2>&1", &status);
+        std::smatch m;
+        if (status != 0 || !std::regex_search(out, m, std::regex("CUPS_SERVER=([^\n]+)"))) {
+            m_reason = "the private CUPS server is not available: " + out;
+            return;
+        }
+        m_socket = m[1];
+        m_out = m_dir + "/out";
+        m_available = true;
+    }
+    ~CupsServer()
+    {
+        if (!m_dir.empty())
+            run("bash '" + cupsScript() + "' stop '" + m_dir + "' 2>&1");
+    }
+    bool available() const { return m_available; }
+    const std::string& reason() const { return m_reason; }
+    const std::string& socket() const { return m_socket; }
+    const std::string& dir() const { return m_dir; }
+
+    // The PDF the queue wrote, once it is complete; empty after the timeout.
+    std::string awaitOutput(std::chrono::seconds timeout) const
+    {
+        const auto until = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < until) {
+            if (pageLogTotal() >= 0) {
+                for (const auto& entry : std::filesystem::directory_iterator(m_out))
+                    if (entry.path().extension() == ".pdf")
+                        return entry.path().string();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return {};
+    }
+
+    // CUPS's page log counts the impressions of the job: pages times copies.
+    int pageLogTotal() const
+    {
+        std::ifstream in(m_dir + "/log/page_log");
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string s = text.str();
+        std::smatch m;
+        if (std::regex_search(s, m, std::regex(R"(tavro-pdf \S+ \d+ \[[^\]]*\] total (\d+))")))
+            return std::stoi(m[1]);
+        return -1;
+    }
+
+private:
+    bool m_available = false;
+    std::string m_reason;
+    std::string m_dir, m_socket, m_out;
+};
+
+}  // namespace
+
+// The job goes to the queue with its pages in order and CUPS makes the copies.
+// The client library reads CUPS_SERVER once per thread, so the job is printed
+// from a thread of its own started after the variable is set.
+TEST(PagePrinterCups, JobArrivesWithItsPagesAndCopies)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the private CUPS server needs root";
+    if (!havePoppler())
+        GTEST_SKIP() << "pdftotext and pdfinfo (poppler-utils) are not installed";
+    CupsServer server;
+    if (!server.available())
+        GTEST_SKIP() << server.reason();
+    const char* previous = std::getenv("CUPS_SERVER");
+    const std::string saved = previous ? previous : "";
+    ::setenv("CUPS_SERVER", server.socket().c_str(), 1);
+
+    TempDir dir;
+    const auto files = writePages(dir, 3);
+    bool printed = false, unknownRefused = false;
+    std::string error, unknownError;
+    std::thread job([&] {
+        PrintJob j;
+        j.printer = "tavro-pdf";
+        j.copies = 2;
+        printed = pagePrinter().print(files, j, error);
+        PrintJob other;
+        other.printer = "tavro-missing";
+        unknownRefused = !pagePrinter().print(files, other, unknownError);
+    });
+    job.join();
+    if (previous)
+        ::setenv("CUPS_SERVER", saved.c_str(), 1);
+    else
+        ::unsetenv("CUPS_SERVER");
+
+    ASSERT_TRUE(printed) << error;
+    EXPECT_TRUE(unknownRefused);
+    EXPECT_EQ(unknownError, "Printer 'tavro-missing' is not known to the system; choose another printer");
+    const std::string pdf = server.awaitOutput(std::chrono::seconds(60));
+    ASSERT_FALSE(pdf.empty()) << "no PDF arrived from the queue; see " << server.dir() << "/log";
+    // The queue's PDF has been through PostScript and lost its text encoding,
+    // so the pages are told apart by where their first word stands: page n's
+    // at n inches from the top (72 points each).
+    const auto tops = firstWordTops(pdf);
+    // CUPS's filters make the two copies, collated: 1 2 3 1 2 3.
+    ASSERT_EQ(tops.size(), 6u);
+    for (size_t i = 0; i < tops.size(); ++i)
+        EXPECT_NEAR(tops[i] - tops[0], 72.0 * double(i % 3), 2.0) << "page " << i + 1;
+    EXPECT_EQ(pdfInfo(pdf, "Page size"), "612 x 792 pts (letter)");
+    EXPECT_EQ(server.pageLogTotal(), 6);
+}

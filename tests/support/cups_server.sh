@@ -1,0 +1,121 @@
+#!/bin/bash
+# A private CUPS server with one cups-pdf queue "tavro-pdf", for the printing
+# tests. Nothing of the system's own CUPS is used or changed, except the
+# queue's cups-pdf settings file, which cups-pdf only reads from /etc/cups
+# (removed again on stop).
+#
+#   cups_server.sh start DIR   start it under DIR; prints the environment the
+#                              clients need (CUPS_SERVER, TAVRO_CUPS_OUT)
+#   cups_server.sh stop DIR    stop it and remove DIR
+#
+# The server listens only on the unix socket DIR/cups.sock. The queue's PDF
+# files arrive in DIR/out.
+set -euo pipefail
+
+action=${1:-}
+dir=${2:-}
+queue=tavro-pdf
+queue_conf=/etc/cups/cups-pdf-$queue.conf
+
+usage() { echo "usage: $0 start|stop DIR" >&2; exit 2; }
+[[ -n $action && -n $dir ]] || usage
+
+start() {
+    command -v cupsd >/dev/null || { echo "cupsd is not installed (package cups)" >&2; exit 1; }
+    [[ -x /usr/lib/cups/backend/cups-pdf ]] || { echo "cups-pdf is not installed (package printer-driver-cups-pdf)" >&2; exit 1; }
+    [[ $(id -u) == 0 ]] || { echo "the private CUPS server needs root (its backends run as root)" >&2; exit 1; }
+    local ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
+    [[ -f $ppd ]] || { echo "the cups-pdf PPD $ppd is missing" >&2; exit 1; }
+
+    mkdir -p "$dir"/{conf/ppd,conf/ssl,spool/tmp,cache,state,log,out,cpdf-spool}
+    # cupsd and its filters (run as lp) need to pass through every level.
+    chmod 0755 "$dir" "$dir"/{conf,cache,state,log,out}
+    chmod 0711 "$dir"/cpdf-spool
+    chown root:lp "$dir"/spool "$dir"/spool/tmp
+    chmod 0710 "$dir"/spool
+    chmod 1770 "$dir"/spool/tmp
+
+    cat > "$dir"/conf/cupsd.conf <<CONF
+Listen $dir/cups.sock
+LogLevel warn
+Browsing No
+WebInterface No
+DefaultAuthType None
+MaxJobs 100
+PreserveJobHistory Yes
+PreserveJobFiles No
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Location /admin>
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+CONF
+    cat > "$dir"/conf/cups-files.conf <<CONF
+ServerRoot $dir/conf
+RequestRoot $dir/spool
+TempDir $dir/spool/tmp
+CacheDir $dir/cache
+StateDir $dir/state
+ErrorLog $dir/log/error_log
+AccessLog $dir/log/access_log
+PageLog $dir/log/page_log
+User lp
+Group lp
+SystemGroup root
+Sandboxing Relaxed
+CONF
+    cat > "$queue_conf" <<CONF
+Out $dir/out
+AnonDirName $dir/out
+Spool $dir/cpdf-spool
+Label 0
+Grp root
+Log $dir/log
+CONF
+
+    cupsd -f -c "$dir"/conf/cupsd.conf -s "$dir"/conf/cups-files.conf >"$dir"/log/cupsd.out 2>&1 &
+    echo $! > "$dir"/cupsd.pid
+    export CUPS_SERVER=$dir/cups.sock
+    for _ in $(seq 1 100); do
+        [[ -S $dir/cups.sock ]] && lpstat -r >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    if ! lpstat -r >/dev/null 2>&1; then
+        echo "the private CUPS server did not start; see $dir/log" >&2
+        cat "$dir"/log/cupsd.out "$dir"/log/error_log 2>/dev/null >&2 || true
+        exit 1
+    fi
+    # cups-pdf reads its settings for the device URI cups-pdf:/NAME from
+    # /etc/cups/cups-pdf-NAME.conf.
+    lpadmin -p "$queue" -E -v "cups-pdf:/$queue" -P "$ppd" 2>/dev/null
+    cupsenable "$queue"
+    cupsaccept "$queue"
+    lpadmin -d "$queue"
+    echo "CUPS_SERVER=$dir/cups.sock"
+    echo "TAVRO_CUPS_OUT=$dir/out"
+}
+
+stop() {
+    if [[ -f $dir/cupsd.pid ]]; then
+        local pid
+        pid=$(cat "$dir"/cupsd.pid)
+        kill "$pid" 2>/dev/null || true
+        for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    fi
+    rm -f "$queue_conf"
+    rm -rf "$dir"
+}
+
+case $action in
+start) start ;;
+stop) stop ;;
+*) usage ;;
+esac

@@ -1,24 +1,30 @@
 #!/bin/bash
-# A private CUPS server with one cups-pdf queue "tavro-pdf", for the printing
-# tests. Nothing of the system's own CUPS is used or changed, except the
-# queue's cups-pdf settings file, which cups-pdf only reads from /etc/cups
-# (removed again on stop).
+# A private CUPS server with one cups-pdf queue "tavro-pdf", its default
+# printer, for the printing tests. Nothing of the system's own CUPS is used or
+# changed, except that cups-pdf only reads its settings from /etc/cups: each
+# server gets a settings file of its own there, named after DIR, removed again
+# on stop, so that several servers can run side by side.
 #
-#   cups_server.sh start DIR   start it under DIR; prints the environment the
-#                              clients need (CUPS_SERVER, TAVRO_CUPS_OUT)
+#   cups_server.sh start DIR   start it under DIR; prints, as shell
+#                              assignments, the environment of its clients:
+#                              CUPS_SERVER, TAVRO_CUPS_DIR, TAVRO_CUPS_PRINTER,
+#                              TAVRO_CUPS_OUT
 #   cups_server.sh stop DIR    stop it and remove DIR
 #
 # The server listens only on the unix socket DIR/cups.sock. The queue's PDF
-# files arrive in DIR/out.
+# files arrive in DIR/out; CUPS's page log DIR/log/page_log counts each job's
+# impressions (pages times copies).
 set -euo pipefail
 
 action=${1:-}
 dir=${2:-}
 queue=tavro-pdf
-queue_conf=/etc/cups/cups-pdf-$queue.conf
 
 usage() { echo "usage: $0 start|stop DIR" >&2; exit 2; }
 [[ -n $action && -n $dir ]] || usage
+
+# The device URI cups-pdf:/NAME makes cups-pdf read /etc/cups/cups-pdf-NAME.conf.
+device_name() { echo "tavro-$(basename "$dir" | tr -c 'A-Za-z0-9_\n-' '_')"; }
 
 start() {
     command -v cupsd >/dev/null || { echo "cupsd is not installed (package cups)" >&2; exit 1; }
@@ -27,6 +33,10 @@ start() {
     local ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
     [[ -f $ppd ]] || { echo "the cups-pdf PPD $ppd is missing" >&2; exit 1; }
 
+    mkdir -p "$dir"
+    dir=$(cd "$dir" && pwd)
+    local queue_conf
+    queue_conf=/etc/cups/cups-pdf-$(device_name).conf
     mkdir -p "$dir"/{conf/ppd,conf/ssl,spool/tmp,cache,state,log,out,cpdf-spool}
     # cupsd and its filters (run as lp) need to pass through every level.
     chmod 0755 "$dir" "$dir"/{conf,cache,state,log,out}
@@ -93,24 +103,26 @@ CONF
         cat "$dir"/log/cupsd.out "$dir"/log/error_log 2>/dev/null >&2 || true
         exit 1
     fi
-    # cups-pdf reads its settings for the device URI cups-pdf:/NAME from
-    # /etc/cups/cups-pdf-NAME.conf.
-    lpadmin -p "$queue" -E -v "cups-pdf:/$queue" -P "$ppd" 2>/dev/null
+    lpadmin -p "$queue" -E -v "cups-pdf:/$(device_name)" -P "$ppd" 2>/dev/null
     cupsenable "$queue"
     cupsaccept "$queue"
     lpadmin -d "$queue"
-    echo "CUPS_SERVER=$dir/cups.sock"
-    echo "TAVRO_CUPS_OUT=$dir/out"
+    printf 'CUPS_SERVER=%q\n' "$dir/cups.sock"
+    printf 'TAVRO_CUPS_DIR=%q\n' "$dir"
+    printf 'TAVRO_CUPS_PRINTER=%q\n' "$queue"
+    printf 'TAVRO_CUPS_OUT=%q\n' "$dir/out"
 }
 
 stop() {
+    [[ -d $dir ]] || return 0
+    dir=$(cd "$dir" && pwd)
     if [[ -f $dir/cupsd.pid ]]; then
         local pid
         pid=$(cat "$dir"/cupsd.pid)
         kill "$pid" 2>/dev/null || true
         for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     fi
-    rm -f "$queue_conf"
+    rm -f "/etc/cups/cups-pdf-$(device_name).conf"
     rm -rf "$dir"
 }
 

@@ -26,7 +26,7 @@ struct PgParams {
 };
 
 struct Target {
-    std::string location;   // as named, without a password
+    std::string location; // as named, without a password
     bool postgres = false;
     PgParams pg;
     QString sqlitePath;
@@ -36,7 +36,7 @@ struct Target {
 std::mutex g_mutex;
 Target g_target;
 uint64_t g_generation = 0;
-std::atomic<uint64_t> g_connectionNumber{0};
+std::atomic<uint64_t> g_connectionNumber { 0 };
 
 struct ThreadConnection {
     QString name;
@@ -84,8 +84,8 @@ bool parsePgUri(const std::string& uri, PgParams& pg, std::string& shown, std::s
     shown = str(safe.toString(QUrl::RemovePassword));
     if (!url.isValid()) {
         error = "the PostgreSQL URI '" + shown + "' cannot be read (" + str(url.errorString())
-                + "); write it as postgresql://user@host:port/dbname or "
-                  "postgresql://user@/dbname?host=/socket/dir";
+            + "); write it as postgresql://user@host:port/dbname or "
+              "postgresql://user@/dbname?host=/socket/dir";
         return false;
     }
     pg.user = url.userName(QUrl::FullyDecoded);
@@ -105,7 +105,7 @@ bool parsePgUri(const std::string& uri, PgParams& pg, std::string& shown, std::s
             pg.port = item.second.toInt(&ok);
             if (!ok || pg.port <= 0 || pg.port > 65535) {
                 error = "the port '" + str(item.second) + "' of the PostgreSQL URI '" + shown
-                        + "' is not a port number";
+                    + "' is not a port number";
                 return false;
             }
         } else if (item.first == QStringLiteral("user")) {
@@ -118,8 +118,8 @@ bool parsePgUri(const std::string& uri, PgParams& pg, std::string& shown, std::s
     }
     if (pg.dbname.isEmpty()) {
         error = "the PostgreSQL URI '" + shown
-                + "' names no database: add it after the host, as in "
-                  "postgresql://user@host/dbname";
+            + "' names no database: add it after the host, as in "
+              "postgresql://user@host/dbname";
         return false;
     }
     return true;
@@ -160,9 +160,9 @@ bool openConnection(ThreadConnection& c, const Target& t)
         // what it sees then, and FNSQLFMT's literals take a backslash as an
         // ordinary character. NOTICEs ("already exists, skipping") are no
         // news for the host.
-        c.db.setConnectOptions(QStringLiteral(
-            "connect_timeout=10;options='-c standard_conforming_strings=on "
-            "-c client_min_messages=warning'"));
+        c.db.setConnectOptions(
+            QStringLiteral("connect_timeout=10;options='-c standard_conforming_strings=on "
+                           "-c client_min_messages=warning'"));
     } else {
         c.db.setDatabaseName(t.sqlitePath);
         // Other threads hold their own connections to the same file: wait for
@@ -171,12 +171,12 @@ bool openConnection(ThreadConnection& c, const Target& t)
     }
     if (!c.db.open()) {
         const QString why = c.db.lastError().databaseText().isEmpty()
-                                ? c.db.lastError().text()
-                                : c.db.lastError().databaseText();
+            ? c.db.lastError().text()
+            : c.db.lastError().databaseText();
         c.error = "cannot open the host database " + t.location + ": " + str(why.simplified())
-                  + (t.postgres ? "; check that the server runs and the URI's user, host and "
-                                  "database"
-                                : "; check the file's path and permissions");
+            + (t.postgres ? "; check that the server runs and the URI's user, host and "
+                            "database"
+                          : "; check the file's path and permissions");
         c.drop();
         return false;
     }
@@ -186,17 +186,16 @@ bool openConnection(ThreadConnection& c, const Target& t)
         if (!q.exec(QStringLiteral("SHOW standard_conforming_strings")) || !q.next()
             || q.value(0).toString() != QStringLiteral("on")) {
             c.error = "the PostgreSQL server of " + t.location
-                      + " does not keep standard_conforming_strings on, which the host's SQL "
-                        "literals need; connect to the server directly, not through a pooler "
-                        "that drops startup options";
+                + " does not keep standard_conforming_strings on, which the host's SQL "
+                  "literals need; connect to the server directly, not through a pooler "
+                  "that drops startup options";
             q = QSqlQuery();
             c.drop();
             return false;
         }
     } else if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
         c.error = "the file " + t.location + " is not a SQLite database ("
-                  + str(q.lastError().databaseText())
-                  + "); name a SQLite database file or a new file";
+            + str(q.lastError().databaseText()) + "); name a SQLite database file or a new file";
         q = QSqlQuery();
         c.drop();
         return false;
@@ -204,13 +203,12 @@ bool openConnection(ThreadConnection& c, const Target& t)
     return true;
 }
 
-template <class R>
-std::string createStatement(bool postgres)
+template <class R> std::string createStatement(bool postgres)
 {
     const TableDef<R>& d = R::def();
     std::string s = std::string("CREATE TABLE IF NOT EXISTS ") + d.name + " (";
     const bool integerKey = d.key.size() == 1 && d.columns.front().type == ColumnType::Integer
-                            && std::string(d.columns.front().name) == d.key.front();
+        && std::string(d.columns.front().name) == d.key.front();
     bool first = true;
     for (const auto& c : d.columns) {
         if (!first)
@@ -218,10 +216,18 @@ std::string createStatement(bool postgres)
         first = false;
         s += c.name;
         switch (c.type) {
-        case ColumnType::Text: s += " TEXT"; break;
-        case ColumnType::Date: s += " DATE"; break;
-        case ColumnType::Real: s += postgres ? " DOUBLE PRECISION" : " REAL"; break;
-        case ColumnType::Integer: s += " INTEGER"; break;
+        case ColumnType::Text:
+            s += " TEXT";
+            break;
+        case ColumnType::Date:
+            s += " DATE";
+            break;
+        case ColumnType::Real:
+            s += postgres ? " DOUBLE PRECISION" : " REAL";
+            break;
+        case ColumnType::Integer:
+            s += " INTEGER";
+            break;
         }
         if (integerKey && std::string(c.name) == d.key.front())
             s += " PRIMARY KEY";
@@ -236,24 +242,23 @@ std::string createStatement(bool postgres)
     return s;
 }
 
-template <class F>
-bool forEachTable(F f)
+template <class F> bool forEachTable(F f)
 {
     return f(MSPRecord::def().name, createStatement<MSPRecord>)
-           && f(LIBRecord::def().name, createStatement<LIBRecord>)
-           && f(CMPRecord::def().name, createStatement<CMPRecord>)
-           && f(EMPRecord::def().name, createStatement<EMPRecord>)
-           && f(TNMRecord::def().name, createStatement<TNMRecord>)
-           && f(FPFRecord::def().name, createStatement<FPFRecord>)
-           && f(MAMRecord::def().name, createStatement<MAMRecord>)
-           && f(CPTRecord::def().name, createStatement<CPTRecord>)
-           && f(CPRRecord::def().name, createStatement<CPRRecord>)
-           && f(PCDRecord::def().name, createStatement<PCDRecord>)
-           && f(RRURecord::def().name, createStatement<RRURecord>)
-           && f(VSVRecord::def().name, createStatement<VSVRecord>);
+        && f(LIBRecord::def().name, createStatement<LIBRecord>)
+        && f(CMPRecord::def().name, createStatement<CMPRecord>)
+        && f(EMPRecord::def().name, createStatement<EMPRecord>)
+        && f(TNMRecord::def().name, createStatement<TNMRecord>)
+        && f(FPFRecord::def().name, createStatement<FPFRecord>)
+        && f(MAMRecord::def().name, createStatement<MAMRecord>)
+        && f(CPTRecord::def().name, createStatement<CPTRecord>)
+        && f(CPRRecord::def().name, createStatement<CPRRecord>)
+        && f(PCDRecord::def().name, createStatement<PCDRecord>)
+        && f(RRURecord::def().name, createStatement<RRURecord>)
+        && f(VSVRecord::def().name, createStatement<VSVRecord>);
 }
 
-}  // namespace
+} // namespace
 
 bool openDatabase(const std::string& location, std::string& error)
 {
@@ -281,7 +286,7 @@ bool openDatabase(const std::string& location, std::string& error)
         error = c.error;
         std::lock_guard<std::mutex> lock(g_mutex);
         if (g_target.generation == t.generation) {
-            g_target = Target{};
+            g_target = Target {};
             g_target.generation = ++g_generation;
         }
         return false;
@@ -293,7 +298,7 @@ void closeDatabase()
 {
     threadConnection().drop();
     std::lock_guard<std::mutex> lock(g_mutex);
-    g_target = Target{};
+    g_target = Target {};
     g_target.generation = ++g_generation;
 }
 
@@ -346,7 +351,7 @@ bool createSchema(std::string& error)
         if (q.exec(QString::fromStdString(create(pg))))
             return true;
         error = std::string("cannot create the table ") + name + ": "
-                + str(q.lastError().databaseText());
+            + str(q.lastError().databaseText());
         return false;
     });
 }
@@ -363,9 +368,9 @@ bool emptyTables(std::string& error)
         if (q.exec(QStringLiteral("DELETE FROM ") + QString::fromLatin1(name)))
             return true;
         error = std::string("cannot empty the table ") + name + ": "
-                + str(q.lastError().databaseText());
+            + str(q.lastError().databaseText());
         return false;
     });
 }
 
-}  // namespace host
+} // namespace host

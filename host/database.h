@@ -35,4 +35,4 @@ bool createSchema(std::string& error);
 // Removes every row of every host table (for tests and demo loads).
 bool emptyTables(std::string& error);
 
-}  // namespace host
+} // namespace host

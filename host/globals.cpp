@@ -5,4 +5,4 @@ namespace host {
 GLOGroup GLO;
 SYFGroup SYF;
 
-}  // namespace host
+} // namespace host

@@ -17,8 +17,8 @@ void PreviewViewer::setOption(Option option, bool on)
         m_printButton = on;
 }
 
-bool PreviewViewer::display(int16_t windowState, int32_t firstPage, int16_t pagesAcross,
-                            int16_t pagesDown)
+bool PreviewViewer::display(
+    int16_t windowState, int32_t firstPage, int16_t pagesAcross, int16_t pagesDown)
 {
     if (!m_pages)
         return false;
@@ -40,4 +40,4 @@ void PreviewViewer::release()
     m_printButton = false;
 }
 
-}  // namespace host
+} // namespace host

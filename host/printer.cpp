@@ -23,7 +23,7 @@ PrinterProperties& properties()
     return p;
 }
 
-}  // namespace
+} // namespace
 
 PrinterProperties printerProperties()
 {
@@ -68,4 +68,4 @@ std::string defaultPrinter()
     return QPrinterInfo::defaultPrinterName().toStdString();
 }
 
-}  // namespace host
+} // namespace host

@@ -44,7 +44,7 @@ std::string fitted(const std::string& s, size_t width, bool pad)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 std::string FNSQLFMT(const std::string& value)
 {
@@ -64,8 +64,8 @@ std::string FNSQLFMT(const std::string& value)
 }
 
 std::string LEERVSV(const std::string& name, uint8_t flag, const std::string& caption,
-                    const std::string& kind, const std::string& dflt, const std::string& extra1,
-                    const std::string& extra2)
+    const std::string& kind, const std::string& dflt, const std::string& extra1,
+    const std::string& extra2)
 {
     QSqlDatabase& db = connection();
     if (!db.isOpen())
@@ -97,14 +97,14 @@ bool setSystemVariable(const std::string& name, const std::string& value, std::s
     QSqlQuery q(db);
     if (!q.prepare(QStringLiteral("UPDATE VSV SET VALOR = ? WHERE NOMBRE = ?"))) {
         error = "cannot set the system variable " + key + ": "
-                + q.lastError().databaseText().toStdString();
+            + q.lastError().databaseText().toStdString();
         return false;
     }
     q.bindValue(0, qvalue);
     q.bindValue(1, qkey);
     if (!q.exec()) {
         error = "cannot set the system variable " + key + ": "
-                + q.lastError().databaseText().toStdString();
+            + q.lastError().databaseText().toStdString();
         return false;
     }
     if (q.numRowsAffected() > 0)
@@ -112,14 +112,14 @@ bool setSystemVariable(const std::string& name, const std::string& value, std::s
     QSqlQuery ins(db);
     if (!ins.prepare(QStringLiteral("INSERT INTO VSV (NOMBRE, VALOR) VALUES (?, ?)"))) {
         error = "cannot add the system variable " + key + ": "
-                + ins.lastError().databaseText().toStdString();
+            + ins.lastError().databaseText().toStdString();
         return false;
     }
     ins.bindValue(0, qkey);
     ins.bindValue(1, qvalue);
     if (!ins.exec()) {
         error = "cannot add the system variable " + key + ": "
-                + ins.lastError().databaseText().toStdString();
+            + ins.lastError().databaseText().toStdString();
         return false;
     }
     return true;
@@ -135,7 +135,7 @@ void O_GETDEV()
     const std::string current = printerProperties().device;
 
     platform::DestinationChoice choice;
-    choice.destination.clear();   // the current printer
+    choice.destination.clear(); // the current printer
     choice.copies = 1;
     choice.printer = current;
     platform::ui().chooseDestination(choice);
@@ -161,4 +161,4 @@ void O_GETDEV()
         setPrinterDevice(choice.printer);
 }
 
-}  // namespace host
+} // namespace host

@@ -107,7 +107,8 @@ bool readReal(const QVariant& v, double& value)
     case QMetaType::ULongLong:
         value = v.toDouble();
         return true;
-    default: break;
+    default:
+        break;
     }
     // SQLite hands back the text of a REAL column that holds a text, and
     // PostgreSQL's NUMERIC may come as text.
@@ -138,16 +139,19 @@ bool readInteger(const QVariant& v, int32_t& value)
 const char* typeWord(ColumnType t)
 {
     switch (t) {
-    case ColumnType::Date: return "not a date";
-    case ColumnType::Real: return "not a number";
-    case ColumnType::Integer: return "not a whole number";
-    case ColumnType::Text: break;
+    case ColumnType::Date:
+        return "not a date";
+    case ColumnType::Real:
+        return "not a number";
+    case ColumnType::Integer:
+        return "not a whole number";
+    case ColumnType::Text:
+        break;
     }
     return "not a text";
 }
 
-template <class R>
-QVariant boundValue(const Column<R>& c, const R& r, bool postgres)
+template <class R> QVariant boundValue(const Column<R>& c, const R& r, bool postgres)
 {
     switch (c.type) {
     case ColumnType::Text:
@@ -155,22 +159,24 @@ QVariant boundValue(const Column<R>& c, const R& r, bool postgres)
     case ColumnType::Date: {
         const int32_t serial = r.*std::get<int32_t R::*>(c.member);
         if (serial == 0)
-            return postgres ? QVariant(QMetaType::fromType<QDate>()) : QVariant(QMetaType::fromType<QString>());
+            return postgres ? QVariant(QMetaType::fromType<QDate>())
+                            : QVariant(QMetaType::fromType<QString>());
         const std::string iso = platform::isoDate(serial);
         if (postgres)
             return QDate::fromString(QString::fromStdString(iso), Qt::ISODate);
         return QString::fromStdString(iso);
     }
-    case ColumnType::Real: return r.*std::get<double R::*>(c.member);
-    case ColumnType::Integer: return r.*std::get<int32_t R::*>(c.member);
+    case ColumnType::Real:
+        return r.*std::get<double R::*>(c.member);
+    case ColumnType::Integer:
+        return r.*std::get<int32_t R::*>(c.member);
     }
     return {};
 }
 
 // For each column of the record, its index in the result (-1: absent).
 // PostgreSQL gives the names in lower case.
-template <class R>
-std::vector<int> columnIndexes(const QSqlRecord& rec)
+template <class R> std::vector<int> columnIndexes(const QSqlRecord& rec)
 {
     std::vector<int> idx;
     for (const auto& c : R::def().columns) {
@@ -190,7 +196,7 @@ std::vector<int> columnIndexes(const QSqlRecord& rec)
 // be read as its column's type, error names the table, column, row and value.
 template <class R>
 bool readRow(const std::vector<QVariant>& values, const std::vector<int>& idx, R& out,
-             const std::string& rowLabel, std::string& error)
+    const std::string& rowLabel, std::string& error)
 {
     clearRecord(out);
     const TableDef<R>& d = R::def();
@@ -204,15 +210,19 @@ bool readRow(const std::vector<QVariant>& values, const std::vector<int>& idx, R
         case ColumnType::Text:
             out.*std::get<std::string R::*>(c.member) = bufferText(v, c.width);
             break;
-        case ColumnType::Date: ok = readDate(v, out.*std::get<int32_t R::*>(c.member)); break;
-        case ColumnType::Real: ok = readReal(v, out.*std::get<double R::*>(c.member)); break;
+        case ColumnType::Date:
+            ok = readDate(v, out.*std::get<int32_t R::*>(c.member));
+            break;
+        case ColumnType::Real:
+            ok = readReal(v, out.*std::get<double R::*>(c.member));
+            break;
         case ColumnType::Integer:
             ok = readInteger(v, out.*std::get<int32_t R::*>(c.member));
             break;
         }
         if (!ok) {
             error = std::string(d.name) + "." + c.name + " of " + rowLabel + " is '" + shown(v)
-                    + "', " + typeWord(c.type);
+                + "', " + typeWord(c.type);
             return false;
         }
     }
@@ -229,23 +239,23 @@ std::vector<QVariant> rowValues(const QSqlQuery& q)
     return values;
 }
 
-}  // namespace
+} // namespace
 
-template <class R>
-struct Table<R>::Impl {
-    std::vector<std::vector<QVariant>> rows;   // result of the last setSql
-    std::vector<int> idx;                      // record column -> result column
+template <class R> struct Table<R>::Impl {
+    std::vector<std::vector<QVariant>> rows; // result of the last setSql
+    std::vector<int> idx; // record column -> result column
     size_t nextRow = 0;
     bool haveStatement = false;
 };
 
 template <class R>
-Table<R>::Table(R& buffer) : m_buffer(buffer), m_impl(std::make_unique<Impl>())
+Table<R>::Table(R& buffer)
+    : m_buffer(buffer)
+    , m_impl(std::make_unique<Impl>())
 {
 }
 
-template <class R>
-Table<R>::~Table() = default;
+template <class R> Table<R>::~Table() = default;
 
 namespace {
 
@@ -268,10 +278,9 @@ void databaseFailure(TableError& e, const QSqlError& err)
     e.driverMessage = str(err.databaseText());
 }
 
-}  // namespace
+} // namespace
 
-template <class R>
-bool Table<R>::get()
+template <class R> bool Table<R>::get()
 {
     m_error = {};
     QSqlDatabase& db = connection();
@@ -330,8 +339,7 @@ bool Table<R>::get()
     return true;
 }
 
-template <class R>
-int64_t Table<R>::records()
+template <class R> int64_t Table<R>::records()
 {
     m_error = {};
     QSqlDatabase& db = connection();
@@ -347,8 +355,7 @@ int64_t Table<R>::records()
     return q.value(0).toLongLong();
 }
 
-template <class R>
-bool Table<R>::setSql(const std::string& statement)
+template <class R> bool Table<R>::setSql(const std::string& statement)
 {
     m_error = {};
     m_impl->rows.clear();
@@ -379,8 +386,7 @@ bool Table<R>::setSql(const std::string& statement)
     return true;
 }
 
-template <class R>
-bool Table<R>::next()
+template <class R> bool Table<R>::next()
 {
     m_error = {};
     if (!m_impl->haveStatement) {
@@ -402,8 +408,7 @@ bool Table<R>::next()
     return true;
 }
 
-template <class R>
-bool Table<R>::add()
+template <class R> bool Table<R>::add()
 {
     m_error = {};
     QSqlDatabase& db = connection();
@@ -414,7 +419,7 @@ bool Table<R>::add()
     // A table keyed by an integer ID numbers its rows in the order they are
     // added: the next ID is taken in the statement that adds the row.
     const bool serialKey = d.key.size() == 1 && std::string(d.key.front()) == "ID"
-                           && d.columns.front().type == ColumnType::Integer;
+        && d.columns.front().type == ColumnType::Integer;
     std::string cols, marks;
     std::vector<QVariant> values;
     for (const auto& c : d.columns) {
@@ -432,15 +437,15 @@ bool Table<R>::add()
         for (const auto& c : d.columns) {
             if (std::string(c.name) == "ID")
                 continue;
-            const char* type = c.type == ColumnType::Text   ? "TEXT"
-                               : c.type == ColumnType::Date ? "DATE"
-                               : c.type == ColumnType::Real ? (pg ? "DOUBLE PRECISION" : "REAL")
-                                                            : "INTEGER";
+            const char* type = c.type == ColumnType::Text ? "TEXT"
+                : c.type == ColumnType::Date              ? "DATE"
+                : c.type == ColumnType::Real              ? (pg ? "DOUBLE PRECISION" : "REAL")
+                                                          : "INTEGER";
             typedMarks += std::string(typedMarks.empty() ? "" : ", ") + "CAST(? AS " + type + ")";
         }
         sql = std::string("INSERT INTO ") + d.name + " (ID, " + cols
-              + ") SELECT COALESCE(MAX(ID), 0) + 1, " + typedMarks + " FROM " + d.name
-              + " RETURNING ID";
+            + ") SELECT COALESCE(MAX(ID), 0) + 1, " + typedMarks + " FROM " + d.name
+            + " RETURNING ID";
     } else {
         sql = std::string("INSERT INTO ") + d.name + " (" + cols + ") VALUES (" + marks + ")";
     }
@@ -455,7 +460,7 @@ bool Table<R>::add()
         }
         QSqlQuery lock(db);
         if (!lock.exec(QStringLiteral("LOCK TABLE ") + QString::fromLatin1(d.name)
-                       + QStringLiteral(" IN SHARE ROW EXCLUSIVE MODE"))) {
+                + QStringLiteral(" IN SHARE ROW EXCLUSIVE MODE"))) {
             databaseFailure(m_error, lock.lastError());
             db.rollback();
             return false;
@@ -503,4 +508,4 @@ template class Table<PCDRecord>;
 template class Table<RRURecord>;
 template class Table<VSVRecord>;
 
-}  // namespace host
+} // namespace host

@@ -13,4 +13,4 @@ ThreadState& threadState()
     return state;
 }
 
-}  // namespace host
+} // namespace host

@@ -29,7 +29,11 @@ void writeStderr(const std::string& text)
 // log of a batch run holds only messages.
 class BatchProgressWindow : public ProgressWindow {
 public:
-    BatchProgressWindow(std::string title, bool draw) : m_title(std::move(title)), m_draw(draw) {}
+    BatchProgressWindow(std::string title, bool draw)
+        : m_title(std::move(title))
+        , m_draw(draw)
+    {
+    }
     ~BatchProgressWindow() override
     {
         if (m_drawn)
@@ -47,7 +51,7 @@ public:
         if (m_open)
             drawLine();
     }
-    void setUserString(const std::string&) override {}
+    void setUserString(const std::string&) override { }
     void redraw(int value) override
     {
         value = value < 0 ? 0 : value > 100 ? 100 : value;
@@ -82,7 +86,10 @@ private:
 
 class BatchUi : public Ui {
 public:
-    explicit BatchUi(BatchAnswers answers) : m_answers(std::move(answers)) {}
+    explicit BatchUi(BatchAnswers answers)
+        : m_answers(std::move(answers))
+    {
+    }
 
     void messageBox(const std::string& text) override { writeStderr(text + "\n"); }
     bool stopMessage(const std::string& text) override
@@ -111,7 +118,7 @@ private:
 };
 
 std::mutex g_installMutex;
-std::atomic<Ui*> g_installed{nullptr};
+std::atomic<Ui*> g_installed { nullptr };
 
 std::vector<std::unique_ptr<Ui>>& toolkits()
 {
@@ -121,11 +128,11 @@ std::vector<std::unique_ptr<Ui>>& toolkits()
 
 Ui& defaultUi()
 {
-    static const std::unique_ptr<Ui> batch = makeBatchUi(BatchAnswers{});
+    static const std::unique_ptr<Ui> batch = makeBatchUi(BatchAnswers {});
     return *batch;
 }
 
-}  // namespace
+} // namespace
 
 Ui& ui()
 {
@@ -156,4 +163,4 @@ std::unique_ptr<Ui> makeBatchUi(const BatchAnswers& answers)
     return std::make_unique<BatchUi>(answers);
 }
 
-}  // namespace platform
+} // namespace platform

@@ -31,8 +31,8 @@ TEST_F(DatabaseTest, ASqliteFileIsCreatedAndGetsTheTables)
     EXPECT_EQ(host::databaseLocation(), path);
     ASSERT_TRUE(host::createSchema(error)) << error;
     ASSERT_TRUE(host::createSchema(error)) << "a second time finds them there: " << error;
-    for (const char* table : {"MSP", "LIB", "CMP", "EMP", "TNM", "FPF", "MAM", "CPT", "CPR", "PCD",
-                              "RRU", "VSV"})
+    for (const char* table :
+        { "MSP", "LIB", "CMP", "EMP", "TNM", "FPF", "MAM", "CPT", "CPR", "PCD", "RRU", "VSV" })
         EXPECT_EQ(tavro::test::countRows(std::string("SELECT * FROM ") + table), 0) << table;
     EXPECT_EQ(tavro::test::countRows("SELECT * FROM sqlite_master WHERE type = 'table'"), 12);
 }
@@ -65,10 +65,10 @@ TEST_F(DatabaseTest, APostgresPasswordIsNeverShown)
         std::string uri;
     };
     const Case cases[] = {
-        {"no database name", "postgresql://cajero:s3cr3t0@/?host=/nonexistent"},
-        {"bad port", "postgresql://cajero:s3cr3t0@/nomina?host=/nonexistent&port=abc"},
-        {"no server there", "postgresql://cajero:s3cr3t0@/nomina?host=/nonexistent/socket/dir"},
-        {"percent-encoded password", "postgresql://cajero:s3cr3t0%40x@/nomina?host=/nonexistent"},
+        { "no database name", "postgresql://cajero:s3cr3t0@/?host=/nonexistent" },
+        { "bad port", "postgresql://cajero:s3cr3t0@/nomina?host=/nonexistent&port=abc" },
+        { "no server there", "postgresql://cajero:s3cr3t0@/nomina?host=/nonexistent/socket/dir" },
+        { "percent-encoded password", "postgresql://cajero:s3cr3t0%40x@/nomina?host=/nonexistent" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,8 +88,8 @@ TEST_F(DatabaseTest, APostgresPasswordIsNeverShown)
 }
 
 // The test server's URI with one part changed.
-std::string changedUri(const std::string& base, const char* key, const QString& value,
-                       const QString& password = {})
+std::string changedUri(
+    const std::string& base, const char* key, const QString& value, const QString& password = {})
 {
     QUrl url(QString::fromStdString(base));
     QUrlQuery q(url);
@@ -126,7 +126,8 @@ TEST_F(DatabaseTest, APostgresUriNamesUserPasswordSocketAndPort)
     ASSERT_TRUE(host::openDatabase(changedUri(base, "port", QStringLiteral("5432")), error))
         << error;
     EXPECT_FALSE(host::openDatabase(changedUri(base, "port", QStringLiteral("5999")), error));
-    EXPECT_NE(error.find("5999"), std::string::npos) << "libpq names the socket it tried: " << error;
+    EXPECT_NE(error.find("5999"), std::string::npos)
+        << "libpq names the socket it tried: " << error;
 }
 
 TEST_F(DatabaseTest, ThePostgresSchemaUsesTheServersTypes)
@@ -143,12 +144,11 @@ TEST_F(DatabaseTest, ThePostgresSchemaUsesTheServersTypes)
     std::vector<std::string> got;
     while (q.next())
         got.push_back((q.value(0).toString() + QLatin1Char('.') + q.value(1).toString()
-                       + QLatin1Char(' ') + q.value(2).toString())
+            + QLatin1Char(' ') + q.value(2).toString())
                           .toStdString());
-    const std::vector<std::string> expected = {
-        "msp.empleado text", "msp.f_inicio date", "msp.plazo integer",
-        "msp.valor double precision", "rru.id integer"};
+    const std::vector<std::string> expected = { "msp.empleado text", "msp.f_inicio date",
+        "msp.plazo integer", "msp.valor double precision", "rru.id integer" };
     EXPECT_EQ(got, expected);
 }
 
-}  // namespace
+} // namespace

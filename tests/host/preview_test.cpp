@@ -19,7 +19,7 @@ protected:
         std::lock_guard lock(shared.mutex);
         shared.previews.clear();
         platform::installUi(std::make_unique<tavro::test::RecordingUi>(
-            platform::DestinationChoice{}, prints, shared));
+            platform::DestinationChoice {}, prints, shared));
     }
     void TearDown() override { platform::installUi(platform::makeBatchUi({})); }
     tavro::test::RecordingUi::Shared* m_shared = nullptr;
@@ -27,10 +27,10 @@ protected:
 
 TEST_F(PreviewTest, ShowsThePagesWithoutTheirTrailingBlanksAndAnswersAsTheUser)
 {
-    for (bool prints : {true, false}) {
+    for (bool prints : { true, false }) {
         SCOPED_TRACE(prints ? "user prints" : "user closes");
         install(prints);
-        std::vector<std::string> queue = {"/tmp/p/001.wmf   ", "/tmp/p/002.wmf", "/tmp/a b.wmf "};
+        std::vector<std::string> queue = { "/tmp/p/001.wmf   ", "/tmp/p/002.wmf", "/tmp/a b.wmf " };
         host::PreviewViewer viewer;
         EXPECT_FALSE(viewer.initialised());
         viewer.init(queue);
@@ -39,7 +39,7 @@ TEST_F(PreviewTest, ShowsThePagesWithoutTheirTrailingBlanksAndAnswersAsTheUser)
         EXPECT_EQ(viewer.display(0, 1, 1, 1), prints);
         ASSERT_EQ(m_shared->previews.size(), 1u);
         EXPECT_EQ(m_shared->previews[0],
-                  (std::vector<std::string>{"/tmp/p/001.wmf", "/tmp/p/002.wmf", "/tmp/a b.wmf"}));
+            (std::vector<std::string> { "/tmp/p/001.wmf", "/tmp/p/002.wmf", "/tmp/a b.wmf" }));
         EXPECT_EQ(queue[0], "/tmp/p/001.wmf   ") << "the caller's list is left as it was";
         viewer.release();
         EXPECT_FALSE(viewer.initialised());
@@ -48,4 +48,4 @@ TEST_F(PreviewTest, ShowsThePagesWithoutTheirTrailingBlanksAndAnswersAsTheUser)
     }
 }
 
-}  // namespace
+} // namespace

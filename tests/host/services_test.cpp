@@ -27,16 +27,16 @@ TEST(FnSqlFmt, QuotesTheTextAndDoublesEveryQuote)
         std::string literal;
     };
     const Case cases[] = {
-        {"123", "'123'"},
-        {"", "''"},
-        {"O'Brien", "'O''Brien'"},
-        {"''", "''''''"},
-        {"X' OR '1'='1", "'X'' OR ''1''=''1'"},
-        {"a\\b", "'a\\b'"},
-        {"3   ", "'3'"},
-        {"  3", "'  3'"},
-        {std::string("A\0B", 3), "'AB'"},
-        {"año", "'año'"},
+        { "123", "'123'" },
+        { "", "''" },
+        { "O'Brien", "'O''Brien'" },
+        { "''", "''''''" },
+        { "X' OR '1'='1", "'X'' OR ''1''=''1'" },
+        { "a\\b", "'a\\b'" },
+        { "3   ", "'3'" },
+        { "  3", "'  3'" },
+        { std::string("A\0B", 3), "'AB'" },
+        { "año", "'año'" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -64,8 +64,21 @@ std::string backendCaseName(const ::testing::TestParamInfo<Backend>& info)
 TEST_P(ServicesTest, ALiteralSelectsExactlyTheRowsOfItsCode)
 {
     const std::vector<std::string> codes = {
-        "O'Brien", "O", "Brien", "X' OR '1'='1", "X", "1",
-        "back\\slash", "back\\", "\\'", "\\", "'; DROP TABLE EMP --", "''", "'", "%", "_",
+        "O'Brien",
+        "O",
+        "Brien",
+        "X' OR '1'='1",
+        "X",
+        "1",
+        "back\\slash",
+        "back\\",
+        "\\'",
+        "\\",
+        "'; DROP TABLE EMP --",
+        "''",
+        "'",
+        "%",
+        "_",
     };
     for (const std::string& code : codes)
         ASSERT_TRUE(tavro::test::insert(tavro::test::employeeRecord(code, "T1")));
@@ -74,31 +87,33 @@ TEST_P(ServicesTest, ALiteralSelectsExactlyTheRowsOfItsCode)
     host::Table<host::EMPRecord> table(emp);
     for (const std::string& code : codes) {
         SCOPED_TRACE("code " + code);
-        ASSERT_TRUE(table.setSql("SELECT * FROM EMP  WHERE  EMP.EMPLEADO = " + host::FNSQLFMT(code)))
+        ASSERT_TRUE(
+            table.setSql("SELECT * FROM EMP  WHERE  EMP.EMPLEADO = " + host::FNSQLFMT(code)))
             << table.error().text << ": " << table.error().driverMessage;
         std::vector<std::string> found;
         while (table.next())
             found.push_back(emp.EMPLEADO);
         EXPECT_TRUE(table.error().ok()) << table.error().text;
-        EXPECT_EQ(found, std::vector<std::string>{code});
+        EXPECT_EQ(found, std::vector<std::string> { code });
     }
     EXPECT_EQ(table.records(), static_cast<int64_t>(codes.size())) << "no statement changed EMP";
 
     // ">=" with a literal compares as text (byte order on the test server).
-    ASSERT_TRUE(table.setSql("SELECT * FROM EMP WHERE EMP.EMPLEADO >= " + host::FNSQLFMT("X")
-                             + " ORDER BY EMPLEADO"));
+    ASSERT_TRUE(table.setSql(
+        "SELECT * FROM EMP WHERE EMP.EMPLEADO >= " + host::FNSQLFMT("X") + " ORDER BY EMPLEADO"));
     std::vector<std::string> found;
     while (table.next())
         found.push_back(emp.EMPLEADO);
-    EXPECT_EQ(found, (std::vector<std::string>{"X", "X' OR '1'='1", "\\", "\\'", "_", "back\\",
-                                               "back\\slash"}));
+    EXPECT_EQ(found,
+        (std::vector<std::string> {
+            "X", "X' OR '1'='1", "\\", "\\'", "_", "back\\", "back\\slash" }));
 }
 
 TEST_P(ServicesTest, LeerVsvGivesTheValueOrTheDefaultAndNeverWrites)
 {
     auto read = [](const std::string& name) {
-        return host::LEERVSV(name, 0, "Visualizar libranza Tavro Constantes", "Numerica", "0", "",
-                             "");
+        return host::LEERVSV(
+            name, 0, "Visualizar libranza Tavro Constantes", "Numerica", "0", "", "");
     };
     EXPECT_EQ(read("Tavro:Debug"), "0");
     EXPECT_EQ(tavro::test::countRows("SELECT * FROM VSV"), 0) << "a missing variable is not added";
@@ -121,7 +136,7 @@ TEST_P(ServicesTest, LeerVsvGivesTheValueOrTheDefaultAndNeverWrites)
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, ServicesTest,
-                         ::testing::Values(Backend::Sqlite, Backend::Postgres), backendCaseName);
+    ::testing::Values(Backend::Sqlite, Backend::Postgres), backendCaseName);
 
 TEST(LeerVsv, GivesTheDefaultWithoutADatabase)
 {
@@ -131,16 +146,16 @@ TEST(LeerVsv, GivesTheDefaultWithoutADatabase)
 
 TEST(OLastDay, EveryMonthOfALeapAndACommonYear)
 {
-    const int days2024[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const int days2021[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int days2024[] = { 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+    const int days2021[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
     for (int month = 1; month <= 12; ++month) {
-        for (int day : {1, 15, 28}) {
+        for (int day : { 1, 15, 28 }) {
             SCOPED_TRACE("month " + std::to_string(month) + " day " + std::to_string(day));
             EXPECT_EQ(host::O_LASTDAY(platform::dateSerial(month, day, 2024)), days2024[month - 1]);
             EXPECT_EQ(host::O_LASTDAY(platform::dateSerial(month, day, 2021)), days2021[month - 1]);
         }
         EXPECT_EQ(host::O_LASTDAY(platform::dateSerial(month, days2024[month - 1], 2024)),
-                  days2024[month - 1]);
+            days2024[month - 1]);
     }
     EXPECT_EQ(host::O_LASTDAY(platform::dateSerial(2, 10, 1900)), 28);
     EXPECT_EQ(host::O_LASTDAY(platform::dateSerial(2, 10, 2000)), 29);
@@ -153,11 +168,11 @@ protected:
     void SetUp() override
     {
         m_savedPrinter = host::printerProperties().device;
-        host::SYF = host::SYFGroup{};
+        host::SYF = host::SYFGroup {};
     }
     void TearDown() override
     {
-        platform::installUi(platform::makeBatchUi(platform::BatchAnswers{}));
+        platform::installUi(platform::makeBatchUi(platform::BatchAnswers {}));
         host::setPrinterDevice(m_savedPrinter);
     }
     void answer(const platform::DestinationChoice& choice)
@@ -244,7 +259,7 @@ TEST_F(OGetDevTest, TextsLongerThanTheirSettingAreCut)
     EXPECT_EQ(host::SYF.NCOPIAS, 1) << "at least one copy";
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -263,20 +278,21 @@ TEST(FnSqlFmtPostgres, BackslashesStayLiteralOnAServerThatDefaultsToEscapes)
     host::closeDatabase();
     ASSERT_TRUE(host::openDatabase(db.location(), error)) << error;
 
-    const std::vector<std::string> codes = {"\\'", "\\", "A\\' OR 1=1 --", "A"};
+    const std::vector<std::string> codes = { "\\'", "\\", "A\\' OR 1=1 --", "A" };
     for (const std::string& code : codes)
         ASSERT_TRUE(tavro::test::insert(tavro::test::employeeRecord(code)));
     host::EMPRecord emp;
     host::Table<host::EMPRecord> table(emp);
     for (const std::string& code : codes) {
         SCOPED_TRACE("code " + code);
-        ASSERT_TRUE(table.setSql("SELECT * FROM EMP  WHERE  EMP.EMPLEADO = " + host::FNSQLFMT(code)))
+        ASSERT_TRUE(
+            table.setSql("SELECT * FROM EMP  WHERE  EMP.EMPLEADO = " + host::FNSQLFMT(code)))
             << table.error().driverMessage;
         std::vector<std::string> found;
         while (table.next())
             found.push_back(emp.EMPLEADO);
-        EXPECT_EQ(found, std::vector<std::string>{code});
+        EXPECT_EQ(found, std::vector<std::string> { code });
     }
 }
 
-}  // namespace
+} // namespace

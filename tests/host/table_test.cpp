@@ -51,7 +51,7 @@ TEST_P(TableTest, GetByKeyIgnoresTrailingBlanksOfTheKey)
 
     host::EMPRecord emp;
     host::Table<host::EMPRecord> table(emp);
-    for (const char* key : {"3", "3 ", "3    "}) {
+    for (const char* key : { "3", "3 ", "3    " }) {
         SCOPED_TRACE(std::string("key '") + key + "'");
         table.clearBuffer();
         emp.EMPLEADO = key;
@@ -122,21 +122,22 @@ TEST_P(TableTest, TextsAreCutToTheirWidthInCharacters)
     for (int i = 0; i < 30; ++i)
         enye30 += "ñ";
     const Case cases[] = {
-        {"exactly the width", n30, n30},
-        {"one character over", n30 + "X", n30},
-        {"far over", n30 + n30, n30},
-        {"accented, one over", enye30 + "é", enye30},
-        {"trailing blanks dropped", "ABC   ", "ABC"},
-        {"leading blanks kept", "  ABC", "  ABC"},
-        {"blanks beyond the width", n30.substr(0, 28) + "    ", n30.substr(0, 28)},
-        {"empty", "", ""},
+        { "exactly the width", n30, n30 },
+        { "one character over", n30 + "X", n30 },
+        { "far over", n30 + n30, n30 },
+        { "accented, one over", enye30 + "é", enye30 },
+        { "trailing blanks dropped", "ABC   ", "ABC" },
+        { "leading blanks kept", "  ABC", "  ABC" },
+        { "blanks beyond the width", n30.substr(0, 28) + "    ", n30.substr(0, 28) },
+        { "empty", "", "" },
     };
     int key = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string k = std::to_string(++key);
-        ASSERT_TRUE(tavro::test::exec("INSERT INTO MSP (EMPLEADO, N_PRESTAMO, DESCRIPCION) VALUES ('E', '"
-                                      + k + "', '" + c.stored + "')"));
+        ASSERT_TRUE(
+            tavro::test::exec("INSERT INTO MSP (EMPLEADO, N_PRESTAMO, DESCRIPCION) VALUES ('E', '"
+                + k + "', '" + c.stored + "')"));
         host::MSPRecord msp = tavro::test::loanRecord("E", k);
         host::Table<host::MSPRecord> table(msp);
         ASSERT_TRUE(table.get()) << table.error().text;
@@ -147,11 +148,11 @@ TEST_P(TableTest, TextsAreCutToTheirWidthInCharacters)
 TEST_P(TableTest, OneCharacterCodesHoldExactlyOneCharacter)
 {
     struct Case {
-        const char* stored;   // SQL literal
+        const char* stored; // SQL literal
         const char* read;
     };
-    const Case cases[] = {{"'P'", "P"}, {"''", " "}, {"NULL", " "}, {"'AB'", "A"}, {"' '", " "},
-                          {"'é'", "é"}};
+    const Case cases[] = { { "'P'", "P" }, { "''", " " }, { "NULL", " " }, { "'AB'", "A" },
+        { "' '", " " }, { "'é'", "é" } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         ASSERT_TRUE(tavro::test::exec("DELETE FROM LIB"));
@@ -180,9 +181,9 @@ TEST_P(TableTest, OneCharacterCodesHoldExactlyOneCharacter)
 
 TEST_P(TableTest, DatesAndNumbersSurviveAddAndGet)
 {
-    const int32_t serials[] = {platform::dateSerial(1, 1, 2021),  platform::dateSerial(2, 29, 2024),
-                               platform::dateSerial(12, 31, 1999), platform::kFirstFiveDigitSerial,
-                               platform::kLastFiveDigitSerial,     0};
+    const int32_t serials[] = { platform::dateSerial(1, 1, 2021), platform::dateSerial(2, 29, 2024),
+        platform::dateSerial(12, 31, 1999), platform::kFirstFiveDigitSerial,
+        platform::kLastFiveDigitSerial, 0 };
     int key = 0;
     for (int32_t serial : serials) {
         SCOPED_TRACE("serial " + std::to_string(serial));
@@ -217,11 +218,11 @@ TEST_P(TableTest, DatesAndNumbersSurviveAddAndGet)
 
 TEST_P(TableTest, EmptyAndNullDatesReadAsZero)
 {
-    ASSERT_TRUE(tavro::test::exec(
-        "INSERT INTO MSP (EMPLEADO, N_PRESTAMO, F_INICIO, F_PRESTAMO) VALUES ('E', '1', NULL, '2021-01-01')"));
+    ASSERT_TRUE(tavro::test::exec("INSERT INTO MSP (EMPLEADO, N_PRESTAMO, F_INICIO, F_PRESTAMO) "
+                                  "VALUES ('E', '1', NULL, '2021-01-01')"));
     if (!postgres())
-        ASSERT_TRUE(tavro::test::exec(
-            "INSERT INTO MSP (EMPLEADO, N_PRESTAMO, F_INICIO, F_PRESTAMO) VALUES ('E', '2', '', '2021-01-01')"));
+        ASSERT_TRUE(tavro::test::exec("INSERT INTO MSP (EMPLEADO, N_PRESTAMO, F_INICIO, "
+                                      "F_PRESTAMO) VALUES ('E', '2', '', '2021-01-01')"));
     host::MSPRecord msp;
     host::Table<host::MSPRecord> table(msp);
     ASSERT_TRUE(table.setSql("SELECT * FROM MSP ORDER BY N_PRESTAMO"));
@@ -239,21 +240,22 @@ TEST_P(TableTest, AValueThatIsNotOfItsTypeIsABadValueNamingIt)
 {
     // Text columns where the date and the amounts belong, so that any text
     // can stand in them on either database.
-    recreateWithTextColumns("LIB", "EMPLEADO TEXT, N_PRESTAMO TEXT, CPTO_ASOC TEXT, VAL_POR TEXT, "
-                                   "TP_CUOTA TEXT, TP_CPTO TEXT, FECHA TEXT, VALOR TEXT, "
-                                   "ACUM_PAG TEXT, VALOR2 TEXT");
+    recreateWithTextColumns("LIB",
+        "EMPLEADO TEXT, N_PRESTAMO TEXT, CPTO_ASOC TEXT, VAL_POR TEXT, "
+        "TP_CUOTA TEXT, TP_CPTO TEXT, FECHA TEXT, VALOR TEXT, "
+        "ACUM_PAG TEXT, VALOR2 TEXT");
     struct Case {
         const char* column;
         const char* value;
         const char* message;
     };
     const Case cases[] = {
-        {"FECHA", "2021-02-30", "LIB.FECHA of row 17 is '2021-02-30', not a date"},
-        {"FECHA", "mañana", "LIB.FECHA of row 17 is 'mañana', not a date"},
-        {"FECHA", "2021-13-01", "LIB.FECHA of row 17 is '2021-13-01', not a date"},
-        {"VALOR", "abc", "LIB.VALOR of row 17 is 'abc', not a number"},
-        {"VALOR", "12,5", "LIB.VALOR of row 17 is '12,5', not a number"},
-        {"ACUM_PAG", "1e999", "LIB.ACUM_PAG of row 17 is '1e999', not a number"},
+        { "FECHA", "2021-02-30", "LIB.FECHA of row 17 is '2021-02-30', not a date" },
+        { "FECHA", "mañana", "LIB.FECHA of row 17 is 'mañana', not a date" },
+        { "FECHA", "2021-13-01", "LIB.FECHA of row 17 is '2021-13-01', not a date" },
+        { "VALOR", "abc", "LIB.VALOR of row 17 is 'abc', not a number" },
+        { "VALOR", "12,5", "LIB.VALOR of row 17 is '12,5', not a number" },
+        { "ACUM_PAG", "1e999", "LIB.ACUM_PAG of row 17 is '1e999', not a number" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.column) + " = " + c.value);
@@ -261,19 +263,20 @@ TEST_P(TableTest, AValueThatIsNotOfItsTypeIsABadValueNamingIt)
         for (int i = 1; i <= 16; ++i)
             ASSERT_TRUE(tavro::test::exec(
                 "INSERT INTO LIB (EMPLEADO, N_PRESTAMO, FECHA, VALOR, ACUM_PAG) VALUES ('E', 'L', "
-                "'2021-01-" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "', '1.5', '0')"));
+                "'2021-01-"
+                + std::string(i < 10 ? "0" : "") + std::to_string(i) + "', '1.5', '0')"));
         std::string bad = "INSERT INTO LIB (EMPLEADO, N_PRESTAMO, FECHA, VALOR, ACUM_PAG) VALUES "
                           "('E', 'L', '2021-01-31', '2', '0')";
         ASSERT_TRUE(tavro::test::exec(bad));
         ASSERT_TRUE(tavro::test::exec(std::string("UPDATE LIB SET ") + c.column + " = '" + c.value
-                                      + "' WHERE FECHA = '2021-01-31'"));
+            + "' WHERE FECHA = '2021-01-31'"));
 
         host::LIBRecord lib;
         host::Table<host::LIBRecord> table(lib);
         // Row 17 is the bad one: the good rows sort before it.
         ASSERT_TRUE(table.setSql("SELECT * FROM LIB ORDER BY VALOR2, EMPLEADO, CASE WHEN FECHA = '"
-                                 + std::string(c.column == std::string("FECHA") ? c.value : "2021-01-31")
-                                 + "' THEN 1 ELSE 0 END, FECHA"))
+            + std::string(c.column == std::string("FECHA") ? c.value : "2021-01-31")
+            + "' THEN 1 ELSE 0 END, FECHA"))
             << table.error().driverMessage;
         int good = 0;
         while (table.next()) {
@@ -288,8 +291,9 @@ TEST_P(TableTest, AValueThatIsNotOfItsTypeIsABadValueNamingIt)
 
 TEST_P(TableTest, ABadValueInARowGotByKeyNamesTheKey)
 {
-    recreateWithTextColumns("CMP", "CLASE TEXT PRIMARY KEY, DESCRIPCION TEXT, CPTO_INT TEXT, "
-                                   "CPTO_SEG TEXT, TOPE_SEG TEXT");
+    recreateWithTextColumns("CMP",
+        "CLASE TEXT PRIMARY KEY, DESCRIPCION TEXT, CPTO_INT TEXT, "
+        "CPTO_SEG TEXT, TOPE_SEG TEXT");
     ASSERT_TRUE(tavro::test::exec("INSERT INTO CMP (CLASE, TOPE_SEG) VALUES ('A1', 'mil')"));
     host::CMPRecord cmp = tavro::test::loanClassRecord("A1");
     host::Table<host::CMPRecord> table(cmp);
@@ -315,7 +319,7 @@ TEST_P(TableTest, RecordsCountsTheWholeTable)
     host::MSPRecord msp;
     host::Table<host::MSPRecord> table(msp);
     EXPECT_EQ(table.records(), 0);
-    for (const char* loan : {"1", "2", "3"})
+    for (const char* loan : { "1", "2", "3" })
         ASSERT_TRUE(tavro::test::insert(tavro::test::loanRecord(loan[0] == '3' ? "F" : "E", loan)));
     EXPECT_EQ(table.records(), 3);
 }
@@ -341,7 +345,7 @@ TEST_P(TableTest, ARejectedStatementGivesTheHostTextAndTheDatabaseMessage)
 
 TEST_P(TableTest, NextReadsTheRowsInTheStatementsOrderThenStops)
 {
-    const int32_t dates[] = {80400, 80358, 80500, 80358, 80380};
+    const int32_t dates[] = { 80400, 80358, 80500, 80358, 80380 };
     double value = 0;
     for (int32_t d : dates)
         ASSERT_TRUE(tavro::test::insert(tavro::test::ledgerRecord("E", "L", d, value += 1)));
@@ -352,13 +356,14 @@ TEST_P(TableTest, NextReadsTheRowsInTheStatementsOrderThenStops)
     EXPECT_FALSE(table.next());
     EXPECT_EQ(table.error().kind, TableError::Kind::NoStatement);
 
-    ASSERT_TRUE(table.setSql("SELECT * FROM LIB  WHERE  LIB.EMPLEADO = 'E' ORDER BY LIB.FECHA, LIB.VALOR"));
+    ASSERT_TRUE(
+        table.setSql("SELECT * FROM LIB  WHERE  LIB.EMPLEADO = 'E' ORDER BY LIB.FECHA, LIB.VALOR"));
     std::vector<std::pair<int32_t, double>> read;
     while (table.next())
         read.emplace_back(lib.FECHA, lib.VALOR);
     EXPECT_TRUE(table.error().ok());
-    const std::vector<std::pair<int32_t, double>> expected = {
-        {80358, 2}, {80358, 4}, {80380, 5}, {80400, 1}, {80500, 3}};
+    const std::vector<std::pair<int32_t, double>> expected
+        = { { 80358, 2 }, { 80358, 4 }, { 80380, 5 }, { 80400, 1 }, { 80500, 3 } };
     EXPECT_EQ(read, expected);
     EXPECT_FALSE(table.next()) << "stays at the end";
 }
@@ -395,7 +400,8 @@ TEST_P(TableTest, TraceRowsAreNumberedInTheOrderTheyAreAdded)
 {
     host::RRURecord rru;
     host::Table<host::RRURecord> table(rru);
-    const std::vector<std::string> lines = {"uno", "dos", "tres   ", std::string(1500, 'x'), "cinco"};
+    const std::vector<std::string> lines
+        = { "uno", "dos", "tres   ", std::string(1500, 'x'), "cinco" };
     for (size_t i = 0; i < lines.size(); ++i) {
         rru.ID = 0;
         rru.LINEA = lines[i];
@@ -406,7 +412,8 @@ TEST_P(TableTest, TraceRowsAreNumberedInTheOrderTheyAreAdded)
     std::vector<std::string> read;
     while (table.next())
         read.push_back(rru.LINEA);
-    const std::vector<std::string> expected = {"uno", "dos", "tres", std::string(1500, 'x'), "cinco"};
+    const std::vector<std::string> expected
+        = { "uno", "dos", "tres", std::string(1500, 'x'), "cinco" };
     EXPECT_EQ(read, expected);
 }
 
@@ -422,7 +429,7 @@ TEST_P(TableTest, OperationsWithoutADatabaseFailWithAReason)
     EXPECT_FALSE(table.setSql("SELECT * FROM EMP"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, TableTest,
-                         ::testing::Values(Backend::Sqlite, Backend::Postgres), backendCaseName);
+INSTANTIATE_TEST_SUITE_P(
+    Databases, TableTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), backendCaseName);
 
-}  // namespace
+} // namespace

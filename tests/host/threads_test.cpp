@@ -59,7 +59,7 @@ TEST_P(ThreadStateTest, EachThreadHasItsOwnBuffersAndConnection)
         seen[i].state = &ts;
         seen[i].connection = host::connection().connectionName();
         ts.EMP.EMPLEADO = employee;
-        both.arrive_and_wait();   // both buffers are set before either reads
+        both.arrive_and_wait(); // both buffers are set before either reads
         seen[i].got = ts.EMPTable.get();
         seen[i].tipoNom = ts.EMP.TIPO_NOM;
         both.arrive_and_wait();
@@ -92,7 +92,7 @@ TEST_P(ThreadStateTest, TraceRowsFromSeveralThreadsGetDistinctIncreasingNumbers)
 {
     constexpr int threads = 4;
     constexpr int linesEach = 25;
-    std::atomic<int> failures{0};
+    std::atomic<int> failures { 0 };
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t)
         pool.emplace_back([t, &failures] {
@@ -129,6 +129,6 @@ TEST_P(ThreadStateTest, TraceRowsFromSeveralThreadsGetDistinctIncreasingNumbers)
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, ThreadStateTest,
-                         ::testing::Values(Backend::Sqlite, Backend::Postgres), backendCaseName);
+    ::testing::Values(Backend::Sqlite, Backend::Postgres), backendCaseName);
 
-}  // namespace
+} // namespace

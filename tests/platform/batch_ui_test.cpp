@@ -32,12 +32,12 @@ TEST(BatchUi, MessagesGoToStandardErrorOneLineEach)
     ui->messageBox("Empleado no localizado");
     ui->messageBox("Clase de Prestamo no encontrado");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Empleado no localizado\nClase de Prestamo no encontrado\n");
+        "Empleado no localizado\nClase de Prestamo no encontrado\n");
 }
 
 TEST(BatchUi, StopMessageGoesOnUnlessTheAnswerIsToEnd)
 {
-    for (bool stopEnds : {false, true}) {
+    for (bool stopEnds : { false, true }) {
         SCOPED_TRACE(stopEnds ? "--on-stop exit" : "--on-stop continue");
         platform::BatchAnswers a;
         a.stopEnds = stopEnds;
@@ -85,8 +85,8 @@ TEST(BatchUi, TheDestinationComesFromTheAnswers)
 
 TEST(BatchUi, PreviewAnswersAsTold)
 {
-    EXPECT_FALSE(platform::makeBatchUi(someAnswers())->preview({"a.wmf"}));
-    EXPECT_TRUE(platform::makeBatchUi({})->preview({"a.wmf"}));
+    EXPECT_FALSE(platform::makeBatchUi(someAnswers())->preview({ "a.wmf" }));
+    EXPECT_TRUE(platform::makeBatchUi({})->preview({ "a.wmf" }));
 }
 
 TEST(BatchUi, TheProgressWindowIsSilentWhenStandardErrorIsNoTerminal)
@@ -173,17 +173,17 @@ TEST(BatchUi, TheProgressWindowIsAProgressLineOnATerminal)
     {
         auto w = ui->createProgressWindow("P1$PROGRESSWINDOW");
         w->setTitle("Generando Reporte");
-        w->redraw(5);   // not open yet: nothing drawn
+        w->redraw(5); // not open yet: nothing drawn
         w->open();
         w->redraw(42);
-        w->redraw(42);  // the same value is not drawn again
+        w->redraw(42); // the same value is not drawn again
         w->redraw(100);
         w->redraw(150);
     }
     EXPECT_EQ(withoutCarriageReturnsOfTheTerminal(term.text()),
-              "\rGenerando Reporte [#         ] 5%"
-              "\rGenerando Reporte [#####     ] 42%"
-              "\rGenerando Reporte [##########] 100%\n");
+        "\rGenerando Reporte [#         ] 5%"
+        "\rGenerando Reporte [#####     ] 42%"
+        "\rGenerando Reporte [##########] 100%\n");
 }
 
 TEST(BatchUi, NoProgressLineWhenTurnedOff)
@@ -218,4 +218,4 @@ TEST(BatchUi, TheInstalledToolkitServesEveryThread)
     EXPECT_EQ(choice.destination, "");
 }
 
-}  // namespace
+} // namespace

@@ -62,7 +62,7 @@ bool openAndPrepare(const std::string& location, std::string* error)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool openSqlite(const std::string& path, std::string* error)
 {
@@ -117,11 +117,12 @@ bool adminExec(const std::string& base, const std::string& sql, std::string* err
     return ok;
 }
 
-std::atomic<int> g_pgDatabaseNumber{0};
+std::atomic<int> g_pgDatabaseNumber { 0 };
 
-}  // namespace
+} // namespace
 
-TempDatabase::TempDatabase(Backend backend) : m_backend(backend)
+TempDatabase::TempDatabase(Backend backend)
+    : m_backend(backend)
 {
     std::string error;
     if (backend == Backend::Postgres) {
@@ -133,8 +134,8 @@ TempDatabase::TempDatabase(Backend backend) : m_backend(backend)
         }
         // Test processes run side by side on one server: each test gets a
         // database of its own.
-        m_pgDatabase = "tavro_t_" + std::to_string(getpid()) + "_"
-                       + std::to_string(++g_pgDatabaseNumber);
+        m_pgDatabase
+            = "tavro_t_" + std::to_string(getpid()) + "_" + std::to_string(++g_pgDatabaseNumber);
         m_pgBase = base;
         if (!adminExec(base, "DROP DATABASE IF EXISTS " + m_pgDatabase + " WITH (FORCE)", &error)
             || !adminExec(base, "CREATE DATABASE " + m_pgDatabase, &error)) {
@@ -150,7 +151,7 @@ TempDatabase::TempDatabase(Backend backend) : m_backend(backend)
     m_available = openAndPrepare(m_location, &error);
     if (!m_available) {
         m_reason = std::string("cannot prepare the ") + backendName(backend)
-                   + " test database: " + error;
+            + " test database: " + error;
         ADD_FAILURE() << m_reason;
     }
 }
@@ -194,8 +195,8 @@ host::MSPRecord loanRecord(const std::string& employee, const std::string& loan)
     return r;
 }
 
-host::EMPRecord employeeRecord(const std::string& employee, const std::string& tipoNom,
-                               const std::string& claseNom)
+host::EMPRecord employeeRecord(
+    const std::string& employee, const std::string& tipoNom, const std::string& claseNom)
 {
     host::EMPRecord r;
     host::clearRecord(r);
@@ -222,8 +223,8 @@ host::TNMRecord payrollTypeRecord(const std::string& tipoNom)
     return r;
 }
 
-host::LIBRecord ledgerRecord(const std::string& employee, const std::string& loan, int32_t fecha,
-                             double valor)
+host::LIBRecord ledgerRecord(
+    const std::string& employee, const std::string& loan, int32_t fecha, double valor)
 {
     host::LIBRecord r;
     host::clearRecord(r);
@@ -234,4 +235,4 @@ host::LIBRecord ledgerRecord(const std::string& employee, const std::string& loa
     return r;
 }
 
-}  // namespace tavro::test
+} // namespace tavro::test

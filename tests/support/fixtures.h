@@ -44,7 +44,7 @@ bool openSqlite(const std::string& path, std::string* error = nullptr);
 bool openPostgres(std::string* error = nullptr);
 
 enum class Backend { Sqlite, Postgres };
-const char* backendName(Backend backend);  // "SQLite", "PostgreSQL"
+const char* backendName(Backend backend); // "SQLite", "PostgreSQL"
 
 // The host database of one test: opened, tables created and emptied on
 // construction, closed on destruction. On PostgreSQL each TempDatabase is a
@@ -69,8 +69,8 @@ private:
     bool m_available = false;
     std::string m_reason;
     std::string m_location;
-    std::string m_pgBase;       // the server's URI, for dropping m_pgDatabase
-    std::string m_pgDatabase;   // this test's own database on that server
+    std::string m_pgBase; // the server's URI, for dropping m_pgDatabase
+    std::string m_pgDatabase; // this test's own database on that server
     TempDir m_dir;
 };
 
@@ -83,8 +83,7 @@ long long countRows(const std::string& sql);
 
 // Adds one row through the table layer; a test failure names the table and
 // the error when the add fails.
-template <class R>
-bool insert(const R& row)
+template <class R> bool insert(const R& row)
 {
     R buffer = row;
     host::Table<R> table(buffer);
@@ -95,8 +94,7 @@ bool insert(const R& row)
     return false;
 }
 
-template <class R>
-bool insertAll(const std::vector<R>& rows)
+template <class R> bool insertAll(const std::vector<R>& rows)
 {
     for (const R& row : rows)
         if (!insert(row))
@@ -108,10 +106,10 @@ bool insertAll(const std::vector<R>& rows)
 // rest cleared, ready to insert or to load into a buffer.
 host::MSPRecord loanRecord(const std::string& employee, const std::string& loan);
 host::EMPRecord employeeRecord(const std::string& employee, const std::string& tipoNom = "01",
-                               const std::string& claseNom = "01");
+    const std::string& claseNom = "01");
 host::CMPRecord loanClassRecord(const std::string& clase, const std::string& description = {});
 host::TNMRecord payrollTypeRecord(const std::string& tipoNom);
-host::LIBRecord ledgerRecord(const std::string& employee, const std::string& loan, int32_t fecha,
-                             double valor);
+host::LIBRecord ledgerRecord(
+    const std::string& employee, const std::string& loan, int32_t fecha, double valor);
 
-}  // namespace tavro::test
+} // namespace tavro::test

@@ -289,6 +289,28 @@ TEST_P(TableTest, AValueThatIsNotOfItsTypeIsABadValueNamingIt)
     }
 }
 
+// SQLite keeps whatever text is put in a REAL or DATE column of the host's
+// own schema, and hands the text back.
+TEST_P(TableTest, TextInTheNumberAndDateColumnsOfTheSchemaIsABadValue)
+{
+    if (postgres())
+        GTEST_SKIP() << "PostgreSQL refuses such values when they are stored";
+    ASSERT_TRUE(tavro::test::exec("INSERT INTO LIB (EMPLEADO, FECHA, VALOR) VALUES ('E', "
+                                  "'2021-01-01', 'abc')"));
+    ASSERT_TRUE(tavro::test::exec("INSERT INTO LIB (EMPLEADO, FECHA, VALOR) VALUES ('F', "
+                                  "'2021-02-30', 5)"));
+    host::LIBRecord lib;
+    host::Table<host::LIBRecord> table(lib);
+    ASSERT_TRUE(table.setSql("SELECT * FROM LIB ORDER BY EMPLEADO"));
+    EXPECT_FALSE(table.next());
+    EXPECT_EQ(table.error().kind, TableError::Kind::BadValue);
+    EXPECT_EQ(table.error().text, "LIB.VALOR of row 1 is 'abc', not a number");
+    EXPECT_FALSE(table.next());
+    EXPECT_EQ(table.error().text, "LIB.FECHA of row 2 is '2021-02-30', not a date");
+    EXPECT_FALSE(table.next());
+    EXPECT_TRUE(table.error().ok()) << "then the end of the result";
+}
+
 TEST_P(TableTest, ABadValueInARowGotByKeyNamesTheKey)
 {
     recreateWithTextColumns("CMP",

@@ -17,21 +17,29 @@ void accrueCommitments(WorkingStorage& ws)
         diagnostics::writeTrace(ws, "Records(QCP) " + whole(qcp.count()) + " F_Ini$ "
                                         + date(r.F_Ini) + " Vlr_Cmp$ " + real(r.Vlr_Cmp));
 
-    // Every entry is visited, released or not; a released one holds 0.
+    // Every entry is visited, released or not; a released one holds 0, and
+    // adding and clearing 0 changes nothing, so without a trace to write such
+    // an entry is passed over.
     const int32_t n = qcp.count();
     for (r.IdxQcp = 1; r.IdxQcp <= n; ++r.IdxQcp) {
-        qcp.get(r.IdxQcp);
-        const int32_t due = dateSerialOf(qcp.buffer.FECHA);
+        const QCPRecord& entry = qcp.at(r.IdxQcp);
+        if (!ws.LOC.DEBUG && entry.VLRFUT == 0)
+            continue;
+        const int32_t due = dateSerialOf(entry.FECHA);
         if (ws.LOC.DEBUG)
             diagnostics::writeTrace(ws, " QCP:Fecha " + date(due) + " F_Ini$ " + date(r.F_Ini)
-                                            + " QCP:VlrFut " + real(qcp.buffer.VLRFUT)
-                                            + " VlrFut$ " + real(r.VlrFut));
-        if (due <= r.F_Ini) {
+                                            + " QCP:VlrFut " + real(entry.VLRFUT) + " VlrFut$ "
+                                            + real(r.VlrFut));
+        if (due <= r.F_Ini && entry.VLRFUT != 0) {
+            qcp.get(r.IdxQcp);
             r.VlrFut = r.VlrFut + qcp.buffer.VLRFUT;
             qcp.buffer.VLRFUT = 0;
             qcp.put();
         }
     }
+    // The buffer holds the last entry, as after reading each one in turn.
+    if (n > 0)
+        qcp.get(n);
 
     r.Vlr_Cmp = r.Vlr_Cmp - r.VlrFut;
     if (ws.LOC.DEBUG)

@@ -1,0 +1,197 @@
+// The projection phase of a long loan: 360 monthly installments on the "C"
+// calendar, 2000 ledger rows, a 30-year half-month payroll calendar and
+// payroll deductions in its first 100 periods. On SQLite, and on PostgreSQL
+// when TAVRO_PG_URI names a server (tests/support/pg_server.sh).
+#include "host/database.h"
+#include "host/thread_state.h"
+#include "platform/date.h"
+#include "schedule/ledger_scan.h"
+#include "schedule/payroll_lookup.h"
+#include "schedule/projection.h"
+#include "statement/working_storage.h"
+#include "support/fixtures.h"
+
+#include <QSqlDatabase>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+using tavro::test::Backend;
+
+// The loan E1/77, its employee and class, and the rows of LIB, CPR and PCD.
+void fillLongLoan(host::ThreadState& state)
+{
+    host::MSPRecord& m = state.MSP;
+    host::clearRecord(m);
+    m.EMPLEADO = "E1";
+    m.N_PRESTAMO = "77";
+    m.CLASE_PRE = "L1";
+    m.F_INICIO = platform::dateSerial(1, 1, 2025);
+    m.VALOR = 10000000;
+    m.VLR_TOTAL = 10000000;
+    m.I = 12;
+    m.DIAS_INT = 30;
+    m.AMORTIZACION = 30;
+    m.TIPO_CALEND = "C";
+    m.MODALIDAD = "A";
+    m.FACTOR = 0.5;
+    // The level installment of 360 months at 1 % a month.
+    m.Cuota = 102861.26;
+
+    state.EMP = tavro::test::employeeRecord("E1", "01", "01");
+    state.CMP = tavro::test::loanClassRecord("L1");
+    state.CMP.CPTO_INT = "INT";
+    state.CMP.CPTO_SEG = "SEG";
+    state.TNM = tavro::test::payrollTypeRecord("01");
+    state.TNM.SEG_DIVISOR = 1;
+    state.TNM.SEG_MULT_A = 1;
+    state.TNM.SEG_MULT_B = 1;
+
+    QSqlDatabase& db = host::connection();
+    db.transaction();
+    host::Table<host::MSPRecord> msp(m);
+    msp.add();
+    // Ledger: 2000 rows over 1000 dates of the four years before the loan
+    // starts, one commitment and one row without installment type each.
+    host::LIBRecord lib;
+    host::Table<host::LIBRecord> ledger(lib);
+    const int32_t ledgerStart = platform::dateSerial(1, 1, 2021);
+    static const char* const concepts[] = {"C", "I", "S"};
+    for (int i = 0; i < 2000; ++i) {
+        lib = tavro::test::ledgerRecord("E1", "77", ledgerStart + (i / 2) * 1 + (i / 2) / 3, 10);
+        lib.TP_CUOTA = i % 2 == 0 ? "N" : " ";
+        lib.TP_CPTO = concepts[i % 3];
+        lib.CPTO_ASOC = "K01";
+        ledger.add();
+    }
+    // Thirty years of half-month periods, and deductions in the first 100.
+    host::CPRRecord cpr;
+    host::Table<host::CPRRecord> calendar(cpr);
+    host::PCDRecord pcd;
+    host::Table<host::PCDRecord> deductions(pcd);
+    int periods = 0;
+    for (int year = 2025; year < 2055; ++year)
+        for (int month = 1; month <= 12; ++month)
+            for (int half = 1; half <= 2; ++half) {
+                char mes[3], prd[3];
+                std::snprintf(mes, sizeof mes, "%02d", month);
+                std::snprintf(prd, sizeof prd, "%02d", half);
+                const int32_t first = platform::dateSerial(month, 1, year);
+                host::clearRecord(cpr);
+                cpr.TIPO_NOM = "01";
+                cpr.CLASE_NOM = "01";
+                cpr.ANO = std::to_string(year);
+                cpr.MES = mes;
+                cpr.PERIODO = prd;
+                cpr.F_INICIAL = half == 1 ? first : first + 15;
+                cpr.F_FINAL = half == 1 ? first + 14 : first + platform::daysInMonth(first) - 1;
+                calendar.add();
+                if (periods++ < 100) {
+                    host::clearRecord(pcd);
+                    pcd.TIPO_NOM = "01";
+                    pcd.CLASE_NOM = "01";
+                    pcd.EMPLEADO = "E1";
+                    pcd.N_PRESTAMO = "77";
+                    pcd.ANO = cpr.ANO;
+                    pcd.MES = mes;
+                    pcd.PERIODO = prd;
+                    pcd.ACUM_ANT = periods * 1000.0;
+                    pcd.ACUM_ACT = periods * 1000.0 + 2800;
+                    pcd.VLR_INT = 100000 - periods * 10.0;
+                    deductions.add();
+                }
+            }
+    db.commit();
+}
+
+void projection(benchmark::State& bench, Backend backend)
+{
+    tavro::test::TempDatabase db(backend);
+    if (!db.available()) {
+        bench.SkipWithError(db.skipReason().c_str());
+        return;
+    }
+    host::ThreadState state;
+    fillLongLoan(state);
+    int lines = 0;
+    for (auto _ : bench) {
+        tavro::WorkingStorage ws(state);
+        ws.regs = std::make_unique<tavro::Registers>();
+        ws.progress.total = 1;
+        tavro::schedule::runProjection(ws);
+        lines = ws.QLI.count();
+        benchmark::DoNotOptimize(lines);
+    }
+    bench.counters["lines"] = lines;
+}
+
+// The parts of the phase: the ledger scan alone, and the payroll lookups of
+// the 360 monthly installment dates with the calendar rows kept per
+// statement (as the projection does) or read anew for every date.
+void ledgerScan(benchmark::State& bench)
+{
+    tavro::test::TempDatabase db(Backend::Sqlite);
+    host::ThreadState state;
+    fillLongLoan(state);
+    for (auto _ : bench) {
+        tavro::WorkingStorage ws(state);
+        ws.regs = std::make_unique<tavro::Registers>();
+        ws.progress.total = 1;
+        tavro::schedule::scanLedger(ws);
+        benchmark::DoNotOptimize(ws.QLI.count());
+    }
+}
+
+void payrollLookups(benchmark::State& bench, bool keepRows)
+{
+    tavro::test::TempDatabase db(Backend::Sqlite);
+    host::ThreadState state;
+    fillLongLoan(state);
+    for (auto _ : bench) {
+        tavro::WorkingStorage ws(state);
+        ws.regs = std::make_unique<tavro::Registers>();
+        tavro::schedule::PayrollCalendarCache cache;
+        int found = 0;
+        for (int month = 1; month <= 360; ++month) {
+            ws.regs->F_Ini = platform::dateSerial(month, 1, 2025);
+            tavro::schedule::lookUpPayrollPayment(ws, keepRows ? &cache : nullptr);
+            found += ws.LOC.CONPAG;
+        }
+        benchmark::DoNotOptimize(found);
+    }
+}
+
+void BM_LedgerScan_SQLite(benchmark::State& bench)
+{
+    ledgerScan(bench);
+}
+void BM_PayrollLookups_KeptRows_SQLite(benchmark::State& bench)
+{
+    payrollLookups(bench, true);
+}
+void BM_PayrollLookups_ReadAnew_SQLite(benchmark::State& bench)
+{
+    payrollLookups(bench, false);
+}
+
+void BM_Projection_SQLite(benchmark::State& bench)
+{
+    projection(bench, Backend::Sqlite);
+}
+void BM_Projection_PostgreSQL(benchmark::State& bench)
+{
+    projection(bench, Backend::Postgres);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Projection_SQLite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Projection_PostgreSQL)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LedgerScan_SQLite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PayrollLookups_KeptRows_SQLite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PayrollLookups_ReadAnew_SQLite)->Unit(benchmark::kMillisecond);

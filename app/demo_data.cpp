@@ -46,7 +46,7 @@ host::MSPRecord loan(const std::string& emp, const std::string& number, const st
                      const std::string& clase, int32_t fecha, int32_t inicio, double valor,
                      int32_t plazo, int32_t amort, const std::string& modalidad, double rate,
                      int32_t diasInt, double cuota, double factor, const std::string& calend,
-                     const std::string& forma)
+                     const std::string& forma, double pagado = 0)
 {
     host::MSPRecord m;
     host::clearRecord(m);
@@ -59,7 +59,7 @@ host::MSPRecord loan(const std::string& emp, const std::string& number, const st
     m.F_INICIO = inicio;
     m.VALOR = valor;
     m.VLR_TOTAL = valor;
-    m.VLR_PAGADO = 0;
+    m.VLR_PAGADO = pagado;
     m.PLAZO = plazo;
     m.AMORTIZACION = amort;
     m.MODALIDAD = modalidad;
@@ -116,15 +116,15 @@ bool loadDemoData(std::string& error)
     L.add(host::FPFRecord{"C", "Consignacion bancaria"});
     L.add(host::FPFRecord{"P", "Descuento de prima"});
 
-    L.add(host::MAMRecord{"01", "Nomina Administrativa"});
+    L.add(host::MAMRecord{"01", "Nomina de Empleados"});
     L.add(host::MAMRecord{"02", "Nomina Operativa"});
 
     L.add(host::CPTRecord{"CAP1", "Abono capital libranza"});
     L.add(host::CPTRecord{"INT1", "Intereses libranza"});
-    L.add(host::CPTRecord{"INT2", "Intereses credito vivienda"});
-    L.add(host::CPTRecord{"INT3", "Intereses credito educativo"});
-    L.add(host::CPTRecord{"SEG1", "Seguro de vida deudores"});
-    L.add(host::CPTRecord{"PRIM", "Abono extraordinario con prima de servicios"});
+    L.add(host::CPTRecord{"INT2", "Intereses vivienda"});
+    L.add(host::CPTRecord{"INT3", "Intereses educativo"});
+    L.add(host::CPTRecord{"SEG1", "Seguro vida deudores"});
+    L.add(host::CPTRecord{"PRIM", "Abono con prima"});
     L.add(host::CPTRecord{"CESA", "Abono con cesantias"});
     L.add(host::CPTRecord{"DESE", "Desembolso"});
 
@@ -160,13 +160,13 @@ bool loadDemoData(std::string& error)
     //    capital, interest and insurance on one date, a paid and two open
     //    bonus commitments, and a severance payment counted at a lower value.
     L.add(loan("1020304050", "1001", "Libranza libre inversion", "LIBR", d(2026, 1, 20),
-               d(2026, 2, 1), 6000000, 24, 30, "V", 18, 30, 300000, 0.3, "M", "N"));
+               d(2026, 2, 1), 6000000, 24, 30, "V", 18, 30, 300000, 0.3, "M", "N", 1134500));
     L.add(ledger("1020304050", "1001", d(2026, 1, 20), "", "C", "DESE", 6000000, 0));
     for (int k = 0; k < 3; ++k) {
         const int32_t f = d(2026, 2 + k, 1);
         L.add(ledger("1020304050", "1001", f, "N", "C", "CAP1", 210000 + 1500 * k, 210000 + 1500 * k));
         L.add(ledger("1020304050", "1001", f, "N", "I", "INT1", 90000 - 1500 * k, 90000 - 1500 * k));
-        L.add(ledger("1020304050", "1001", f, "N", "S", "SEG1", 1350, 1350));
+        L.add(ledger("1020304050", "1001", f, "N", "S", "SEG1", 135, 135));
     }
     L.add(ledger("1020304050", "1001", d(2026, 6, 15), "E", "C", "PRIM", 500000, 500000));
     L.add(ledger("1020304050", "1001", d(2026, 9, 30), "E", "C", "CESA", 300000, 0, "P", 250000));
@@ -236,7 +236,7 @@ bool loadDemoData(std::string& error)
 
     // The host's system variables: the trace switch off, the company name.
     L.add(host::VSVRecord{"Tavro:Debug", "0", "Visualizar libranza Tavro Constantes", "Numerica"});
-    L.add(host::VSVRecord{"Empresa", "Industrias Andinas del Valle S.A.S.", "Nombre de la empresa",
+    L.add(host::VSVRecord{"Empresa", "Industrias Andinas S.A.S.", "Nombre de la empresa",
                           "Texto"});
 
     error = L.error;

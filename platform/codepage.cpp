@@ -6,12 +6,14 @@ namespace platform {
 namespace {
 
 // Bytes 80..9F of code page 1252; 0 where the code page defines nothing.
+// clang-format off
 constexpr char16_t kHigh[32] = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
     0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
+// clang-format on
 
 void appendUtf8(std::string& out, uint32_t c)
 {
@@ -40,7 +42,7 @@ char toByte(uint32_t c)
     return '?';
 }
 
-}  // namespace
+} // namespace
 
 std::string cp1252ToUtf8(const std::string& bytes)
 {
@@ -100,4 +102,4 @@ std::string utf8ToCp1252(const std::string& text)
     return out;
 }
 
-}  // namespace platform
+} // namespace platform

@@ -15,4 +15,4 @@ TAVRO_EXPORT std::string cp1252ToUtf8(const std::string& bytes);
 // Characters that 1252 cannot hold become '?'; invalid UTF-8 sequences too.
 TAVRO_EXPORT std::string utf8ToCp1252(const std::string& text);
 
-}  // namespace platform
+} // namespace platform

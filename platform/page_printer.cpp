@@ -18,7 +18,7 @@ namespace {
 class QtPagePrinter : public PagePrinter {
 public:
     bool print(const std::vector<std::string>& pageFiles, const PrintJob& job,
-               std::string& error) override;
+        std::string& error) override;
 };
 
 std::string where(const PrintJob& job, const std::string& printer)
@@ -26,8 +26,8 @@ std::string where(const PrintJob& job, const std::string& printer)
     return job.toFile ? "the print file '" + job.fileName + "'" : "the printer '" + printer + "'";
 }
 
-bool QtPagePrinter::print(const std::vector<std::string>& pageFiles, const PrintJob& job,
-                          std::string& error)
+bool QtPagePrinter::print(
+    const std::vector<std::string>& pageFiles, const PrintJob& job, std::string& error)
 {
     if (pageFiles.empty())
         return true;
@@ -37,8 +37,7 @@ bool QtPagePrinter::print(const std::vector<std::string>& pageFiles, const Print
         return false;
     }
     if (job.copies < 1) {
-        error = "The number of copies is " + std::to_string(job.copies) +
-                "; set at least 1 copy";
+        error = "The number of copies is " + std::to_string(job.copies) + "; set at least 1 copy";
         return false;
     }
 
@@ -62,14 +61,14 @@ bool QtPagePrinter::print(const std::vector<std::string>& pageFiles, const Print
             return false;
         }
         if (!known.contains(QString::fromStdString(printerName))) {
-            error = "Printer '" + printerName +
-                    "' is not known to the system; choose another printer";
+            error = "Printer '" + printerName
+                + "' is not known to the system; choose another printer";
             return false;
         }
         printer.setOutputFormat(QPrinter::NativeFormat);
         printer.setPrinterName(QString::fromStdString(printerName));
         printer.setCopyCount(job.copies);
-        printer.setCollateCopies(true);  // whole statements, as the file gets them
+        printer.setCollateCopies(true); // whole statements, as the file gets them
     }
 
     // The page images know their paper: a wider than high first page is
@@ -81,19 +80,18 @@ bool QtPagePrinter::print(const std::vector<std::string>& pageFiles, const Print
     const int paperWidth = job.paperWidth > 0 ? job.paperWidth : 8500;
     const int paperHeight = job.paperHeight > 0 ? job.paperHeight : 11000;
     const QPageSize paper(QSizeF(std::min(paperWidth, paperHeight) / 1000.0,
-                                 std::max(paperWidth, paperHeight) / 1000.0),
-                          QPageSize::Inch, QString(), QPageSize::FuzzyMatch);
+                              std::max(paperWidth, paperHeight) / 1000.0),
+        QPageSize::Inch, QString(), QPageSize::FuzzyMatch);
     printer.setFullPage(true);
-    printer.setPageLayout(QPageLayout(paper,
-                                      landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                      QMarginsF(0, 0, 0, 0)));
+    printer.setPageLayout(QPageLayout(
+        paper, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
 
     QPainter painter;
     if (!painter.begin(&printer)) {
-        error = job.toFile ? "Cannot write the print file '" + job.fileName +
-                                 "'; check that its folder exists and is writable"
-                           : "Cannot start printing on the printer '" + printerName +
-                                 "'; check that the printer is ready";
+        error = job.toFile ? "Cannot write the print file '" + job.fileName
+                + "'; check that its folder exists and is writable"
+                           : "Cannot start printing on the printer '" + printerName
+                + "'; check that the printer is ready";
         return false;
     }
     // The PDF engine makes no copies of its own: they are drawn here.
@@ -126,7 +124,7 @@ bool QtPagePrinter::print(const std::vector<std::string>& pageFiles, const Print
 std::mutex g_printerMutex;
 std::unique_ptr<PagePrinter> g_printer;
 
-}  // namespace
+} // namespace
 
 PagePrinter& pagePrinter()
 {
@@ -142,4 +140,4 @@ void installPagePrinter(std::unique_ptr<PagePrinter> printer)
     g_printer = std::move(printer);
 }
 
-}  // namespace platform
+} // namespace platform

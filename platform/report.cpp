@@ -35,18 +35,18 @@ std::map<std::pair<std::string, std::string>, ReportDef>& registry()
     return layouts;
 }
 
-}  // namespace
+} // namespace
 
 void registerLayout(const ReportDef& layout)
 {
     std::lock_guard<std::mutex> lock(registryMutex());
-    registry()[{layout.module, layout.name}] = layout;
+    registry()[{ layout.module, layout.name }] = layout;
 }
 
 const ReportDef* findLayout(const std::string& module, const std::string& name)
 {
     std::lock_guard<std::mutex> lock(registryMutex());
-    auto it = registry().find({module, name});
+    auto it = registry().find({ module, name });
     return it == registry().end() ? nullptr : &it->second;
 }
 
@@ -175,12 +175,12 @@ std::string fullWidthSample(const std::string& picture)
         return best.empty() ? std::string(size_t(std::max(pic.width, 1)), '9') : best;
     }
     case Picture::Kind::Date:
-        return formatDate(80358 + 360, picture);  // two-digit day and month
+        return formatDate(80358 + 360, picture); // two-digit day and month
     case Picture::Kind::Time:
         return formatTime(23 * 360000 + 59 * 6000 + 59 * 100 + 1, picture);
     case Picture::Kind::PageNumber:
-        return formatNumber(std::pow(10.0, std::max(pic.width - int(pic.prefix.size()), 1)) - 1,
-                            picture);
+        return formatNumber(
+            std::pow(10.0, std::max(pic.width - int(pic.prefix.size()), 1)) - 1, picture);
     case Picture::Kind::String:
         return std::string(size_t(std::max(pic.width, 0)), 'X');
     case Picture::Kind::Invalid:
@@ -189,7 +189,7 @@ std::string fullWidthSample(const std::string& picture)
     return picture;
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // The report.
@@ -199,19 +199,20 @@ struct Report::Impl {
     std::vector<Variable> variables;
     // binding[band][control]: index into variables, -1 for unbound controls
     std::vector<std::vector<int>> binding;
-    std::map<int, FontSpec> controlFonts;  // overrides by control number
+    std::map<int, FontSpec> controlFonts; // overrides by control number
     bool open = false;
     bool landscape = false;
     bool flushOnClose = false;
     std::vector<std::string>* pageList = nullptr;
 
     std::vector<Page> pages;
-    bool composing = false;       // pages.back() is being composed
-    int cursor = 0;               // next free y in the page area
+    bool composing = false; // pages.back() is being composed
+    int cursor = 0; // next free y in the page area
     int bandsOnPage = 0;
 
     std::unique_ptr<QTemporaryDir> folder;
-    std::vector<std::string> images;  // image of pages[i], empty when not written
+    std::string imageError;
+    std::vector<std::string> images; // image of pages[i], empty when not written
     std::map<std::pair<std::string, int>, std::pair<int, int>> naturalSizes;
 
     FontSpec fontOf(const BandDef& band, const ControlDef& control) const
@@ -242,7 +243,7 @@ struct Report::Impl {
     }
 
     PageItem compose(const BandDef& band, size_t bandIndex, size_t controlIndex, int originX,
-                     int originY, int pageNumber);
+        int originY, int pageNumber);
     void placeBand(const BandDef& band, size_t bandIndex, int originX, int originY);
     const BandDef* bandOf(BandDef::Kind kind, size_t& index) const;
     void beginPage();
@@ -254,8 +255,8 @@ struct Report::Impl {
 QTemporaryDir* Report::Impl::imageDir()
 {
     if (!folder) {
-        folder = std::make_unique<QTemporaryDir>(QDir::tempPath() +
-                                                 QStringLiteral("/tavro-pages-XXXXXX"));
+        folder = std::make_unique<QTemporaryDir>(
+            QDir::tempPath() + QStringLiteral("/tavro-pages-XXXXXX"));
         if (!folder->isValid()) {
             folder.reset();
             return nullptr;
@@ -265,7 +266,7 @@ QTemporaryDir* Report::Impl::imageDir()
 }
 
 PageItem Report::Impl::compose(const BandDef& band, size_t bandIndex, size_t controlIndex,
-                               int originX, int originY, int pageNumber)
+    int originX, int originY, int pageNumber)
 {
     const ControlDef& control = band.controls[controlIndex];
     PageItem item;
@@ -278,7 +279,7 @@ PageItem Report::Impl::compose(const BandDef& band, size_t bandIndex, size_t con
     item.inset = control.inset;
     item.font = fontOf(band, control);
 
-    std::string sample;  // what the natural size is measured on
+    std::string sample; // what the natural size is measured on
     switch (control.kind) {
     case ControlKind::Line:
         item.kind = PageItem::Kind::Line;
@@ -302,12 +303,12 @@ PageItem Report::Impl::compose(const BandDef& band, size_t bandIndex, size_t con
     }
     if (item.width < 0 || item.height < 0) {
         // Measured once per font and text: a layout asks the same many times.
-        const std::string key = item.font.face + '\x1f' + std::to_string(item.font.weight) +
-                                (item.font.italic ? "i" : "") + '\x1f' + sample;
-        auto it = naturalSizes.find({key, item.font.points});
+        const std::string key = item.font.face + '\x1f' + std::to_string(item.font.weight)
+            + (item.font.italic ? "i" : "") + '\x1f' + sample;
+        auto it = naturalSizes.find({ key, item.font.points });
         if (it == naturalSizes.end()) {
-            const std::pair<int, int> size{int(std::ceil(textWidth(sample, item.font))),
-                                           int(std::ceil(textHeight(item.font)))};
+            const std::pair<int, int> size { int(std::ceil(textWidth(sample, item.font))),
+                int(std::ceil(textHeight(item.font))) };
             it = naturalSizes.emplace(std::make_pair(key, item.font.points), size).first;
         }
         if (item.width < 0)
@@ -365,7 +366,7 @@ void Report::Impl::finishPage()
         if (writeImage(pages.size() - 1, error))
             pageList->push_back(images.back());
         else
-            std::fprintf(stderr, "%s\n", error.c_str());
+            imageError = error;
     }
 }
 
@@ -375,8 +376,8 @@ bool Report::Impl::writeImage(size_t pageIndex, std::string& error)
         return true;
     QTemporaryDir* dir = imageDir();
     if (!dir) {
-        error = "Cannot create a temporary folder for the page images under " +
-                QDir::tempPath().toStdString() + "; check that it exists and is writable";
+        error = "Cannot create a temporary folder for the page images under "
+            + QDir::tempPath().toStdString() + "; check that it exists and is writable";
         return false;
     }
     char name[32];
@@ -388,16 +389,19 @@ bool Report::Impl::writeImage(size_t pageIndex, std::string& error)
     return true;
 }
 
-Report::Report() : m_impl(std::make_unique<Impl>()) {}
+Report::Report()
+    : m_impl(std::make_unique<Impl>())
+{
+}
 Report::~Report() = default;
 
 std::unique_ptr<Report> Report::create(const std::string& module, const std::string& name,
-                                       std::vector<Variable> variables, std::string& error)
+    std::vector<Variable> variables, std::string& error)
 {
     const ReportDef* layout = findLayout(module, name);
     if (!layout) {
-        error = "The report layout '" + name + "' of module '" + module +
-                "' is not registered; register the layout before creating the report";
+        error = "The report layout '" + name + "' of module '" + module
+            + "' is not registered; register the layout before creating the report";
         return nullptr;
     }
     std::unique_ptr<Report> report(new Report());
@@ -419,19 +423,19 @@ std::unique_ptr<Report> Report::create(const std::string& module, const std::str
         }
     }
     if (fields != variables.size()) {
-        error = "The report '" + name + "' has " + std::to_string(fields) +
-                " field controls but " + std::to_string(variables.size()) +
-                " variables were given; pass one variable per field control, in the order "
-                "the layout declares them";
+        error = "The report '" + name + "' has " + std::to_string(fields) + " field controls but "
+            + std::to_string(variables.size())
+            + " variables were given; pass one variable per field control, in the order "
+              "the layout declares them";
         return nullptr;
     }
     for (size_t i = 0; i < variables.size(); ++i) {
         const bool needsPicture = variables[i].kind == Variable::Kind::Formatted;
         if (!variables[i].ptr || (needsPicture && variables[i].ownPicture.empty())) {
-            error = "Variable " + std::to_string(i + 1) + " of the report '" + name + "' " +
-                    (variables[i].ptr ? "is formatted but has no picture of its own"
-                                      : "points nowhere") +
-                    "; bind it to a variable that lives as long as the report";
+            error = "Variable " + std::to_string(i + 1) + " of the report '" + name + "' "
+                + (variables[i].ptr ? "is formatted but has no picture of its own"
+                                    : "points nowhere")
+                + "; bind it to a variable that lives as long as the report";
             return nullptr;
         }
     }
@@ -445,7 +449,10 @@ bool Report::open()
     return true;
 }
 
-bool Report::isOpen() const { return m_impl->open; }
+bool Report::isOpen() const
+{
+    return m_impl->open;
+}
 
 bool Report::printBand(int number)
 {
@@ -483,13 +490,19 @@ void Report::endPage()
     if (!d.composing) {
         if (!d.pages.empty())
             return;
-        d.beginPage();  // a report with nothing printed still has its one page
+        d.beginPage(); // a report with nothing printed still has its one page
     }
     d.finishPage();
 }
 
-void Report::setLandscape(bool on) { m_impl->landscape = on; }
-bool Report::landscape() const { return m_impl->landscape; }
+void Report::setLandscape(bool on)
+{
+    m_impl->landscape = on;
+}
+bool Report::landscape() const
+{
+    return m_impl->landscape;
+}
 
 bool Report::setControlFont(int number, const FontSpec& font)
 {
@@ -515,9 +528,18 @@ int Report::highestControlNumber() const
     return highest;
 }
 
-void Report::setPageList(std::vector<std::string>* pageList) { m_impl->pageList = pageList; }
-void Report::setFlushOnClose(bool on) { m_impl->flushOnClose = on; }
-bool Report::flushOnClose() const { return m_impl->flushOnClose; }
+void Report::setPageList(std::vector<std::string>* pageList)
+{
+    m_impl->pageList = pageList;
+}
+void Report::setFlushOnClose(bool on)
+{
+    m_impl->flushOnClose = on;
+}
+bool Report::flushOnClose() const
+{
+    return m_impl->flushOnClose;
+}
 
 bool Report::close(const PrintJob& job, std::string& error)
 {
@@ -538,8 +560,19 @@ bool Report::close(const PrintJob& job, std::string& error)
     return pagePrinter().print(files, pageJob, error);
 }
 
-const std::vector<Page>& Report::pages() const { return m_impl->pages; }
-int Report::pageCount() const { return int(m_impl->pages.size()); }
+const std::vector<Page>& Report::pages() const
+{
+    return m_impl->pages;
+}
+int Report::pageCount() const
+{
+    return int(m_impl->pages.size());
+}
+
+const std::string& Report::imageError() const
+{
+    return m_impl->imageError;
+}
 
 std::string Report::imageFolder() const
 {
@@ -547,4 +580,4 @@ std::string Report::imageFolder() const
     return dir ? dir->path().toStdString() : std::string();
 }
 
-}  // namespace platform
+} // namespace platform

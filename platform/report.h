@@ -174,6 +174,9 @@ public:
     int pageCount() const;
     // The folder that holds the page images; removed with the report.
     std::string imageFolder() const;
+    // Why the latest page image could not be written (that page is then left
+    // out of the page list); empty when every image was written.
+    const std::string& imageError() const;
 
 private:
     Report();

@@ -37,7 +37,7 @@ std::string withoutTrailingBlanks(const std::string& text)
     return text.substr(0, end);
 }
 
-}  // namespace
+} // namespace
 
 QFont qtFont(const FontSpec& spec)
 {
@@ -74,4 +74,4 @@ int textLeft(const PageItem& item)
     return int(std::lround(item.x + (item.width - width) / 2.0));
 }
 
-}  // namespace platform
+} // namespace platform

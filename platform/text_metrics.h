@@ -26,4 +26,4 @@ TAVRO_EXPORT double textHeight(const FontSpec& font);
 // the inset in from the box's right edge; centred, in the box's middle.
 TAVRO_EXPORT int textLeft(const PageItem& item);
 
-}  // namespace platform
+} // namespace platform

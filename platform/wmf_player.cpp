@@ -62,12 +62,16 @@ struct Header {
 
 class Reader {
 public:
-    explicit Reader(const QByteArray& data) : m_data(data) {}
+    explicit Reader(const QByteArray& data)
+        : m_data(data)
+    {
+    }
     size_t size() const { return size_t(m_data.size()); }
     bool has(size_t offset, size_t bytes) const { return offset + bytes <= size(); }
     uint16_t u16(size_t offset) const
     {
-        return uint16_t(uint8_t(m_data[qsizetype(offset)]) | uint8_t(m_data[qsizetype(offset + 1)]) << 8);
+        return uint16_t(
+            uint8_t(m_data[qsizetype(offset)]) | uint8_t(m_data[qsizetype(offset + 1)]) << 8);
     }
     int16_t i16(size_t offset) const { return int16_t(u16(offset)); }
     uint32_t u32(size_t offset) const { return u16(offset) | uint32_t(u16(offset + 2)) << 16; }
@@ -92,8 +96,8 @@ bool readHeader(const Reader& in, Header& header)
     uint16_t checksum = 0;
     for (size_t i = 0; i < 20; i += 2)
         checksum ^= in.u16(i);
-    return checksum == in.u16(20) && header.unitsPerInch > 0 && header.right > header.left &&
-           header.bottom > header.top;
+    return checksum == in.u16(20) && header.unitsPerInch > 0 && header.right > header.left
+        && header.bottom > header.top;
 }
 
 bool loadFile(const std::string& path, QByteArray& data, std::string& error)
@@ -111,7 +115,7 @@ bool loadFile(const std::string& path, QByteArray& data, std::string& error)
 // should the face itself not resolve.
 QStringList familiesFor(const std::string& face)
 {
-    QStringList families{QString::fromStdString(cp1252ToUtf8(face))};
+    QStringList families { QString::fromStdString(cp1252ToUtf8(face)) };
     const QString f = families.front().toLower();
     if (f == QLatin1String("arial") || f == QLatin1String("helvetica"))
         families << QStringLiteral("Liberation Sans");
@@ -183,14 +187,24 @@ Object penObject(const Reader& in, size_t p)
     const int width = in.i16(p + 2);
     o.nullPen = (style & 0x0F) == 5;
     QPen pen(colorOf(in.u32(p + 6)));
-    pen.setWidthF(width > 0 ? width : 0);  // 0: one device pixel
+    pen.setWidthF(width > 0 ? width : 0); // 0: one device pixel
     pen.setCapStyle(Qt::FlatCap);
     switch (style & 0x0F) {
-    case 1: pen.setStyle(Qt::DashLine); break;
-    case 2: pen.setStyle(Qt::DotLine); break;
-    case 3: pen.setStyle(Qt::DashDotLine); break;
-    case 4: pen.setStyle(Qt::DashDotDotLine); break;
-    default: pen.setStyle(Qt::SolidLine); break;
+    case 1:
+        pen.setStyle(Qt::DashLine);
+        break;
+    case 2:
+        pen.setStyle(Qt::DotLine);
+        break;
+    case 3:
+        pen.setStyle(Qt::DashDotLine);
+        break;
+    case 4:
+        pen.setStyle(Qt::DashDotDotLine);
+        break;
+    default:
+        pen.setStyle(Qt::SolidLine);
+        break;
     }
     o.pen = pen;
     return o;
@@ -198,14 +212,14 @@ Object penObject(const Reader& in, size_t p)
 
 struct State {
     QFont font;
-    QPen pen{Qt::black};
+    QPen pen { Qt::black };
     bool nullPen = false;
     QColor textColor = Qt::black;
     uint16_t textAlign = 0;
     QPointF position;
 };
 
-}  // namespace
+} // namespace
 
 bool wmfPageSize(const std::string& path, int& width, int& height)
 {
@@ -229,8 +243,8 @@ bool playWmf(const std::string& path, QPainter& painter, const QRectF& target, s
     const Reader in(data);
     Header header;
     if (!readHeader(in, header)) {
-        error = "The page image '" + path +
-                "' is not a placeable Windows Metafile (its header or checksum is wrong)";
+        error = "The page image '" + path
+            + "' is not a placeable Windows Metafile (its header or checksum is wrong)";
         return false;
     }
     if (!in.has(22, 18) || (in.u16(22) != 1 && in.u16(22) != 2) || in.u16(24) != 9) {
@@ -246,7 +260,7 @@ bool playWmf(const std::string& path, QPainter& painter, const QRectF& target, s
     const double boxW = windowW, boxH = windowH;
     const double scale = std::min(target.width() / boxW, target.height() / boxH);
     const QPointF origin(target.left() + (target.width() - boxW * scale) / 2.0,
-                         target.top() + (target.height() - boxH * scale) / 2.0);
+        target.top() + (target.height() - boxH * scale) / 2.0);
 
     painter.save();
     painter.setClipRect(target, Qt::IntersectClip);
@@ -268,7 +282,7 @@ bool playWmf(const std::string& path, QPainter& painter, const QRectF& target, s
         while (slot < objects.size() && objects[slot])
             ++slot;
         if (slot == objects.size())
-            objects.emplace_back();  // tolerate a header that counts too few
+            objects.emplace_back(); // tolerate a header that counts too few
         objects[slot] = std::move(o);
     };
 
@@ -306,7 +320,7 @@ bool playWmf(const std::string& path, QPainter& painter, const QRectF& target, s
     bool ended = false;
     while (!ended) {
         if (offset == in.size())
-            break;  // a file without its EOF record still plays
+            break; // a file without its EOF record still plays
         if (!in.has(offset, 6)) {
             painter.setWorldTransform(base);
             painter.restore();
@@ -318,8 +332,8 @@ bool playWmf(const std::string& path, QPainter& painter, const QRectF& target, s
         if (words < 3 || !in.has(offset, size_t(words) * 2)) {
             painter.setWorldTransform(base);
             painter.restore();
-            error = "The page image '" + path + "' is damaged: the record at byte " +
-                    std::to_string(offset) + " has a wrong size";
+            error = "The page image '" + path + "' is damaged: the record at byte "
+                + std::to_string(offset) + " has a wrong size";
             return false;
         }
         const size_t p = offset + 6;
@@ -365,20 +379,20 @@ bool playWmf(const std::string& path, QPainter& painter, const QRectF& target, s
             if (params >= 9)
                 addObject(fontObject(in, p, params));
             else
-                addObject(Object{});
+                addObject(Object {});
             break;
         case kCreatePen:
             if (params >= 5)
                 addObject(penObject(in, p));
             else
-                addObject(Object{});
+                addObject(Object {});
             break;
         case kCreateBrush:
         case kCreatePalette:
         case kCreatePatternBrush:
         case kDibCreatePatternBrush:
         case kCreateRegion:
-            addObject(Object{});
+            addObject(Object {});
             break;
         case kSelectObject:
             if (params >= 1) {
@@ -419,7 +433,8 @@ bool playWmf(const std::string& path, QPainter& painter, const QRectF& target, s
                 const size_t n = in.u16(p);
                 const size_t padded = (n + 1) & ~size_t(1);
                 if (params >= 1 + padded / 2 + 2)
-                    drawText(in.i16(p + 2 + padded + 2), in.i16(p + 2 + padded), in.bytes(p + 2, n));
+                    drawText(
+                        in.i16(p + 2 + padded + 2), in.i16(p + 2 + padded), in.bytes(p + 2, n));
             }
             break;
         case kExtTextOut:
@@ -434,7 +449,7 @@ bool playWmf(const std::string& path, QPainter& painter, const QRectF& target, s
             }
             break;
         default:
-            break;  // records a text-and-lines page does not need
+            break; // records a text-and-lines page does not need
         }
         offset += size_t(words) * 2;
     }
@@ -443,4 +458,4 @@ bool playWmf(const std::string& path, QPainter& painter, const QRectF& target, s
     return true;
 }
 
-}  // namespace platform
+} // namespace platform

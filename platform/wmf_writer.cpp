@@ -68,7 +68,7 @@ public:
 
     void deleteObject(int slot)
     {
-        record(kDeleteObject, {uint16_t(slot)});
+        record(kDeleteObject, { uint16_t(slot) });
         m_slots[size_t(slot)] = false;
     }
 
@@ -77,11 +77,9 @@ public:
         record(kEof, {});
         std::vector<uint8_t> out;
         const std::vector<uint16_t> placeable = {
-            0xCDD7, 0x9AC6,      // key
-            0,                   // handle
-            0, 0, uint16_t(right), uint16_t(bottom),
-            kUnitsPerInch,
-            0, 0,                // reserved
+            0xCDD7, 0x9AC6, // key
+            0, // handle
+            0, 0, uint16_t(right), uint16_t(bottom), kUnitsPerInch, 0, 0, // reserved
         };
         uint16_t checksum = 0;
         for (uint16_t w : placeable)
@@ -91,9 +89,9 @@ public:
         put16(out, checksum);
 
         const uint32_t totalWords = 9 + uint32_t(m_body.size() / 2);
-        put16(out, 1);       // in memory
-        put16(out, 9);       // header words
-        put16(out, 0x0300);  // version
+        put16(out, 1); // in memory
+        put16(out, 9); // header words
+        put16(out, 0x0300); // version
         put32(out, totalWords);
         put16(out, uint16_t(m_slots.size()));
         put32(out, m_maxRecord);
@@ -123,18 +121,18 @@ std::vector<uint16_t> fontParams(const FontSpec& font)
 {
     std::vector<uint16_t> p;
     const int points = font.points > 0 ? font.points : 8;
-    p.push_back(uint16_t(int16_t(-points * kUnitsPerInch / 72)));  // em height
-    p.push_back(0);                                                // width: the font's own
-    p.push_back(0);                                                // escapement
-    p.push_back(0);                                                // orientation
+    p.push_back(uint16_t(int16_t(-points * kUnitsPerInch / 72))); // em height
+    p.push_back(0); // width: the font's own
+    p.push_back(0); // escapement
+    p.push_back(0); // orientation
     p.push_back(uint16_t(font.weight > 0 ? font.weight : 400));
     p.push_back(uint16_t((font.italic ? 1 : 0) | (font.underline ? 1 : 0) << 8));
     // The text is written in code page 1252 whatever the layout's character
     // set says, so the font is always declared ANSI (0): a reader that takes
     // charset 1 decodes with its own locale instead.
     p.push_back(uint16_t((font.strikeout ? 1 : 0) | 0 << 8));
-    p.push_back(0);  // out and clip precision
-    p.push_back(0);  // quality, pitch and family
+    p.push_back(0); // out and clip precision
+    p.push_back(0); // quality, pitch and family
     char face[32] = {};
     const std::string name = utf8ToCp1252(font.face.empty() ? std::string("Arial") : font.face);
     std::copy_n(name.begin(), std::min<size_t>(name.size(), 31), face);
@@ -146,7 +144,7 @@ std::vector<uint16_t> fontParams(const FontSpec& font)
 std::vector<uint16_t> colorParams(int32_t color)
 {
     const uint32_t c = color < 0 ? 0 : uint32_t(color) & 0x00FFFFFF;
-    return {uint16_t(c & 0xFFFF), uint16_t(c >> 16)};
+    return { uint16_t(c & 0xFFFF), uint16_t(c >> 16) };
 }
 
 std::string withoutTrailingBlanks(std::string text)
@@ -156,28 +154,28 @@ std::string withoutTrailingBlanks(std::string text)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 bool writeWmf(const Page& page, const std::string& path, std::string& error)
 {
     const int16_t right = units(page.width);
     const int16_t bottom = units(page.height);
     MetafileBuilder wmf;
-    wmf.record(kSetMapMode, {8});  // anisotropic: the reader maps the window to the page
-    wmf.record(kSetWindowOrg, {0, 0});
-    wmf.record(kSetWindowExt, {uint16_t(bottom), uint16_t(right)});
-    wmf.record(kSetBkMode, {1});
-    wmf.record(kSetTextAlign, {0});  // left, top: y is the top of the text
+    wmf.record(kSetMapMode, { 8 }); // anisotropic: the reader maps the window to the page
+    wmf.record(kSetWindowOrg, { 0, 0 });
+    wmf.record(kSetWindowExt, { uint16_t(bottom), uint16_t(right) });
+    wmf.record(kSetBkMode, { 1 });
+    wmf.record(kSetTextAlign, { 0 }); // left, top: y is the top of the text
 
     // The page extent, marked by an invisible pen at two opposite corners:
     // readers that fit the picture to what it draws keep the page's scale.
     {
-        const int nullPen = wmf.createObject(kCreatePen, {5, 0, 0, 0, 0});
-        wmf.record(kSelectObject, {uint16_t(nullPen)});
-        wmf.record(kMoveTo, {0, 0});
-        wmf.record(kLineTo, {0, 0});
-        wmf.record(kMoveTo, {uint16_t(bottom), uint16_t(right)});
-        wmf.record(kLineTo, {uint16_t(bottom), uint16_t(right)});
+        const int nullPen = wmf.createObject(kCreatePen, { 5, 0, 0, 0, 0 });
+        wmf.record(kSelectObject, { uint16_t(nullPen) });
+        wmf.record(kMoveTo, { 0, 0 });
+        wmf.record(kLineTo, { 0, 0 });
+        wmf.record(kMoveTo, { uint16_t(bottom), uint16_t(right) });
+        wmf.record(kLineTo, { uint16_t(bottom), uint16_t(right) });
         wmf.deleteObject(nullPen);
     }
 
@@ -190,12 +188,12 @@ bool writeWmf(const Page& page, const std::string& path, std::string& error)
         if (item.kind == PageItem::Kind::Line) {
             if (pen < 0) {
                 // A solid black pen 10 thousandths wide, a fine printed rule.
-                pen = wmf.createObject(kCreatePen, {0, uint16_t(units(10)), 0, 0, 0});
-                wmf.record(kSelectObject, {uint16_t(pen)});
+                pen = wmf.createObject(kCreatePen, { 0, uint16_t(units(10)), 0, 0, 0 });
+                wmf.record(kSelectObject, { uint16_t(pen) });
             }
-            wmf.record(kMoveTo, {uint16_t(units(item.y)), uint16_t(units(item.x))});
-            wmf.record(kLineTo, {uint16_t(units(item.y + item.height)),
-                                 uint16_t(units(item.x + item.width))});
+            wmf.record(kMoveTo, { uint16_t(units(item.y)), uint16_t(units(item.x)) });
+            wmf.record(kLineTo,
+                { uint16_t(units(item.y + item.height)), uint16_t(units(item.x + item.width)) });
             continue;
         }
         std::string bytes = utf8ToCp1252(item.text);
@@ -206,7 +204,7 @@ bool writeWmf(const Page& page, const std::string& path, std::string& error)
 
         if (font < 0 || !(item.font == fontSpec)) {
             const int next = wmf.createObject(kCreateFont, fontParams(item.font));
-            wmf.record(kSelectObject, {uint16_t(next)});
+            wmf.record(kSelectObject, { uint16_t(next) });
             if (font >= 0)
                 wmf.deleteObject(font);
             font = next;
@@ -220,8 +218,8 @@ bool writeWmf(const Page& page, const std::string& path, std::string& error)
         // resolution, and every text is drawn left-aligned: readers place a
         // right-aligned text by their own (and not always right) widths.
         const int x = textLeft(item);
-        std::vector<uint16_t> p = {uint16_t(units(item.y)), uint16_t(units(x)),
-                                   uint16_t(bytes.size()), 0};
+        std::vector<uint16_t> p
+            = { uint16_t(units(item.y)), uint16_t(units(x)), uint16_t(bytes.size()), 0 };
         if (bytes.size() % 2)
             bytes.push_back('\0');
         for (size_t i = 0; i < bytes.size(); i += 2)
@@ -236,8 +234,8 @@ bool writeWmf(const Page& page, const std::string& path, std::string& error)
     const std::vector<uint8_t> data = wmf.finish(right, bottom);
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
-        error = "Cannot write the page image '" + path +
-                "'; check that its folder exists and is writable";
+        error = "Cannot write the page image '" + path
+            + "'; check that its folder exists and is writable";
         return false;
     }
     const bool written = std::fwrite(data.data(), 1, data.size(), file) == data.size();
@@ -249,4 +247,4 @@ bool writeWmf(const Page& page, const std::string& path, std::string& error)
     return true;
 }
 
-}  // namespace platform
+} // namespace platform

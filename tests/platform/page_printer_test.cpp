@@ -45,7 +45,8 @@ std::vector<double> firstWordTops(const std::string& pdf)
     std::vector<double> tops;
     static const std::regex page(R"(<page [^>]*>([\s\S]*?)</page>)");
     static const std::regex word(R"re(<word xMin="[0-9.]+" yMin="([0-9.]+)")re");
-    for (auto it = std::sregex_iterator(html.begin(), html.end(), page); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), page);
+         it != std::sregex_iterator(); ++it) {
         const std::string body = (*it)[1];
         std::smatch m;
         tops.push_back(std::regex_search(body, m, word) ? std::stod(m[1]) : -1.0);
@@ -53,7 +54,11 @@ std::vector<double> firstWordTops(const std::string& pdf)
     return tops;
 }
 
-bool havePoppler() { return std::system("command -v pdftotext >/dev/null 2>&1 && command -v pdfinfo >/dev/null 2>&1") == 0; }
+bool havePoppler()
+{
+    return std::system("command -v pdftotext >/dev/null 2>&1 && command -v pdfinfo >/dev/null 2>&1")
+        == 0;
+}
 
 // The text of each page of a PDF, in order.
 std::vector<std::string> pdfPages(const std::string& pdf)
@@ -92,7 +97,7 @@ std::vector<std::string> writePages(const TempDir& dir, int count, bool landscap
         page.height = landscape ? 8500 : 11000;
         PageItem item;
         item.x = 1000;
-        item.y = 1000 * n;  // where the page's number stands tells the page apart
+        item.y = 1000 * n; // where the page's number stands tells the page apart
         item.width = 4000;
         item.height = 177;
         item.text = "Hoja " + std::to_string(n) + " de " + std::to_string(count);
@@ -133,7 +138,7 @@ PrintJob fileJob(const std::string& path, int copies = 1)
     return job;
 }
 
-}  // namespace
+} // namespace
 
 TEST(PagePrinterPdf, PagesInOrderAndCopiesRepeatTheSequence)
 {
@@ -141,7 +146,7 @@ TEST(PagePrinterPdf, PagesInOrderAndCopiesRepeatTheSequence)
         GTEST_SKIP() << "pdftotext and pdfinfo (poppler-utils) are not installed";
     TempDir dir;
     const auto files = writePages(dir, 3);
-    for (int copies : {1, 2}) {
+    for (int copies : { 1, 2 }) {
         SCOPED_TRACE("copies " + std::to_string(copies));
         const std::string pdf = dir.file("out" + std::to_string(copies) + ".pdf");
         std::string error;
@@ -150,7 +155,8 @@ TEST(PagePrinterPdf, PagesInOrderAndCopiesRepeatTheSequence)
         ASSERT_EQ(pages.size(), size_t(3 * copies));
         for (size_t i = 0; i < pages.size(); ++i) {
             SCOPED_TRACE(i);
-            EXPECT_EQ(squeezed(pages[i]), "Hoja " + std::to_string(i % 3 + 1) + " de 3 Se\xC3\xB1ores");
+            EXPECT_EQ(
+                squeezed(pages[i]), "Hoja " + std::to_string(i % 3 + 1) + " de 3 Se\xC3\xB1ores");
         }
         EXPECT_EQ(pdfInfo(pdf, "Page size"), "612 x 792 pts (letter)");
     }
@@ -196,7 +202,7 @@ TEST(PagePrinterPdf, ReportFlushedIntoAFile)
     number.width = 1031;
     number.height = 135;
     number.picture = "pPagina <<<#p";
-    header.controls = {number};
+    header.controls = { number };
     BandDef line;
     line.number = -3;
     line.height = 177;
@@ -208,13 +214,13 @@ TEST(PagePrinterPdf, ReportFlushedIntoAFile)
     amount.picture = "n13.2b";
     amount.justify = Justify::Right;
     amount.inset = 60;
-    line.controls = {amount};
-    layout.bands = {header, line};
+    line.controls = { amount };
+    layout.bands = { header, line };
     registerLayout(layout);
 
     double value = 0;
     std::string error;
-    auto report = Report::create("TEST$PRINTER", "FLUSH", {Variable::real(&value)}, error);
+    auto report = Report::create("TEST$PRINTER", "FLUSH", { Variable::real(&value) }, error);
     ASSERT_TRUE(report) << error;
     report->open();
     for (int i = 1; i <= 60; ++i) {
@@ -226,7 +232,7 @@ TEST(PagePrinterPdf, ReportFlushedIntoAFile)
     TempDir dir;
     ASSERT_TRUE(report->close(fileJob(dir.file("statement.pdf")), error)) << error;
     const auto pages = pdfPages(dir.file("statement.pdf"));
-    ASSERT_EQ(pages.size(), 2u);  // 50 lines of 177 on a page
+    ASSERT_EQ(pages.size(), 2u); // 50 lines of 177 on a page
     EXPECT_NE(squeezed(pages[0]).find("Pagina 1 "), std::string::npos);
     EXPECT_NE(pages[0].find("50,025.00"), std::string::npos);
     EXPECT_EQ(pages[0].find("51,025.50"), std::string::npos);
@@ -248,14 +254,15 @@ TEST(PagePrinterErrors, ClearErrorsForWhatCannotBePrinted)
     PrintJob unknown;
     unknown.printer = "no-such-printer-here";
     const Case cases[] = {
-        {"unwritable file", fileJob(dir.file("no/such/dir/out.pdf")), files,
-         "Cannot write the print file '" + dir.file("no/such/dir/out.pdf") +
-             "'; check that its folder exists and is writable"},
-        {"no file name", fileJob(""), files, "without a file name"},
-        {"no copies", fileJob(dir.file("x.pdf"), 0), files, "set at least 1 copy"},
-        {"unknown printer", unknown, files,
-         "Printer 'no-such-printer-here' is not known to the system; choose another printer"},
-        {"damaged page", fileJob(dir.file("y.pdf")), {files[0], dir.file("bad.wmf")}, dir.file("bad.wmf")},
+        { "unwritable file", fileJob(dir.file("no/such/dir/out.pdf")), files,
+            "Cannot write the print file '" + dir.file("no/such/dir/out.pdf")
+                + "'; check that its folder exists and is writable" },
+        { "no file name", fileJob(""), files, "without a file name" },
+        { "no copies", fileJob(dir.file("x.pdf"), 0), files, "set at least 1 copy" },
+        { "unknown printer", unknown, files,
+            "Printer 'no-such-printer-here' is not known to the system; choose another printer" },
+        { "damaged page", fileJob(dir.file("y.pdf")), { files[0], dir.file("bad.wmf") },
+            dir.file("bad.wmf") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -277,7 +284,9 @@ std::string cupsScript()
 {
     if (const char* source = std::getenv("TAVRO_SOURCE_DIR"))
         return std::string(source) + "/tests/support/cups_server.sh";
-    return (std::filesystem::path(__FILE__).parent_path().parent_path() / "support" / "cups_server.sh").string();
+    return (
+        std::filesystem::path(__FILE__).parent_path().parent_path() / "support" / "cups_server.sh")
+        .string();
 }
 
 // The private CUPS server of one test: started on construction when the
@@ -293,7 +302,8 @@ public:
         }
         m_dir = pattern;
         int status = 0;
-        const std::string out = run("bash '" + cupsScript() + "' start '" + m_dir + "' 2>&1", &status);
+        const std::string out
+            = run("bash '" + cupsScript() + "' start '" + m_dir + "' 2>&1", &status);
         std::smatch m;
         if (status != 0 || !std::regex_search(out, m, std::regex("CUPS_SERVER=([^\n]+)"))) {
             m_reason = "the private CUPS server is not available: " + out;
@@ -347,7 +357,7 @@ private:
     std::string m_dir, m_socket, m_out;
 };
 
-}  // namespace
+} // namespace
 
 // The job goes to the queue with its pages in order and CUPS makes the copies.
 // The client library reads CUPS_SERVER once per thread, so the job is printed
@@ -386,7 +396,8 @@ TEST(PagePrinterCups, JobArrivesWithItsPagesAndCopies)
 
     ASSERT_TRUE(printed) << error;
     EXPECT_TRUE(unknownRefused);
-    EXPECT_EQ(unknownError, "Printer 'tavro-missing' is not known to the system; choose another printer");
+    EXPECT_EQ(
+        unknownError, "Printer 'tavro-missing' is not known to the system; choose another printer");
     const std::string pdf = server.awaitOutput(std::chrono::seconds(60));
     ASSERT_FALSE(pdf.empty()) << "no PDF arrived from the queue; see " << server.dir() << "/log";
     // The queue's PDF has been through PostScript and lost its text encoding,

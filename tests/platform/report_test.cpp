@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -21,7 +22,7 @@ namespace {
 const std::string kModule = "TEST$REPORTS";
 
 ControlDef field(int number, int x, int y, int width, int height, const std::string& picture,
-                 Justify justify = Justify::Left, int inset = 0)
+    Justify justify = Justify::Left, int inset = 0)
 {
     ControlDef c;
     c.number = number;
@@ -38,7 +39,7 @@ ControlDef field(int number, int x, int y, int width, int height, const std::str
 }
 
 ControlDef label(int number, int x, int y, int width, int height, const std::string& text,
-                 Justify justify = Justify::Left)
+    Justify justify = Justify::Left)
 {
     ControlDef c;
     c.number = number;
@@ -96,9 +97,10 @@ ReportDef statementLayout(const std::string& name)
     header.x = 0;
     header.y = 0;
     header.height = 500;
-    header.controls = {field(1, 31, 21, 3573, 135, "s40", Justify::Center), pageNumber(2, 6375, 21),
-                       label(0, 2094, 198, 3865, 135, "Impresion de Libranzas", Justify::Center)};
-    header.controls[2].font = FontSpec{"Arial", 8, 400};
+    header.controls
+        = { field(1, 31, 21, 3573, 135, "s40", Justify::Center), pageNumber(2, 6375, 21),
+              label(0, 2094, 198, 3865, 135, "Impresion de Libranzas", Justify::Center) };
+    header.controls[2].font = FontSpec { "Arial", 8, 400 };
 
     BandDef footer;
     footer.kind = BandDef::Kind::PageFooter;
@@ -106,12 +108,14 @@ ReportDef statementLayout(const std::string& name)
     footer.y = 10500;
     footer.height = 200;
 
-    BandDef employee = detail(-1, 400, {label(4, 31, 10, 1177, 167, "Empleado :", Justify::Right),
-                                        field(3, 1250, 10, 4417, 177, "s35")});
-    employee.font = FontSpec{"Arial", 9, 700};
-    BandDef loan = detail(-2, 1600, {label(0, 21, 63, 1396, 167, "Se\xF1ores")});
-    BandDef line = detail(-3, 177, {field(5, 1958, 21, -1, -1, "n13.2b", Justify::Right, 60),
-                                    field(6, 5448, 21, 479, 177, "s4")});
+    BandDef employee = detail(-1, 400,
+        { label(4, 31, 10, 1177, 167, "Empleado :", Justify::Right),
+            field(3, 1250, 10, 4417, 177, "s35") });
+    employee.font = FontSpec { "Arial", 9, 700 };
+    BandDef loan = detail(-2, 1600, { label(0, 21, 63, 1396, 167, "Se\xF1ores") });
+    BandDef line = detail(-3, 177,
+        { field(5, 1958, 21, -1, -1, "n13.2b", Justify::Right, 60),
+            field(6, 5448, 21, 479, 177, "s4") });
     ControlDef rule;
     rule.number = 7;
     rule.kind = ControlKind::Line;
@@ -119,9 +123,10 @@ ReportDef statementLayout(const std::string& name)
     rule.y = 83;
     rule.width = 4917;
     rule.height = 0;
-    BandDef closing = detail(-4, 3594, {rule, field(8, 1958, 156, -1, -1, "n14.2b", Justify::Right, 60)});
+    BandDef closing
+        = detail(-4, 3594, { rule, field(8, 1958, 156, -1, -1, "n14.2b", Justify::Right, 60) });
 
-    r.bands = {header, employee, loan, line, closing, footer};
+    r.bands = { header, employee, loan, line, closing, footer };
     return r;
 }
 
@@ -139,9 +144,9 @@ struct StatementReport {
         registerLayout(statementLayout(layoutName));
         std::string error;
         report = Report::create(kModule, layoutName,
-                                {Variable::text(&company), Variable::text(&name), Variable::real(&amount),
-                                 Variable::text(&concepto), Variable::real(&total)},
-                                error);
+            { Variable::text(&company), Variable::text(&name), Variable::real(&amount),
+                Variable::text(&concepto), Variable::real(&total) },
+            error);
         EXPECT_TRUE(report) << error;
         if (report)
             report->open();
@@ -172,7 +177,7 @@ std::string trimmedText(const std::string& text)
     return begin == std::string::npos ? std::string() : text.substr(begin, end - begin + 1);
 }
 
-}  // namespace
+} // namespace
 
 // --- creation and binding ---------------------------------------------------
 
@@ -189,13 +194,14 @@ TEST(ReportCreate, VariableCountMustMatchTheFieldControls)
 {
     registerLayout(statementLayout("COUNTS"));
     std::string a, b, c, d;
-    for (size_t given : {0u, 4u, 6u}) {
+    for (size_t given : { 0u, 4u, 6u }) {
         SCOPED_TRACE(given);
         std::vector<Variable> vars(given, Variable::text(&a));
         std::string error;
         auto report = Report::create(kModule, "COUNTS", vars, error);
         EXPECT_FALSE(report);
-        EXPECT_NE(error.find("has 5 field controls but " + std::to_string(given)), std::string::npos)
+        EXPECT_NE(
+            error.find("has 5 field controls but " + std::to_string(given)), std::string::npos)
             << error;
     }
     std::string error;
@@ -229,7 +235,7 @@ TEST(ReportCreate, VariablesBindInDeclarationOrder)
     EXPECT_EQ(firstItem(page, 3)->text, "Perez Gomez Juan");
     EXPECT_EQ(trimmedText(firstItem(page, 5)->text), "1,234.50");
     EXPECT_EQ(firstItem(page, 6)->text, "1001");
-    EXPECT_EQ(firstItem(page, 8)->text, std::string(14, ' '));  // 0 in a 'b' picture
+    EXPECT_EQ(firstItem(page, 8)->text, std::string(14, ' ')); // 0 in a 'b' picture
 }
 
 // --- page composition ---------------------------------------------------------
@@ -245,9 +251,9 @@ TEST(ReportPages, PrintBandNeedsAnOpenReportAndAKnownBand)
     std::string s, error;
     double v = 0;
     auto closed = Report::create(kModule, "CLOSED",
-                                 {Variable::text(&s), Variable::text(&s), Variable::real(&v),
-                                  Variable::text(&s), Variable::real(&v)},
-                                 error);
+        { Variable::text(&s), Variable::text(&s), Variable::real(&v), Variable::text(&s),
+            Variable::real(&v) },
+        error);
     ASSERT_TRUE(closed) << error;
     EXPECT_FALSE(closed->isOpen());
     EXPECT_FALSE(closed->printBand(-1));
@@ -264,7 +270,13 @@ TEST(ReportPages, LineBandsFillPagesAndBreak)
         std::vector<int> perPage;
     };
     const Case cases[] = {
-        {0, {0}}, {1, {1}}, {38, {38}}, {39, {38, 1}}, {88, {38, 50}}, {89, {38, 50, 1}}, {138, {38, 50, 50}},
+        { 0, { 0 } },
+        { 1, { 1 } },
+        { 38, { 38 } },
+        { 39, { 38, 1 } },
+        { 88, { 38, 50 } },
+        { 89, { 38, 50, 1 } },
+        { 138, { 38, 50, 50 } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("lines " + std::to_string(c.lines));
@@ -296,7 +308,7 @@ TEST(ReportPages, LineBandsFillPagesAndBreak)
 // k = 18 (3689 left) and moves whole to the next page from k = 19 (3512).
 TEST(ReportPages, ClosingBandThatDoesNotFitMovesWholeToTheNextPage)
 {
-    for (int k : {0, 18, 19, 38}) {
+    for (int k : { 0, 18, 19, 38 }) {
         SCOPED_TRACE("lines " + std::to_string(k));
         StatementReport r;
         r->printBand(-1);
@@ -324,18 +336,18 @@ TEST(ReportPages, ClosingBandThatDoesNotFitMovesWholeToTheNextPage)
 // A band exactly as high as what remains still fits; one unit more breaks.
 TEST(ReportPages, BandFitsExactlyToTheAreaBottom)
 {
-    for (int extra : {0, 1}) {
+    for (int extra : { 0, 1 }) {
         SCOPED_TRACE(extra);
         ReportDef layout = statementLayout("EXACT");
-        layout.bands[4].height = 8875 - 400 + extra;  // after the employee band
+        layout.bands[4].height = 8875 - 400 + extra; // after the employee band
         registerLayout(layout);
         std::string s;
         double v = 0;
         std::string error;
         auto report = Report::create(kModule, "EXACT",
-                                     {Variable::text(&s), Variable::text(&s), Variable::real(&v),
-                                      Variable::text(&s), Variable::real(&v)},
-                                     error);
+            { Variable::text(&s), Variable::text(&s), Variable::real(&v), Variable::text(&s),
+                Variable::real(&v) },
+            error);
         ASSERT_TRUE(report) << error;
         report->open();
         report->printBand(-1);
@@ -354,7 +366,7 @@ TEST(ReportPages, HeaderOnEveryPageWithTheValuesAtThePagesStart)
         r->printBand(-3);
     r.company = "Segunda Empresa";
     r.concepto = "2002";
-    r->printBand(-3);  // starts page 2
+    r->printBand(-3); // starts page 2
     r.company = "Tercera";
     r->endPage();
     ASSERT_EQ(r->pageCount(), 2);
@@ -368,7 +380,8 @@ TEST(ReportPages, HeaderOnEveryPageWithTheValuesAtThePagesStart)
         EXPECT_EQ(company->x, 31);
         EXPECT_EQ(company->y, 21);
         EXPECT_EQ(company->justify, Justify::Center);
-        EXPECT_EQ(trimmedText(firstItem(page, 2)->text), "Pagina    " + std::to_string(page.number));
+        EXPECT_EQ(
+            trimmedText(firstItem(page, 2)->text), "Pagina    " + std::to_string(page.number));
         EXPECT_EQ(page.width, 8500);
         EXPECT_EQ(page.height, 11000);
     }
@@ -386,7 +399,7 @@ TEST(ReportPages, EndPageGivesOnePageEvenWhenNothingWasPrinted)
     StatementReport s;
     s->printBand(-1);
     s->endPage();
-    s->endPage();  // nothing new since: no empty page
+    s->endPage(); // nothing new since: no empty page
     EXPECT_EQ(s->pageCount(), 1);
     s->printBand(-1);
     s->endPage();
@@ -407,19 +420,22 @@ TEST(ReportFields, FieldsRenderThroughTheirPictures)
         std::string expected;
     };
     const Case cases[] = {
-        {"text cut to s35", "s35", Variable::Kind::Text, std::string(40, 'N'), 0, "", std::string(35, 'N')},
-        {"text cut to s1", "s1", Variable::Kind::Text, "CH", 0, "", "C"},
-        {"utf8 text cut by characters", "s4", Variable::Kind::Text, "\xC3\xB1\xC3\xB1\xC3\xB1\xC3\xB1\xC3\xB1", 0, "",
-         "\xC3\xB1\xC3\xB1\xC3\xB1\xC3\xB1"},
-        {"zero-terminated buffer", "s40", Variable::Kind::Text, std::string("Empresa\0junk", 12), 0, "", "Empresa"},
-        {"real through n9 rounds", "n9", Variable::Kind::Real, "", 1234.56, "", "    1,235"},
-        {"long through n5", "n5", Variable::Kind::Long, "", 24, "", "   24"},
-        {"formatted deformatted first", "n14.2b", Variable::Kind::Formatted, "     1,234,567.89", 0, "n17.2",
-         "  1,234,567.89"},
-        {"formatted blank is zero", "n14.2b", Variable::Kind::Formatted, "", 0, "n14.2b", std::string(14, ' ')},
-        {"date text serial", "d6.", Variable::Kind::DateText, "80358   ", 0, "", "01.01.2021"},
-        {"date serial", "d6.", Variable::Kind::Date, "", 80358 + 31, "", "01.02.2021"},
-        {"empty date", "d6.", Variable::Kind::Date, "", 0, "", std::string(10, ' ')},
+        { "text cut to s35", "s35", Variable::Kind::Text, std::string(40, 'N'), 0, "",
+            std::string(35, 'N') },
+        { "text cut to s1", "s1", Variable::Kind::Text, "CH", 0, "", "C" },
+        { "utf8 text cut by characters", "s4", Variable::Kind::Text,
+            "\xC3\xB1\xC3\xB1\xC3\xB1\xC3\xB1\xC3\xB1", 0, "", "\xC3\xB1\xC3\xB1\xC3\xB1\xC3\xB1" },
+        { "zero-terminated buffer", "s40", Variable::Kind::Text, std::string("Empresa\0junk", 12),
+            0, "", "Empresa" },
+        { "real through n9 rounds", "n9", Variable::Kind::Real, "", 1234.56, "", "    1,235" },
+        { "long through n5", "n5", Variable::Kind::Long, "", 24, "", "   24" },
+        { "formatted deformatted first", "n14.2b", Variable::Kind::Formatted, "     1,234,567.89",
+            0, "n17.2", "  1,234,567.89" },
+        { "formatted blank is zero", "n14.2b", Variable::Kind::Formatted, "", 0, "n14.2b",
+            std::string(14, ' ') },
+        { "date text serial", "d6.", Variable::Kind::DateText, "80358   ", 0, "", "01.01.2021" },
+        { "date serial", "d6.", Variable::Kind::Date, "", 80358 + 31, "", "01.02.2021" },
+        { "empty date", "d6.", Variable::Kind::Date, "", 0, "", std::string(10, ' ') },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -428,23 +444,36 @@ TEST(ReportFields, FieldsRenderThroughTheirPictures)
         layout.name = "ONEFIELD";
         layout.areaY = 1000;
         layout.areaHeight = 5000;
-        layout.bands = {detail(-1, 200, {field(1, 0, 0, 2000, 177, c.picture)})};
+        layout.bands = { detail(-1, 200, { field(1, 0, 0, 2000, 177, c.picture) }) };
         registerLayout(layout);
         std::string text = c.text;
         double real = c.number;
         int32_t serial = int32_t(c.number);
         Variable var;
         switch (c.kind) {
-        case Variable::Kind::Text: var = Variable::text(&text); break;
-        case Variable::Kind::Real: var = Variable::real(&real); break;
-        case Variable::Kind::Long: var = Variable::longInt(&serial); break;
-        case Variable::Kind::Date: var = Variable::date(&serial); break;
-        case Variable::Kind::Formatted: var = Variable::formatted(&text, c.own); break;
-        case Variable::Kind::DateText: var = Variable::dateText(&text); break;
-        case Variable::Kind::Byte: break;
+        case Variable::Kind::Text:
+            var = Variable::text(&text);
+            break;
+        case Variable::Kind::Real:
+            var = Variable::real(&real);
+            break;
+        case Variable::Kind::Long:
+            var = Variable::longInt(&serial);
+            break;
+        case Variable::Kind::Date:
+            var = Variable::date(&serial);
+            break;
+        case Variable::Kind::Formatted:
+            var = Variable::formatted(&text, c.own);
+            break;
+        case Variable::Kind::DateText:
+            var = Variable::dateText(&text);
+            break;
+        case Variable::Kind::Byte:
+            break;
         }
         std::string error;
-        auto report = Report::create(kModule, "ONEFIELD", {var}, error);
+        auto report = Report::create(kModule, "ONEFIELD", { var }, error);
         ASSERT_TRUE(report) << error;
         report->open();
         report->printBand(-1);
@@ -473,8 +502,8 @@ TEST(ReportFields, NaturalSizeIsTheFullWidthTextOfThePicture)
     r->printBand(-3);
     r->printBand(-4);
     const Page& page = r->pages()[0];
-    const PageItem* amount = firstItem(page, 5);  // n13.2b: 99,999,999.99
-    const PageItem* total = firstItem(page, 8);   // n14.2b: 999,999,999.99
+    const PageItem* amount = firstItem(page, 5); // n13.2b: 99,999,999.99
+    const PageItem* total = firstItem(page, 8); // n14.2b: 999,999,999.99
     EXPECT_NEAR(amount->width, (10 * 1139 + 3 * 569) / 2048.0 * em, 2.0);
     EXPECT_NEAR(total->width, (11 * 1139 + 3 * 569) / 2048.0 * em, 2.0);
     EXPECT_NEAR(amount->height, (0.905 + 0.212) * em, 2.0);
@@ -490,8 +519,9 @@ TEST(ReportFields, NaturalSizeOfAFixedTextFollowsItsFont)
     layout.name = "NATURAL";
     layout.areaY = 1000;
     layout.areaHeight = 5000;
-    layout.bands = {detail(-1, 300, {label(1, 0, 0, -1, -1, "Deudor "), label(2, 0, 0, -1, -1, "Deudor ")})};
-    layout.bands[0].controls[1].font = FontSpec{"Arial", 16, 400};
+    layout.bands = { detail(
+        -1, 300, { label(1, 0, 0, -1, -1, "Deudor "), label(2, 0, 0, -1, -1, "Deudor ") }) };
+    layout.bands[0].controls[1].font = FontSpec { "Arial", 16, 400 };
     registerLayout(layout);
     std::string error;
     auto report = Report::create(kModule, "NATURAL", {}, error);
@@ -501,7 +531,7 @@ TEST(ReportFields, NaturalSizeOfAFixedTextFollowsItsFont)
     const Page& page = report->pages()[0];
     const int small = firstItem(page, 1)->width;
     const int big = firstItem(page, 2)->width;
-    EXPECT_NEAR(small, textWidth("Deudor ", FontSpec{}), 1.0);
+    EXPECT_NEAR(small, textWidth("Deudor ", FontSpec {}), 1.0);
     EXPECT_NEAR(big, 2 * small, 2.0);
     EXPECT_GT(small, 300);
     EXPECT_LT(small, 500);
@@ -511,7 +541,7 @@ TEST(ReportFields, NaturalSizeOfAFixedTextFollowsItsFont)
 // their length; a right-justified label ends at its box's edge.
 TEST(ReportFields, RightJustificationWithInset)
 {
-    for (double amount : {0.5, 12.25, 1234.5, 98765432.1}) {
+    for (double amount : { 0.5, 12.25, 1234.5, 98765432.1 }) {
         SCOPED_TRACE(amount);
         StatementReport r;
         r.amount = amount;
@@ -539,16 +569,16 @@ TEST(ReportFonts, ControlBandAndReportFonts)
     r->printBand(-1);
     r->printBand(-3);
     const Page& page = r->pages()[0];
-    EXPECT_EQ(firstItem(page, 1)->font, FontSpec{});                    // report font
-    EXPECT_EQ(firstItem(page, 3)->font, (FontSpec{"Arial", 9, 700}));   // band font
-    EXPECT_EQ(firstItem(page, 5)->font, FontSpec{});
+    EXPECT_EQ(firstItem(page, 1)->font, FontSpec {}); // report font
+    EXPECT_EQ(firstItem(page, 3)->font, (FontSpec { "Arial", 9, 700 })); // band font
+    EXPECT_EQ(firstItem(page, 5)->font, FontSpec {});
 }
 
 TEST(ReportFonts, OverrideReachesOnlyNumberedControls)
 {
     StatementReport r;
     EXPECT_EQ(r->highestControlNumber(), 8);
-    const FontSpec courier{"Courier New", 10, 700, true, false, false, 0x0000FF, 1};
+    const FontSpec courier { "Courier New", 10, 700, true, false, false, 0x0000FF, 1 };
     for (int n = 1; n <= r->highestControlNumber(); ++n)
         EXPECT_TRUE(r->setControlFont(n, courier)) << n;
     EXPECT_FALSE(r->setControlFont(0, courier));
@@ -565,7 +595,7 @@ TEST(ReportFonts, OverrideReachesOnlyNumberedControls)
             EXPECT_EQ(item.font, courier);
             ++numbered;
         } else {
-            EXPECT_EQ(item.font.face, "Arial");  // the title and the loan band's label
+            EXPECT_EQ(item.font.face, "Arial"); // the title and the loan band's label
             EXPECT_EQ(item.font.points, 8);
         }
     }
@@ -607,7 +637,7 @@ TEST(ReportImages, FinishedPagesAreWrittenAndListed)
     {
         StatementReport r;
         r->printBand(-1);
-        for (int i = 0; i < 48; ++i)  // 47 fit: page 1 ends before the list is set
+        for (int i = 0; i < 48; ++i) // 47 fit: page 1 ends before the list is set
             r->printBand(-3);
         r->setPageList(&list);
         for (int i = 0; i < 99; ++i)
@@ -619,7 +649,7 @@ TEST(ReportImages, FinishedPagesAreWrittenAndListed)
         ASSERT_FALSE(folder.empty());
         EXPECT_EQ(list[0], folder + "/page0002.wmf");
         EXPECT_EQ(list[1], folder + "/page0003.wmf");
-        struct stat info {};
+        struct stat info { };
         ASSERT_EQ(::stat(folder.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0700u);
         for (const std::string& file : list) {
@@ -648,10 +678,14 @@ public:
     };
     std::vector<Call>* calls;
     bool result = true;
-    explicit RecordingPrinter(std::vector<Call>* c) : calls(c) {}
-    bool print(const std::vector<std::string>& files, const PrintJob& job, std::string& error) override
+    explicit RecordingPrinter(std::vector<Call>* c)
+        : calls(c)
     {
-        Call call{files, job, {}};
+    }
+    bool print(
+        const std::vector<std::string>& files, const PrintJob& job, std::string& error) override
+    {
+        Call call { files, job, {} };
         for (const auto& f : files)
             call.existed.push_back(std::filesystem::exists(f));
         calls->push_back(call);
@@ -661,12 +695,12 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(ReportImages, CloseSendsThePagesOnlyWithFlushOnClose)
 {
     std::vector<RecordingPrinter::Call> calls;
-    for (bool flush : {false, true}) {
+    for (bool flush : { false, true }) {
         SCOPED_TRACE(flush);
         calls.clear();
         installPagePrinter(std::make_unique<RecordingPrinter>(&calls));
@@ -707,10 +741,31 @@ TEST(ReportImages, CloseSendsThePagesOnlyWithFlushOnClose)
     r->printBand(-1);
     r->setFlushOnClose(true);
     std::string error;
-    EXPECT_FALSE(r->close(PrintJob{}, error));
+    EXPECT_FALSE(r->close(PrintJob {}, error));
     EXPECT_EQ(error, "printer on fire");
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].files.size(), 1u);
-    EXPECT_EQ(calls[0].existed, std::vector<bool>{true});
+    EXPECT_EQ(calls[0].existed, std::vector<bool> { true });
     installPagePrinter(nullptr);
+}
+
+// A page image that cannot be written is left out of the list, and the
+// report says why.
+TEST(ReportImages, UnwritableImageFolderIsReported)
+{
+    const char* previous = std::getenv("TMPDIR");
+    const std::string saved = previous ? previous : "";
+    ::setenv("TMPDIR", "/proc", 1); // no folder can be made there, not even by root
+    std::vector<std::string> list;
+    StatementReport r;
+    r->setPageList(&list);
+    r->printBand(-1);
+    r->endPage();
+    if (previous)
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    EXPECT_TRUE(list.empty());
+    EXPECT_NE(r->imageError().find("/proc"), std::string::npos) << r->imageError();
+    EXPECT_EQ(r->pageCount(), 1);
 }

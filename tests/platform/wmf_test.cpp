@@ -25,7 +25,7 @@ using tavro::test::TempDir;
 namespace {
 
 PageItem text(int x, int y, int width, const std::string& utf8, Justify justify = Justify::Left,
-              int inset = 0, FontSpec font = {})
+    int inset = 0, FontSpec font = {})
 {
     PageItem item;
     item.kind = PageItem::Kind::Text;
@@ -63,8 +63,10 @@ Page samplePage(bool landscape = false)
         text(2094, 198, 3865, "Impresion de Libranzas", Justify::Center),
         text(1000, 1000, 2000, "Se\xC3\xB1ores"),
         text(1958, 2000, 1000, "   1,234.50", Justify::Right, 60),
-        text(1000, 3000, 3000, "del presente cr\xC3\xA9" "dito", Justify::Left, 0,
-             FontSpec{"Arial", 12, 700, false, false, false, 0x0000FF}),
+        text(1000, 3000, 3000,
+            "del presente cr\xC3\xA9"
+            "dito",
+            Justify::Left, 0, FontSpec { "Arial", 12, 700, false, false, false, 0x0000FF }),
         line(1542, 4000, 4917, 0),
         text(1000, 5000, 3000, "Deudor "),
     };
@@ -77,13 +79,19 @@ std::vector<uint8_t> readBytes(const std::string& path)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-uint16_t u16(const std::vector<uint8_t>& d, size_t at) { return uint16_t(d[at] | d[at + 1] << 8); }
-uint32_t u32(const std::vector<uint8_t>& d, size_t at) { return u16(d, at) | uint32_t(u16(d, at + 2)) << 16; }
+uint16_t u16(const std::vector<uint8_t>& d, size_t at)
+{
+    return uint16_t(d[at] | d[at + 1] << 8);
+}
+uint32_t u32(const std::vector<uint8_t>& d, size_t at)
+{
+    return u16(d, at) | uint32_t(u16(d, at + 2)) << 16;
+}
 
 struct Record {
     uint32_t words;
     uint16_t function;
-    size_t params;  // byte offset of the parameters
+    size_t params; // byte offset of the parameters
 };
 
 std::vector<Record> records(const std::vector<uint8_t>& d)
@@ -91,7 +99,7 @@ std::vector<Record> records(const std::vector<uint8_t>& d)
     std::vector<Record> out;
     size_t at = 22 + 18;
     while (at + 6 <= d.size()) {
-        Record r{u32(d, at), u16(d, at + 4), at + 6};
+        Record r { u32(d, at), u16(d, at + 4), at + 6 };
         out.push_back(r);
         if (r.words < 3)
             break;
@@ -113,7 +121,10 @@ std::string run(const std::string& command)
     return out;
 }
 
-bool haveWmf2svg() { return std::system("command -v wmf2svg >/dev/null 2>&1") == 0; }
+bool haveWmf2svg()
+{
+    return std::system("command -v wmf2svg >/dev/null 2>&1") == 0;
+}
 
 class WmfTest : public ::testing::Test {
 protected:
@@ -127,11 +138,11 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(WmfTest, HeadersDescribeThePageAndTheFile)
 {
-    for (bool landscape : {false, true}) {
+    for (bool landscape : { false, true }) {
         SCOPED_TRACE(landscape ? "landscape" : "portrait");
         const auto d = readBytes(write(samplePage(landscape)));
         ASSERT_GT(d.size(), 40u);
@@ -194,13 +205,13 @@ TEST_F(WmfTest, HeadersDescribeThePageAndTheFile)
 TEST_F(WmfTest, FontsTextsAndLinesAreTheirRecords)
 {
     const auto d = readBytes(write(samplePage()));
-    std::vector<std::pair<int, int>> fonts;  // height, weight
+    std::vector<std::pair<int, int>> fonts; // height, weight
     std::vector<std::string> texts;
     std::vector<uint32_t> colors;
     int lines = 0;
     for (const Record& r : records(d)) {
         if (r.function == 0x02FB) {
-            fonts.push_back({int16_t(u16(d, r.params)), u16(d, r.params + 8)});
+            fonts.push_back({ int16_t(u16(d, r.params)), u16(d, r.params + 8) });
             EXPECT_EQ(u16(d, r.params + 2), 0) << "font width must be 0";
             EXPECT_EQ(d[r.params + 13], 0) << "charset ANSI";
             EXPECT_EQ(std::string(reinterpret_cast<const char*>(&d[r.params + 18])), "Arial");
@@ -213,14 +224,18 @@ TEST_F(WmfTest, FontsTextsAndLinesAreTheirRecords)
             ++lines;
         }
     }
-    const std::vector<std::pair<int, int>> expectedFonts = {{-160, 400}, {-240, 700}, {-160, 400}};
+    const std::vector<std::pair<int, int>> expectedFonts
+        = { { -160, 400 }, { -240, 700 }, { -160, 400 } };
     EXPECT_EQ(fonts, expectedFonts);
-    const std::vector<std::string> expectedTexts = {"Impresion de Libranzas", "Se\xF1ores", "   1,234.50",
-                                                    "del presente cr\xE9" "dito", "Deudor "};
+    const std::vector<std::string> expectedTexts
+        = { "Impresion de Libranzas", "Se\xF1ores", "   1,234.50",
+              "del presente cr\xE9"
+              "dito",
+              "Deudor " };
     EXPECT_EQ(texts, expectedTexts);
-    const std::vector<uint32_t> expectedColors = {0x000000, 0x0000FF, 0x000000};
+    const std::vector<uint32_t> expectedColors = { 0x000000, 0x0000FF, 0x000000 };
     EXPECT_EQ(colors, expectedColors);
-    EXPECT_EQ(lines, 3);  // the rule and the two corners that mark the page
+    EXPECT_EQ(lines, 3); // the rule and the two corners that mark the page
 }
 
 namespace {
@@ -233,13 +248,15 @@ struct SvgText {
 std::vector<SvgText> svgTexts(const std::string& svg)
 {
     std::vector<SvgText> out;
-    static const std::regex re(R"re(matrix\([^ ]+ [^ ]+ [^ ]+ [^ ]+ ([0-9.]+) ([0-9.]+)\)"\s*>([^<]*)</text>)re");
-    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), re); it != std::sregex_iterator(); ++it)
-        out.push_back({std::stod((*it)[1]), std::stod((*it)[2]), (*it)[3]});
+    static const std::regex re(
+        R"re(matrix\([^ ]+ [^ ]+ [^ ]+ [^ ]+ ([0-9.]+) ([0-9.]+)\)"\s*>([^<]*)</text>)re");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), re); it != std::sregex_iterator();
+         ++it)
+        out.push_back({ std::stod((*it)[1]), std::stod((*it)[2]), (*it)[3] });
     return out;
 }
 
-}  // namespace
+} // namespace
 
 // An independent reader finds every text, at its place on the whole page
 // (816 x 1056 is the letter page at 96 per inch), the rule where it belongs.
@@ -250,7 +267,8 @@ TEST_F(WmfTest, Wmf2svgReadsThePage)
     const Page page = samplePage();
     const std::string wmf = write(page);
     const std::string svgPath = dir.file("page.svg");
-    const std::string log = run("wmf2svg --maxwidth=816 --maxheight=1056 -o '" + svgPath + "' '" + wmf + "' 2>&1");
+    const std::string log
+        = run("wmf2svg --maxwidth=816 --maxheight=1056 -o '" + svgPath + "' '" + wmf + "' 2>&1");
     std::ifstream in(svgPath, std::ios::binary);
     std::stringstream svg;
     svg << in.rdbuf();
@@ -259,8 +277,11 @@ TEST_F(WmfTest, Wmf2svgReadsThePage)
 
     const auto texts = svgTexts(svg.str());
     ASSERT_EQ(texts.size(), 5u) << svg.str();
-    const std::vector<std::string> expected = {"Impresion de Libranzas", "Se\xF1ores", "   1,234.50",
-                                               "del presente cr\xE9" "dito", "Deudor "};
+    const std::vector<std::string> expected
+        = { "Impresion de Libranzas", "Se\xF1ores", "   1,234.50",
+              "del presente cr\xE9"
+              "dito",
+              "Deudor " };
     for (size_t i = 0; i < texts.size(); ++i) {
         SCOPED_TRACE(expected[i]);
         EXPECT_EQ(texts[i].text, expected[i]);
@@ -278,7 +299,8 @@ TEST_F(WmfTest, Wmf2svgReadsThePage)
     }
     std::smatch m;
     const std::string s = svg.str();
-    ASSERT_TRUE(std::regex_search(s, m, std::regex(R"re(<line x1="([0-9.]+)" y1="([0-9.]+)" x2="([0-9.]+)" y2="([0-9.]+)")re")));
+    ASSERT_TRUE(std::regex_search(s, m,
+        std::regex(R"re(<line x1="([0-9.]+)" y1="([0-9.]+)" x2="([0-9.]+)" y2="([0-9.]+)")re")));
     EXPECT_NEAR(std::stod(m[1]), 1542 * 0.096, 0.5);
     EXPECT_NEAR(std::stod(m[2]), 4000 * 0.096, 0.5);
     EXPECT_NEAR(std::stod(m[3]), (1542 + 4917) * 0.096, 0.5);
@@ -316,8 +338,8 @@ QImage playedPage(const std::string& path, std::string* error = nullptr)
 }
 
 // The dark pixels inside a box given in thousandths; their horizontal extent.
-int inkIn(const QImage& image, int x, int y, int width, int height, int* left = nullptr, int* right = nullptr,
-          int darkerThan = 128)
+int inkIn(const QImage& image, int x, int y, int width, int height, int* left = nullptr,
+    int* right = nullptr, int darkerThan = 128)
 {
     int count = 0;
     int minX = 1 << 30, maxX = -1;
@@ -337,7 +359,7 @@ int inkIn(const QImage& image, int x, int y, int width, int height, int* left = 
     return count;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(WmfTest, PlayerDrawsTheTextsAndLinesWhereTheyAre)
 {
@@ -346,7 +368,8 @@ TEST_F(WmfTest, PlayerDrawsTheTextsAndLinesWhereTheyAre)
         SCOPED_TRACE(item.text);
         if (item.kind == PageItem::Kind::Line)
             // A rule one dot wide, shared by two rows of dots when it falls between them.
-            EXPECT_GT(inkIn(image, item.x, item.y - 20, item.width, 40, nullptr, nullptr, 224), 480);
+            EXPECT_GT(
+                inkIn(image, item.x, item.y - 20, item.width, 40, nullptr, nullptr, 224), 480);
         else
             EXPECT_GT(inkIn(image, item.x - 20, item.y, item.width + 40, 177), 20);
     }
@@ -364,7 +387,8 @@ TEST_F(WmfTest, PlayerDrawsTheTextsAndLinesWhereTheyAre)
     bool red = false;
     for (int y = 300; y < 318 && !red; ++y)
         for (int x = 100; x < 300 && !red; ++x)
-            red = qRed(image.pixel(x, y)) > 200 && qBlue(image.pixel(x, y)) < 60 && qGreen(image.pixel(x, y)) < 60;
+            red = qRed(image.pixel(x, y)) > 200 && qBlue(image.pixel(x, y)) < 60
+                && qGreen(image.pixel(x, y)) < 60;
     EXPECT_TRUE(red);
 }
 
@@ -420,14 +444,14 @@ TEST_F(WmfTest, PlayerStepsOverOtherRecords)
     Page page;
     page.width = 8500;
     page.height = 11000;
-    page.items = {text(1000, 1000, 3000, "Totales ..")};
+    page.items = { text(1000, 1000, 3000, "Totales ..") };
     auto d = readBytes(write(page));
     // After the META_HEADER: SETROP2, a brush (slot 0) and a polygon the
     // player ignores; our font then lands in slot 1 and is still selected.
     const std::vector<uint8_t> extra = {
-        0x04, 0, 0, 0, 0x04, 0x01, 0x0D, 0,                       // SETROP2
-        0x07, 0, 0, 0, 0xFC, 0x02, 0, 0, 0, 0, 0, 0, 0, 0,        // CREATEBRUSHINDIRECT
-        0x06, 0, 0, 0, 0x24, 0x03, 1, 0, 0x10, 0, 0x10, 0,          // POLYGON, one point
+        0x04, 0, 0, 0, 0x04, 0x01, 0x0D, 0, // SETROP2
+        0x07, 0, 0, 0, 0xFC, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, // CREATEBRUSHINDIRECT
+        0x06, 0, 0, 0, 0x24, 0x03, 1, 0, 0x10, 0, 0x10, 0, // POLYGON, one point
     };
     d.insert(d.begin() + 40, extra.begin(), extra.end());
     const uint32_t words = u32(d, 28) + uint32_t(extra.size() / 2);
@@ -455,5 +479,5 @@ TEST_F(WmfTest, UnwritablePathIsAClearError)
 
 TEST(TextMetrics, ArialIsLiberationSans)
 {
-    EXPECT_EQ(QFontInfo(qtFont(FontSpec{})).family(), QStringLiteral("Liberation Sans"));
+    EXPECT_EQ(QFontInfo(qtFont(FontSpec {})).family(), QStringLiteral("Liberation Sans"));
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -199,6 +201,69 @@ TEST_F(ExportTest, PreviewAnswerDecidesTheFlush)
         fs::remove_all(out.path());
         fs::create_directory(out.path());
     }
+}
+
+// The exported copies are real metafiles: an independent reader renders
+// them with their texts (libwmf copies the code page 1252 bytes as they are).
+TEST_F(ExportTest, ExportedPagesRenderInAnIndependentReader)
+{
+    const std::string stem = out.file("LIBRANZA");
+    ws->MSP.N_PRESTAMO = "LIB-4711";
+    statementOf(2, "MetaFile", stem);
+    output::finishPages(*ws);
+    struct Sheet {
+        const char* file;
+        std::vector<std::string> texts;
+        std::vector<std::string> absent;
+    };
+    const Sheet sheets[] = {
+        {"LIBRANZA001.wmf",
+         {"Impresion de Libranzas", "Pagina    1", "LIB-4711", "PEREZ GOMEZ JUAN", "01.01.2021"},
+         {"Se\xF1ores"}},
+        {"LIBRANZA002.wmf",
+         {"Impresion de Libranzas", "Pagina    2", "Totales ..", "Se\xF1ores",
+          "Departamento Talento Humano",
+          " se haga exigible Autorizo para descontar de mi liquidacion definitiva",
+          "costos del proceso en que se incurra por el ejercicio de tal  acccion."},
+         {"LIB-4711"}},
+    };
+    for (const Sheet& sheet : sheets) {
+        SCOPED_TRACE(sheet.file);
+        const std::string svg = out.file(std::string(sheet.file) + ".svg");
+        const std::string command = "wmf2svg --maxwidth=816 --maxheight=1056 -o '" + svg +
+                                    "' '" + out.file(sheet.file) + "' 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char buffer[512];
+        std::string messages;
+        while (fgets(buffer, sizeof buffer, pipe))
+            messages += buffer;
+        ASSERT_EQ(pclose(pipe), 0) << messages;
+        const std::string content = contentOf(svg);
+        for (const std::string& text : sheet.texts)
+            EXPECT_NE(content.find(text), std::string::npos) << text;
+        for (const std::string& text : sheet.absent)
+            EXPECT_EQ(content.find(text), std::string::npos) << text;
+    }
+}
+
+// Row 1 of the authorisation text (133 bytes) is the first text of a page
+// that is 127 bytes or longer: the reader dropped that first long text of a
+// file, and drew a stray "2", while every later long text came through.
+TEST_F(ExportTest, LongestAuthorisationRowRendersInAnIndependentReader)
+{
+    const std::string stem = out.file("LIBRANZA");
+    statementOf(1, "MetaFile", stem);
+    output::finishPages(*ws);
+    const std::string svg = out.file("p.svg");
+    const std::string command = "wmf2svg --maxwidth=816 --maxheight=1056 -o '" + svg + "' '" +
+                                stem + "001.wmf' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string content = contentOf(svg);
+    EXPECT_NE(content.find("Los Autorizo para descontar de mi salario el valor del presente "
+                           "cr\xE9" "dito que se me ha concedido. En caso de retiro o cuando el "
+                           "cr\xE9" "dito<"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -12,8 +12,9 @@ using schedule::scanLedger;
 const std::string kStatement = "SELECT * FROM LIB  WHERE  LIB.EMPLEADO = 'E1' AND  "
                                "LIB.N_PRESTAMO = '77' ORDER BY LIB.FECHA";
 
-class LedgerScanTest : public ScheduleTest {
+class LedgerScanTest : public ScheduleTest, public ::testing::WithParamInterface<Backend> {
 protected:
+    Backend backend() const override { return GetParam(); }
     void SetUp() override
     {
         ScheduleTest::SetUp();
@@ -29,7 +30,7 @@ protected:
     const QLIRecord& line(int position) const { return ws.QLI.at(position); }
 };
 
-TEST_F(LedgerScanTest, StatementKeepsItsDoubleBlanks)
+TEST_P(LedgerScanTest, StatementKeepsItsDoubleBlanks)
 {
     EXPECT_EQ(schedule::ledgerStatement(ws), kStatement);
     ws.MSP.EMPLEADO = "O'Hara ";
@@ -39,7 +40,7 @@ TEST_F(LedgerScanTest, StatementKeepsItsDoubleBlanks)
               " ORDER BY LIB.FECHA");
 }
 
-TEST_F(LedgerScanTest, LoanWithoutLedgerRows)
+TEST_P(LedgerScanTest, LoanWithoutLedgerRows)
 {
     // Rows of another loan of the employee and of another employee's loan 77.
     host::LIBRecord other = ledgerRow(dmy(1, 3, 2021), "N", "C", 100);
@@ -56,7 +57,7 @@ TEST_F(LedgerScanTest, LoanWithoutLedgerRows)
     EXPECT_EQ(ws.progress.processed, 0);
 }
 
-TEST_F(LedgerScanTest, BlankInstallmentTypeOnlyTracesAndCounts)
+TEST_P(LedgerScanTest, BlankInstallmentTypeOnlyTracesAndCounts)
 {
     scan({ledgerRow(dmy(1, 3, 2021), "", "C", 100)}, true);
     EXPECT_EQ(ws.QLI.count(), 0);
@@ -70,7 +71,7 @@ TEST_F(LedgerScanTest, BlankInstallmentTypeOnlyTracesAndCounts)
                                         "LIB:Valor 100 Lib:tp_cpto C lib:cpto_asoc K01"}));
 }
 
-TEST_F(LedgerScanTest, CapitalInterestAndInsuranceOfOneDateMakeOneLine)
+TEST_P(LedgerScanTest, CapitalInterestAndInsuranceOfOneDateMakeOneLine)
 {
     scan({ledgerRow(dmy(1, 3, 2021), "N", "C", 100), ledgerRow(dmy(1, 3, 2021), "N", "I", 20),
           ledgerRow(dmy(1, 3, 2021), "N", "S", 5, 0, "SEG9")});
@@ -90,7 +91,7 @@ TEST_F(LedgerScanTest, CapitalInterestAndInsuranceOfOneDateMakeOneLine)
     EXPECT_EQ(ws.progress.processed, 3);
 }
 
-TEST_F(LedgerScanTest, InterestRowThenCapitalRowOnOneDate)
+TEST_P(LedgerScanTest, InterestRowThenCapitalRowOnOneDate)
 {
     scan({ledgerRow(dmy(1, 3, 2021), "N", "I", 20, 0, "INT1"),
           ledgerRow(dmy(1, 3, 2021), "N", "C", 100, 0, "CAP1")},
@@ -107,7 +108,7 @@ TEST_F(LedgerScanTest, InterestRowThenCapitalRowOnOneDate)
               }));
 }
 
-TEST_F(LedgerScanTest, PaidAmountReplacesTheValueAfterTheTraceLine)
+TEST_P(LedgerScanTest, PaidAmountReplacesTheValueAfterTheTraceLine)
 {
     scan({ledgerRow(dmy(5, 4, 2021), "N", "C", 80, 50)}, true);
     ASSERT_EQ(ws.QLI.count(), 1);
@@ -125,7 +126,7 @@ TEST_F(LedgerScanTest, PaidAmountReplacesTheValueAfterTheTraceLine)
               }));
 }
 
-TEST_F(LedgerScanTest, RowValueAndPaidMarker)
+TEST_P(LedgerScanTest, RowValueAndPaidMarker)
 {
     struct Case {
         const char* name;
@@ -154,7 +155,7 @@ TEST_F(LedgerScanTest, RowValueAndPaidMarker)
     EXPECT_EQ(ws.regs->Vlr_Cmp, total);
 }
 
-TEST_F(LedgerScanTest, LineFillByConceptType)
+TEST_P(LedgerScanTest, LineFillByConceptType)
 {
     struct Case {
         const char* name;
@@ -198,7 +199,7 @@ TEST_F(LedgerScanTest, LineFillByConceptType)
     EXPECT_EQ(ws.regs->Vlr_Cmp, 800);
 }
 
-TEST_F(LedgerScanTest, SeveralCommitmentRowsOnOneDate)
+TEST_P(LedgerScanTest, SeveralCommitmentRowsOnOneDate)
 {
     // Vlr_Cmp$ must stay the sum of the QCP amounts, however the rows fall.
     scan({ledgerRow(dmy(1, 3, 2021), "N", "C", 100), ledgerRow(dmy(1, 3, 2021), "N", "C", 40),
@@ -214,7 +215,7 @@ TEST_F(LedgerScanTest, SeveralCommitmentRowsOnOneDate)
     EXPECT_EQ(ws.regs->Vlr_Cmp, 145);
 }
 
-TEST_F(LedgerScanTest, LinesInDateOrder)
+TEST_P(LedgerScanTest, LinesInDateOrder)
 {
     scan({ledgerRow(dmy(1, 5, 2021), "N", "C", 3), ledgerRow(dmy(1, 1, 2021), "N", "C", 1),
           ledgerRow(dmy(1, 3, 2021), "N", "C", 2)});
@@ -227,8 +228,10 @@ TEST_F(LedgerScanTest, LinesInDateOrder)
 }
 
 // A ledger date that is not a date used to end the scan without a word.
-TEST_F(LedgerScanTest, UnreadableRowIsAStopMessageNotAShortLedger)
+TEST_P(LedgerScanTest, UnreadableRowIsAStopMessageNotAShortLedger)
 {
+    if (GetParam() == Backend::Postgres)
+        GTEST_SKIP() << "a PostgreSQL date column holds only dates";
     ASSERT_TRUE(insert(ledgerRow(dmy(1, 1, 2021), "N", "C", 10)));
     ASSERT_TRUE(exec("INSERT INTO LIB (EMPLEADO, N_PRESTAMO, CPTO_ASOC, VAL_POR, TP_CUOTA, "
                      "TP_CPTO, FECHA, VALOR, ACUM_PAG, VALOR2) VALUES ('E1', '77', 'K01', '', "
@@ -242,7 +245,7 @@ TEST_F(LedgerScanTest, UnreadableRowIsAStopMessageNotAShortLedger)
     EXPECT_EQ(ws.QLI.count(), 1);
 }
 
-TEST_F(LedgerScanTest, RejectedStatementIsAStopMessage)
+TEST_P(LedgerScanTest, RejectedStatementIsAStopMessage)
 {
     ASSERT_TRUE(exec("DROP TABLE LIB"));
     scanLedger(ws);
@@ -254,6 +257,12 @@ TEST_F(LedgerScanTest, RejectedStatementIsAStopMessage)
     EXPECT_NE(again.error().driverMessage.find("LIB"), std::string::npos);
     EXPECT_EQ(ws.QLI.count(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Databases, LedgerScanTest,
+                         ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         [](const ::testing::TestParamInfo<Backend>& info) {
+                             return std::string(backendName(info.param));
+                         });
 
 }  // namespace
 }  // namespace tavro::test

@@ -59,8 +59,9 @@ std::ostream& operator<<(std::ostream& os, const Found& f)
               << " pagint " << f.pagint << " pagcap " << f.pagcap;
 }
 
-class PayrollLookupTest : public ScheduleTest {
+class PayrollLookupTest : public ScheduleTest, public ::testing::WithParamInterface<Backend> {
 protected:
+    Backend backend() const override { return GetParam(); }
     void SetUp() override
     {
         ScheduleTest::SetUp();
@@ -78,7 +79,7 @@ protected:
 
 const Found kNone{"    ", "  ", "  ", 0, 0, 0};
 
-TEST_F(PayrollLookupTest, StatementKeepsItsDoubleBlanks)
+TEST_P(PayrollLookupTest, StatementKeepsItsDoubleBlanks)
 {
     lookUp(dmy(10, 3, 2021));
     EXPECT_EQ(ws.regs->AnoIni, 2021);
@@ -86,7 +87,7 @@ TEST_F(PayrollLookupTest, StatementKeepsItsDoubleBlanks)
                           "'01' AND  CPR.ANO >= '2021' ORDER BY CPR.MES,CPR.PERIODO");
 }
 
-TEST_F(PayrollLookupTest, PeriodFoundOnItsFirstAndLastDay)
+TEST_P(PayrollLookupTest, PeriodFoundOnItsFirstAndLastDay)
 {
     ASSERT_TRUE(insertAll<host::CPRRecord>({
         period("2021", "03", "01", dmy(1, 3, 2021), dmy(15, 3, 2021)),
@@ -113,7 +114,7 @@ TEST_F(PayrollLookupTest, PeriodFoundOnItsFirstAndLastDay)
     }
 }
 
-TEST_F(PayrollLookupTest, PeriodOfAnEarlierYearIsNeverFound)
+TEST_P(PayrollLookupTest, PeriodOfAnEarlierYearIsNeverFound)
 {
     // Late December to early January, recorded under the December year.
     ASSERT_TRUE(insert(period("2020", "12", "02", dmy(16, 12, 2020), dmy(5, 1, 2021))));
@@ -121,7 +122,7 @@ TEST_F(PayrollLookupTest, PeriodOfAnEarlierYearIsNeverFound)
     EXPECT_EQ(lookUp(dmy(20, 12, 2020)), (Found{"2020", "12", "02", 0, 0, 0}));
 }
 
-TEST_F(PayrollLookupTest, MonthThenPeriodOrderDecides)
+TEST_P(PayrollLookupTest, MonthThenPeriodOrderDecides)
 {
     ASSERT_TRUE(insertAll<host::CPRRecord>({
         period("2021", "06", "02", dmy(1, 6, 2021), dmy(30, 6, 2021)),
@@ -134,7 +135,7 @@ TEST_F(PayrollLookupTest, MonthThenPeriodOrderDecides)
     EXPECT_EQ(lookUp(dmy(28, 6, 2021)), (Found{"2022", "01", "01", 0, 0, 0}));
 }
 
-TEST_F(PayrollLookupTest, DeductionRecordOfTheLoan)
+TEST_P(PayrollLookupTest, DeductionRecordOfTheLoan)
 {
     ASSERT_TRUE(insertAll<host::CPRRecord>({
         period("2021", "01", "01", dmy(1, 1, 2021), dmy(31, 1, 2021)),
@@ -165,7 +166,7 @@ TEST_F(PayrollLookupTest, DeductionRecordOfTheLoan)
     }
 }
 
-TEST_F(PayrollLookupTest, KeptCalendarRowsGiveTheSameAnswers)
+TEST_P(PayrollLookupTest, KeptCalendarRowsGiveTheSameAnswers)
 {
     // Two years of half-month periods with deductions in some of them.
     std::vector<host::CPRRecord> periods;
@@ -198,8 +199,10 @@ TEST_F(PayrollLookupTest, KeptCalendarRowsGiveTheSameAnswers)
 }
 
 // A calendar date that is not a date used to end the search without a word.
-TEST_F(PayrollLookupTest, UnreadableCalendarRowIsAStopMessage)
+TEST_P(PayrollLookupTest, UnreadableCalendarRowIsAStopMessage)
 {
+    if (GetParam() == Backend::Postgres)
+        GTEST_SKIP() << "a PostgreSQL date column holds only dates";
     ASSERT_TRUE(insert(period("2021", "01", "01", dmy(1, 1, 2021), dmy(31, 1, 2021))));
     ASSERT_TRUE(exec("INSERT INTO CPR (TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, F_INICIAL, "
                      "F_FINAL) VALUES ('01', '01', '2021', '02', '01', '2021-02-01', 'soon')"));
@@ -218,7 +221,7 @@ TEST_F(PayrollLookupTest, UnreadableCalendarRowIsAStopMessage)
     EXPECT_NE(shown.stops[0].find("soon"), std::string::npos) << shown.stops[0];
 }
 
-TEST_F(PayrollLookupTest, RejectedStatementIsAStopMessageAndNoPayment)
+TEST_P(PayrollLookupTest, RejectedStatementIsAStopMessageAndNoPayment)
 {
     ASSERT_TRUE(exec("DROP TABLE CPR"));
     PayrollCalendarCache cache;
@@ -230,6 +233,12 @@ TEST_F(PayrollLookupTest, RejectedStatementIsAStopMessageAndNoPayment)
     EXPECT_NE(shown.stops[2].find("CPR"), std::string::npos) << shown.stops[2];
     EXPECT_TRUE(cache.results.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Databases, PayrollLookupTest,
+                         ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         [](const ::testing::TestParamInfo<Backend>& info) {
+                             return std::string(backendName(info.param));
+                         });
 
 }  // namespace
 }  // namespace tavro::test

@@ -293,12 +293,18 @@ TEST_F(ProjectionTest, LoanWithoutFirstInstallmentDateStops)
         << shown.messages[0];
 }
 
+// The same on both databases.
+class WholeTraceTest : public ProjectionTest, public ::testing::WithParamInterface<Backend> {
+protected:
+    Backend backend() const override { return GetParam(); }
+};
+
 // The trace of a whole small loan, every line worked out by hand:
 // value 1000, installment 400, 12 % a year on 30 days of the 360-day year,
 // "A" timing, the "C" calendar from 01.01.2021, a commitment of 100 on
 // 15.01.2021, payroll deducting 350 of capital and 9 of interest in March,
 // Saldo$ 900.
-TEST_F(ProjectionTest, WholeTraceOfASmallLoan)
+TEST_P(WholeTraceTest, SmallLoan)
 {
     switchTraceOn();
     withInterest();
@@ -390,6 +396,12 @@ TEST_F(ProjectionTest, WholeTraceOfASmallLoan)
     EXPECT_TRUE(shown.messages.empty());
     EXPECT_TRUE(shown.stops.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Databases, WholeTraceTest,
+                         ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         [](const ::testing::TestParamInfo<Backend>& info) {
+                             return std::string(backendName(info.param));
+                         });
 
 }  // namespace
 }  // namespace tavro::test

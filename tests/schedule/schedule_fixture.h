@@ -34,9 +34,16 @@ inline int32_t dmy(int day, int month, int year)
 
 class ScheduleTest : public ::testing::Test {
 protected:
+    // The database the test runs on; a test on PostgreSQL without a server
+    // for the run is skipped.
+    virtual Backend backend() const { return Backend::Sqlite; }
+
     void SetUp() override
     {
-        ASSERT_TRUE(db.available()) << db.skipReason();
+        db = std::make_unique<TempDatabase>(backend());
+        if (backend() == Backend::Postgres && pgUri().empty())
+            GTEST_SKIP() << db->skipReason();
+        ASSERT_TRUE(db->available()) << db->skipReason();
         platform::installUi(std::make_unique<RecordingUi>(platform::DestinationChoice{}, true,
                                                           shown));
         host::clearRecord(state.MSP);
@@ -93,7 +100,7 @@ protected:
         return r;
     }
 
-    TempDatabase db;
+    std::unique_ptr<TempDatabase> db;
     RecordingUi::Shared shown;
     host::ThreadState state;
     WorkingStorage ws{state};

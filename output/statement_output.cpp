@@ -163,20 +163,20 @@ bool showPreview(WorkingStorage& ws)
     return print;
 }
 
-std::string printFailureMessage(const platform::PrintJob& job, const std::string& error)
+std::string printFailureMessage(const platform::PrintJob& job, std::string error)
 {
+    if (!error.empty() && error.back() != '.')
+        error += '.';
     const std::string copies = job.copies == 1 ? std::string("1 copy")
                                                : std::to_string(job.copies) + " copies";
     if (job.toFile)
         return "The statement was not written to the file '" + job.fileName + "' (" + copies +
-               "): " + error +
-               ". Check that the folder exists and may be written to, and that the file is not "
-               "open elsewhere, then print the statement again.";
+               "): " + error + " Mend that, then print the statement again.";
     const std::string printer = job.printer.empty() ? std::string("the system's default printer")
                                                     : "the printer '" + job.printer + "'";
     return "The statement was not printed on " + printer + " (" + copies + "): " + error +
-           ". Check that the printer is installed, switched on and accepting jobs "
-           "(lpstat -p shows it), then print the statement again.";
+           " Check that the printer is installed and accepting jobs (lpstat -p shows it), "
+           "then print the statement again.";
 }
 
 }  // namespace

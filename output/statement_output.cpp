@@ -115,6 +115,7 @@ void exportPageImages(WorkingStorage& ws)
     platform::LineFile& file = asc4();
     const std::string stem = platform::clip(host::SYF.TMPFILE);
     int32_t copies = 0;
+    file.close();  // closed when the export begins, whoever used it last
 
     const size_t n = ws.PreviewQueue.size();
     for (size_t i = 0; i < n; ++i) {

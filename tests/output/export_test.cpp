@@ -185,6 +185,9 @@ TEST_F(ExportTest, PreviewAnswerDecidesTheFlush)
         SCOPED_TRACE(c.answer ? "print" : "close");
         toolkit->previewAnswer = c.answer;
         printLog.calls.clear();
+        host::setPrinterDevice("front-desk");
+        host::setPrintToFile(false);
+        host::SYF.SAVPRINTER = platform::fixedText("front-desk", 30);
         ws->QLI.clear();
         ws->PreviewQueue.clear();
         statementOf(2, "MetaFile", out.file("L"));
@@ -194,8 +197,12 @@ TEST_F(ExportTest, PreviewAnswerDecidesTheFlush)
         EXPECT_EQ(filesIn(out.path()).size(), 3u);
         output::closeReport(*ws);
         ASSERT_EQ(printLog.calls.size(), c.printed);
-        if (c.printed)
+        if (c.printed) {
+            // On the current printer, which the export did not change.
             EXPECT_EQ(printLog.calls.front().pageFiles.size(), 2u);
+            EXPECT_EQ(printLog.calls.front().job.printer, "front-desk");
+            EXPECT_FALSE(printLog.calls.front().job.toFile);
+        }
         EXPECT_TRUE(toolkit->messages.empty());
         ws->report.reset();
         fs::remove_all(out.path());

@@ -147,14 +147,19 @@ TEST_F(DestinationTest, AnswerNoSendsNothingAnywhere)
     host::SYF.DESTINO = platform::fixedText("Disco", 9);
     runCall(3);
     EXPECT_TRUE(printLog.calls.empty());
-    // The same through the process's real printer: no file appears.
+    EXPECT_TRUE(toolkit->messages.empty());
+    // The same through the batch toolkit answering "--preview close" and the
+    // process's real printer: no file appears.
+    platform::BatchAnswers answers;
+    answers.previewPrints = false;
+    platform::installUi(platform::makeBatchUi(answers));
     platform::installPagePrinter(nullptr);
     ws->report.reset();
     ws->QLI.clear();
     ws->PreviewQueue.clear();
     runCall(3);
+    EXPECT_FALSE(ws->report->flushOnClose());
     EXPECT_FALSE(fs::exists(out.file("extracto.pdf")));
-    EXPECT_TRUE(toolkit->messages.empty());
     EXPECT_FALSE(host::printerProperties().printToFile);
 }
 

@@ -17,6 +17,7 @@ namespace platform {
 namespace {
 
 constexpr int kUnitsPerInch = 1440;
+constexpr size_t kMaxTextBytes = 126;
 
 enum Function : uint16_t {
     kEof = 0x0000,
@@ -218,13 +219,28 @@ bool writeWmf(const Page& page, const std::string& path, std::string& error)
         // resolution, and every text is drawn left-aligned: readers place a
         // right-aligned text by their own (and not always right) widths.
         const int x = textLeft(item);
-        std::vector<uint16_t> p
-            = { uint16_t(units(item.y)), uint16_t(units(x)), uint16_t(bytes.size()), 0 };
-        if (bytes.size() % 2)
-            bytes.push_back('\0');
-        for (size_t i = 0; i < bytes.size(); i += 2)
-            p.push_back(uint16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8));
-        wmf.record(kExtTextOut, p);
+        // libwmf garbles a text record of more than 126 bytes, so a long text
+        // goes out in pieces, each placed where the text before it ends.
+        size_t start = 0;
+        while (start < bytes.size()) {
+            size_t length = bytes.size() - start;
+            if (length > kMaxTextBytes) {
+                const size_t blank = bytes.rfind(' ', start + kMaxTextBytes - 1);
+                length = (blank != std::string::npos && blank >= start) ? blank + 1 - start
+                                                                        : kMaxTextBytes;
+            }
+            const double before
+                = start == 0 ? 0.0 : textWidth(cp1252ToUtf8(bytes.substr(0, start)), item.font);
+            std::string piece = bytes.substr(start, length);
+            std::vector<uint16_t> p = { uint16_t(units(item.y)),
+                uint16_t(units(int(std::lround(x + before)))), uint16_t(piece.size()), 0 };
+            if (piece.size() % 2)
+                piece.push_back('\0');
+            for (size_t i = 0; i < piece.size(); i += 2)
+                p.push_back(uint16_t(uint8_t(piece[i]) | uint8_t(piece[i + 1]) << 8));
+            wmf.record(kExtTextOut, p);
+            start += length;
+        }
     }
     if (font >= 0)
         wmf.deleteObject(font);

@@ -481,3 +481,56 @@ TEST(TextMetrics, ArialIsLiberationSans)
 {
     EXPECT_EQ(QFontInfo(qtFont(FontSpec {})).family(), QStringLiteral("Liberation Sans"));
 }
+
+// libwmf garbles a text record of more than 126 bytes (it shows a stray
+// digit instead): longer texts are written in pieces that read back whole,
+// each piece where the text before it ends.
+TEST_F(WmfTest, LongTextsReadBackWhole)
+{
+    if (!haveWmf2svg())
+        GTEST_SKIP() << "wmf2svg (libwmf-bin) is not installed";
+    const std::string row = "Los Autorizo para descontar de mi salario el valor del presente "
+                            "cr\xC3\xA9"
+                            "dito que se me ha concedido. En caso de retiro o cuando el "
+                            "cr\xC3\xA9"
+                            "dito";
+    const std::string unbroken(140, 'W');
+    for (const std::string& content : { row, unbroken, std::string(126, 'x') }) {
+        SCOPED_TRACE(content.size());
+        Page page;
+        page.width = 8500;
+        page.height = 11000;
+        page.items = { text(260, 1188, 7438, content) };
+        if (content == unbroken)
+            page.items[0].font.points = 4; // stays on the paper
+        const std::string wmf = write(page);
+        const std::string svgPath = dir.file("long.svg");
+        run("wmf2svg --maxwidth=816 --maxheight=1056 -o '" + svgPath + "' '" + wmf + "' 2>&1");
+        std::ifstream in(svgPath, std::ios::binary);
+        std::stringstream svg;
+        svg << in.rdbuf();
+        const auto texts = svgTexts(svg.str());
+        ASSERT_FALSE(texts.empty()) << svg.str();
+        std::string whole;
+        for (const SvgText& t : texts) {
+            EXPECT_LE(t.text.size(), 126u);
+            whole += t.text;
+        }
+        std::string expected;
+        for (unsigned char c : content) // the 1252 bytes of the text
+            expected += c == 0xC3 ? std::string() : std::string(1, char(c == 0xA9 ? 0xE9 : c));
+        EXPECT_EQ(whole, expected);
+        EXPECT_NEAR(texts[0].x, 260 * 0.096, 0.5);
+        // Every further piece starts where the pieces before it end.
+        std::string before;
+        for (size_t i = 0; i + 1 < texts.size(); ++i) {
+            before += texts[i].text;
+            std::string utf8;
+            for (unsigned char c : before)
+                utf8 += c == 0xE9 ? std::string("\xC3\xA9") : std::string(1, char(c));
+            EXPECT_NEAR(texts[i + 1].x, (260 + textWidth(utf8, page.items[0].font)) * 0.096, 0.5);
+            EXPECT_EQ(texts[i + 1].y, texts[0].y);
+        }
+        EXPECT_EQ(texts.size(), content.size() > 126 ? 2u : 1u);
+    }
+}

@@ -269,7 +269,7 @@ TEST_F(DestinationTest, CurrentPrinterReceivesTheJobWithItsCopies)
         GTEST_SKIP() << "no private CUPS server for this run (CUPS_SERVER and TAVRO_CUPS_OUT "
                         "are set by tests/support/cups_server.sh start)";
     const char* queueName = std::getenv("TAVRO_CUPS_PRINTER");
-    const std::string queue = queueName ? queueName : "tavro-pdf";
+    const std::string queue = queueName && *queueName ? queueName : "tavro-pdf";
     std::set<std::string> before;
     for (const auto& e : fs::directory_iterator(outDir))
         before.insert(e.path().string());

@@ -6,8 +6,9 @@
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("TAVRO_BUILD_DIR", TAVRO_TEST_BUILD_DIR, 1);
+    setenv("TAVRO_SOURCE_DIR", TAVRO_TEST_SOURCE_DIR, 1);
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

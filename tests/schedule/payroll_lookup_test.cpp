@@ -221,6 +221,21 @@ TEST_P(PayrollLookupTest, UnreadableCalendarRowIsAStopMessage)
     EXPECT_NE(shown.stops[0].find("soon"), std::string::npos) << shown.stops[0];
 }
 
+// A deduction whose amount is not a number used to count as no deduction.
+TEST_P(PayrollLookupTest, UnreadableDeductionIsAStopMessage)
+{
+    if (GetParam() == Backend::Postgres)
+        GTEST_SKIP() << "a PostgreSQL real column holds only numbers";
+    ASSERT_TRUE(insert(period("2021", "01", "01", dmy(1, 1, 2021), dmy(31, 1, 2021))));
+    ASSERT_TRUE(exec("INSERT INTO PCD (TIPO_NOM, CLASE_NOM, EMPLEADO, N_PRESTAMO, ANO, MES, "
+                     "PERIODO, ACUM_ANT, ACUM_ACT, VLR_INT) VALUES ('01', '01', 'E1', '77', "
+                     "'2021', '01', '01', 0, 'mucho', 5)"));
+    EXPECT_EQ(lookUp(dmy(10, 1, 2021)), (Found{"2021", "01", "01", 0, 0, 0}));
+    ASSERT_EQ(shown.stops.size(), 1u);
+    EXPECT_NE(shown.stops[0].find("PCD.ACUM_ACT"), std::string::npos) << shown.stops[0];
+    EXPECT_NE(shown.stops[0].find("mucho"), std::string::npos) << shown.stops[0];
+}
+
 TEST_P(PayrollLookupTest, RejectedStatementIsAStopMessageAndNoPayment)
 {
     ASSERT_TRUE(exec("DROP TABLE CPR"));

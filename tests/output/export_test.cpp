@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -32,6 +33,36 @@ std::string contentOf(const std::string& path)
 void writeFile(const std::string& path, const std::string& content)
 {
     std::ofstream(path, std::ios::binary) << content;
+}
+
+// The texts of an SVG, node by node. A long text may come as several nodes
+// placed end to end; joined, they read as the text.
+std::vector<std::string> svgTexts(const std::string& svg)
+{
+    std::vector<std::string> texts;
+    for (size_t at = svg.find("<text"); at != std::string::npos; at = svg.find("<text", at + 1)) {
+        const size_t open = svg.find('>', at);
+        const size_t close = svg.find("</text>", open);
+        if (open == std::string::npos || close == std::string::npos)
+            break;
+        texts.push_back(svg.substr(open + 1, close - open - 1));
+    }
+    return texts;
+}
+std::string joined(const std::vector<std::string>& texts)
+{
+    std::string all;
+    for (const auto& t : texts)
+        all += t + "\x1f";
+    return all;
+}
+// Joined with nothing between the nodes: what the page reads.
+std::string reading(const std::vector<std::string>& texts)
+{
+    std::string all;
+    for (const auto& t : texts)
+        all += t;
+    return all;
 }
 
 // The index as the export writes it: one line per record, CR LF.
@@ -246,7 +277,7 @@ TEST_F(ExportTest, ExportedPagesRenderInAnIndependentReader)
         while (fgets(buffer, sizeof buffer, pipe))
             messages += buffer;
         ASSERT_EQ(pclose(pipe), 0) << messages;
-        const std::string content = contentOf(svg);
+        const std::string content = reading(svgTexts(contentOf(svg)));
         for (const std::string& text : sheet.texts)
             EXPECT_NE(content.find(text), std::string::npos) << text;
         for (const std::string& text : sheet.absent)
@@ -254,9 +285,9 @@ TEST_F(ExportTest, ExportedPagesRenderInAnIndependentReader)
     }
 }
 
-// Row 1 of the authorisation text (133 bytes) is the first text of a page
-// that is 127 bytes or longer: the reader dropped that first long text of a
-// file, and drew a stray "2", while every later long text came through.
+// Regression: row 1 of the authorisation text (133 bytes) was dropped by the
+// reader, which drew a stray "2" in its place; a text of more than 126 bytes
+// in one record is more than it reads. The row must read whole, in order.
 TEST_F(ExportTest, LongestAuthorisationRowRendersInAnIndependentReader)
 {
     const std::string stem = out.file("LIBRANZA");
@@ -266,11 +297,16 @@ TEST_F(ExportTest, LongestAuthorisationRowRendersInAnIndependentReader)
     const std::string command = "wmf2svg --maxwidth=816 --maxheight=1056 -o '" + svg + "' '" +
                                 stem + "001.wmf' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::string content = contentOf(svg);
-    EXPECT_NE(content.find("Los Autorizo para descontar de mi salario el valor del presente "
-                           "cr\xE9" "dito que se me ha concedido. En caso de retiro o cuando el "
-                           "cr\xE9" "dito<"),
-              std::string::npos);
+    const std::vector<std::string> texts = svgTexts(contentOf(svg));
+    const std::string row1 = "Los Autorizo para descontar de mi salario el valor del presente "
+                             "cr\xE9" "dito que se me ha concedido. En caso de retiro o cuando el "
+                             "cr\xE9" "dito";
+    const std::string row2 = " se haga exigible Autorizo para descontar de mi liquidacion "
+                             "definitiva correspondiente e indemnizaciones el saldo pendiente "
+                             "mas los";
+    EXPECT_NE(reading(texts).find("Departamento Talento Humano" + row1 + row2), std::string::npos)
+        << joined(texts);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), std::string("2")), 0) << joined(texts);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ trap 'rm -rf "$work"' EXIT
 db=${2:-$work/host.sqlite}
 runs=${3:-3}
 
-"$tavro" init --db "$db" --demo >/dev/null
+"$tavro" init --db "$db" --demo --force >/dev/null
 
 sql="$work/long_loan.sql"
 {

@@ -1,5 +1,6 @@
 #include "output/progress.h"
 
+#include "output/layout.h"
 #include "platform/decimal.h"
 #include "platform/ui.h"
 
@@ -8,7 +9,7 @@ namespace tavro::output {
 void createProgressWindow(WorkingStorage& ws)
 {
     ws.progress.value = 0;
-    ws.progressWindow = platform::ui().createProgressWindow("Progress...");
+    ws.progressWindow = platform::ui().createProgressWindow(progressWindowLayout().title);
 }
 
 void openProgressWindow(WorkingStorage& ws)

@@ -2,6 +2,7 @@
 
 #include "host/globals.h"
 #include "host/services.h"
+#include "output/asc4.h"
 #include "output/progress.h"
 #include "output/statement_output.h"
 #include "platform/date.h"
@@ -113,6 +114,8 @@ void produceStatement(WorkingStorage& ws)
 
 void runStatement()
 {
+    // The first call in a thread sets up its ASC4; later calls reuse it.
+    output::asc4();
     host::ThreadState& thread = host::threadState();
     WorkingStorage ws(thread);
     try {

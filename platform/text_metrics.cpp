@@ -1,7 +1,6 @@
 #include "platform/text_metrics.h"
 
 #include <QFontMetricsF>
-#include <QImage>
 
 #include <algorithm>
 #include <cmath>
@@ -9,24 +8,23 @@
 namespace platform {
 namespace {
 
-constexpr double kDpi = 1200.0;
+// Text is measured in the page images' own units, 1440 to the inch, where a
+// font of whole points has a whole number of units to the em (8 points: 160).
+// The player draws with the same pixel size, so a measured width is exactly
+// the drawn one (a fractional size such as 8 points at 1200 dpi, 133.3 dots,
+// would be rounded by the font engine).
+constexpr double kUnitsPerInch = 1440.0;
 
-// A device whose only use is its resolution.
-const QImage& measuringDevice()
+QFont measuringFont(const FontSpec& spec)
 {
-    thread_local QImage device = [] {
-        QImage image(1, 1, QImage::Format_Mono);
-        const int dotsPerMeter = int(std::lround(kDpi / 0.0254));
-        image.setDotsPerMeterX(dotsPerMeter);
-        image.setDotsPerMeterY(dotsPerMeter);
-        return image;
-    }();
-    return device;
+    QFont font = qtFont(spec);
+    font.setPixelSize(int(std::lround((spec.points > 0 ? spec.points : 8) * kUnitsPerInch / 72.0)));
+    return font;
 }
 
-double toThousandths(double dots)
+double toThousandths(double units)
 {
-    return dots * 1000.0 / (measuringDevice().dotsPerMeterX() * 0.0254);
+    return units * 1000.0 / kUnitsPerInch;
 }
 
 std::string withoutTrailingBlanks(const std::string& text)
@@ -39,9 +37,25 @@ std::string withoutTrailingBlanks(const std::string& text)
 
 } // namespace
 
+QStringList fontFamilies(const std::string& face)
+{
+    QStringList families { QString::fromStdString(face.empty() ? std::string("Arial") : face) };
+    const QString f = families.front().toLower();
+    if (f == QLatin1String("arial") || f == QLatin1String("helvetica"))
+        families << QStringLiteral("Liberation Sans");
+    else if (f == QLatin1String("times new roman") || f == QLatin1String("times"))
+        families << QStringLiteral("Liberation Serif");
+    else if (f == QLatin1String("courier new") || f == QLatin1String("courier"))
+        families << QStringLiteral("Liberation Mono");
+    if (!families.contains(QStringLiteral("Liberation Sans")))
+        families << QStringLiteral("Liberation Sans");
+    return families;
+}
+
 QFont qtFont(const FontSpec& spec)
 {
-    QFont font(QString::fromStdString(spec.face.empty() ? std::string("Arial") : spec.face));
+    QFont font;
+    font.setFamilies(fontFamilies(spec.face));
     font.setPointSizeF(spec.points > 0 ? spec.points : 8);
     font.setWeight(QFont::Weight(std::clamp(spec.weight > 0 ? spec.weight : 400, 1, 1000)));
     font.setItalic(spec.italic);
@@ -54,13 +68,13 @@ QFont qtFont(const FontSpec& spec)
 
 double textWidth(const std::string& text, const FontSpec& font)
 {
-    const QFontMetricsF metrics(qtFont(font), &measuringDevice());
+    const QFontMetricsF metrics(measuringFont(font));
     return toThousandths(metrics.horizontalAdvance(QString::fromStdString(text)));
 }
 
 double textHeight(const FontSpec& font)
 {
-    const QFontMetricsF metrics(qtFont(font), &measuringDevice());
+    const QFontMetricsF metrics(measuringFont(font));
     return toThousandths(metrics.ascent() + metrics.descent());
 }
 

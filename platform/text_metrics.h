@@ -1,19 +1,24 @@
 // Text measurement for the report engine and its page images, in the
-// report's units (thousandths of an inch), done at a fixed printer
-// resolution of 1200 dots per inch so that what is measured is what prints
-// (screen metrics differ by some per cent). Safe from any thread once a
-// QGuiApplication exists.
+// report's units (thousandths of an inch), done at the page images' fixed
+// resolution of 1440 units per inch, never with screen metrics (they differ
+// by some per cent), so that what is measured is what the player draws and
+// the printer prints. Safe from any thread once a QGuiApplication exists.
 #pragma once
 
 #include "platform/export.h"
 #include "platform/report.h"
 
 #include <QFont>
+#include <QStringList>
 
 #include <string>
 
 namespace platform {
 
+// The families a face is looked for in: the face itself, then its metric
+// twin among the Liberation fonts (Arial: Liberation Sans), then Liberation
+// Sans, so that measuring and drawing find the same font.
+TAVRO_EXPORT QStringList fontFamilies(const std::string& face);
 // The Qt font of a report font. The face is looked up through fontconfig,
 // so "Arial" becomes its metric twin Liberation Sans.
 TAVRO_EXPORT QFont qtFont(const FontSpec& font);

@@ -6,6 +6,7 @@
 #include "platform/wmf.h"
 
 #include "platform/codepage.h"
+#include "platform/text_metrics.h"
 
 #include <QFile>
 #include <QFontMetricsF>
@@ -111,22 +112,6 @@ bool loadFile(const std::string& path, QByteArray& data, std::string& error)
     return true;
 }
 
-// The families fontconfig resolves the common Windows faces to, as fallbacks
-// should the face itself not resolve.
-QStringList familiesFor(const std::string& face)
-{
-    QStringList families { QString::fromStdString(cp1252ToUtf8(face)) };
-    const QString f = families.front().toLower();
-    if (f == QLatin1String("arial") || f == QLatin1String("helvetica"))
-        families << QStringLiteral("Liberation Sans");
-    else if (f == QLatin1String("times new roman"))
-        families << QStringLiteral("Liberation Serif");
-    else if (f == QLatin1String("courier new") || f == QLatin1String("courier"))
-        families << QStringLiteral("Liberation Mono");
-    families << QStringLiteral("Liberation Sans");
-    return families;
-}
-
 struct Object {
     enum Kind { Font, Pen, Other } kind = Other;
     QFont font;
@@ -157,7 +142,7 @@ Object fontObject(const Reader& in, size_t p, size_t words)
     if (face.empty())
         face = "Arial";
     QFont font;
-    font.setFamilies(familiesFor(face));
+    font.setFamilies(fontFamilies(cp1252ToUtf8(face)));
     font.setKerning(false);
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setWeight(QFont::Weight(std::clamp(weight > 0 ? weight : 400, 1, 1000)));
@@ -287,7 +272,7 @@ bool playWmf(const std::string& path, QPainter& painter, const QRectF& target, s
     };
 
     State state;
-    state.font.setFamilies(familiesFor("Arial"));
+    state.font.setFamilies(fontFamilies("Arial"));
     state.font.setPixelSize(std::max(1, header.unitsPerInch / 6));
     std::vector<State> saved;
 

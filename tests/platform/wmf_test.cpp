@@ -534,3 +534,40 @@ TEST_F(WmfTest, LongTextsReadBackWhole)
         EXPECT_EQ(texts.size(), content.size() > 126 ? 2u : 1u);
     }
 }
+
+// What the engine measures is what the player draws: a long row ends where
+// its measured width says, and a long text cut into pieces joins without a
+// seam (both off by some dots when the measuring font's size was rounded).
+TEST_F(WmfTest, PlayerDrawsTextsAsWideAsMeasured)
+{
+    const std::string row = "Los Autorizo para descontar de mi salario el valor del presente "
+                            "cr\xC3\xA9"
+                            "dito que se me ha concedido. En caso de retiro o cuando el "
+                            "cr\xC3\xA9"
+                            "dito";
+    for (const std::string& content : { row, row.substr(0, 120) }) {
+        SCOPED_TRACE(content.size());
+        Page page;
+        page.width = 8500;
+        page.height = 11000;
+        page.items = { text(260, 1188, 7438, content) };
+        const std::string path = write(page);
+        // 200 dots per inch: a thousandth is 0.2 dot.
+        QImage image(1700, 2200, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        std::string error;
+        ASSERT_TRUE(playWmf(path, painter, QRectF(0, 0, 1700, 2200), error)) << error;
+        painter.end();
+        int right = -1;
+        for (int y = 237; y < 237 + 40; ++y)
+            for (int x = 0; x < 1700; ++x)
+                if (qGray(image.pixel(x, y)) < 160)
+                    right = std::max(right, x);
+        // The ink ends one dot past its last column, less the last letter's
+        // side bearing ('o', 'a': under one dot).
+        EXPECT_NEAR(right + 1, (260 + textWidth(content, FontSpec {})) * 0.2, 1.5);
+    }
+    // Sizes scale exactly with the points.
+    EXPECT_NEAR(textWidth(row, FontSpec { "Arial", 16 }), 2 * textWidth(row, FontSpec {}), 0.05);
+}

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 using namespace platform;
 
@@ -768,4 +769,55 @@ TEST(ReportImages, UnwritableImageFolderIsReported)
     EXPECT_TRUE(list.empty());
     EXPECT_NE(r->imageError().find("/proc"), std::string::npos) << r->imageError();
     EXPECT_EQ(r->pageCount(), 1);
+}
+
+// Calls run on several threads at once, each with its own report: the
+// pages of each are those a lone call composes.
+TEST(ReportThreads, ReportsOnSeveralThreadsComposeTheSamePages)
+{
+    auto compose = [](std::vector<Page>& pages, std::vector<std::string>& images) {
+        StatementReport r("THREADS");
+        std::vector<std::string> list;
+        r->setPageList(&list);
+        r->printBand(-1);
+        r->printBand(-2);
+        for (int i = 0; i < 120; ++i) {
+            r.amount = i * 1001.25;
+            r->printBand(-3);
+        }
+        r->printBand(-4);
+        r->endPage();
+        pages = r->pages();
+        for (const std::string& file : list)
+            images.push_back(std::filesystem::exists(file) ? "ok" : "missing");
+    };
+    std::vector<Page> alone;
+    std::vector<std::string> aloneImages;
+    compose(alone, aloneImages);
+    ASSERT_EQ(alone.size(), 4u);
+
+    constexpr int kThreads = 4;
+    std::vector<std::vector<Page>> pages(kThreads);
+    std::vector<std::vector<std::string>> images(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] { compose(pages[size_t(t)], images[size_t(t)]); });
+    for (auto& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+        SCOPED_TRACE("thread " + std::to_string(t));
+        EXPECT_EQ(images[size_t(t)], std::vector<std::string>(4, "ok"));
+        ASSERT_EQ(pages[size_t(t)].size(), alone.size());
+        for (size_t p = 0; p < alone.size(); ++p) {
+            const auto& mine = pages[size_t(t)][p].items;
+            ASSERT_EQ(mine.size(), alone[p].items.size());
+            for (size_t i = 0; i < mine.size(); ++i) {
+                EXPECT_EQ(mine[i].text, alone[p].items[i].text);
+                EXPECT_EQ(mine[i].x, alone[p].items[i].x);
+                EXPECT_EQ(mine[i].y, alone[p].items[i].y);
+                EXPECT_EQ(mine[i].width, alone[p].items[i].width);
+                EXPECT_EQ(mine[i].height, alone[p].items[i].height);
+            }
+        }
+    }
 }

@@ -1,0 +1,97 @@
+// The window toolkit: each call goes to the GUI thread and runs its window
+// there. The message box and the stop message live here; the other windows
+// have a file each.
+#include "platform/ui_qt.h"
+
+#include "platform/ui_qt_windows.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QWidget>
+
+namespace platform {
+
+namespace windows {
+
+void centreOnScreen(QWidget& window)
+{
+    QScreen* screen = nullptr;
+    if (const QWidget* active = QApplication::activeWindow())
+        screen = active->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame(QPoint(0, 0), window.size());
+    frame.moveCenter(screen->availableGeometry().center());
+    window.move(frame.topLeft());
+}
+
+void showMessageBox(const std::string& text)
+{
+    // Empty caption on purpose: the message alone speaks.
+    QMessageBox box(QMessageBox::Question, QString(), QString::fromUtf8(text), QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
+}
+
+bool showStopMessage(const std::string& text)
+{
+    QMessageBox box(QMessageBox::Critical, QString(), QString::fromUtf8(text));
+    box.setWindowModality(Qt::ApplicationModal);
+    QPushButton* goOn = box.addButton(QStringLiteral("&Go on"), QMessageBox::AcceptRole);
+    QPushButton* end
+        = box.addButton(QStringLiteral("&End the application"), QMessageBox::DestructiveRole);
+    goOn->setObjectName(QStringLiteral("goOn"));
+    end->setObjectName(QStringLiteral("endApplication"));
+    // Return, Escape and the close button all go on: only a deliberate
+    // choice ends the application.
+    box.setDefaultButton(goOn);
+    box.setEscapeButton(goOn);
+    box.exec();
+    return box.clickedButton() != end;
+}
+
+} // namespace windows
+
+namespace {
+
+class WindowUi : public Ui {
+public:
+    void messageBox(const std::string& text) override
+    {
+        windows::runOnGuiThread([&] { windows::showMessageBox(text); });
+    }
+    bool stopMessage(const std::string& text) override
+    {
+        return windows::runOnGuiThread([&] { return windows::showStopMessage(text); });
+    }
+    void chooseDestination(DestinationChoice& choice) override
+    {
+        windows::runOnGuiThread([&] { windows::showDestinationDialog(choice); });
+    }
+    std::unique_ptr<ProgressWindow> createProgressWindow(const std::string& title) override
+    {
+        return windows::makeProgressWindow(title);
+    }
+    bool preview(const std::vector<std::string>& pageFiles) override
+    {
+        return windows::runOnGuiThread([&] { return windows::showPreview(pageFiles); });
+    }
+};
+
+} // namespace
+
+std::unique_ptr<Ui> makeWindowUi()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return nullptr;
+    return std::make_unique<WindowUi>();
+}
+
+} // namespace platform

@@ -1,0 +1,373 @@
+// The destination dialog of O_GETDEV: the current printer or another printer
+// the system knows, "Disco" (a file written through a printer), "MetaFile"
+// (page images named after a file stem), copies, one font for the whole
+// report and landscape. It opens on the choice it is given (the current
+// printer at first), Return takes the choice it shows, Escape leaves it
+// without a choice.
+#include "platform/ui_qt_windows.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFontComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace platform::windows {
+
+namespace {
+
+// SYF:FONTSTYLE as the report's font override reads it: the weight in the
+// low bits, the attributes above.
+constexpr int kWeightMask = 0x0FFF;
+constexpr int kItalic = 0x1000;
+constexpr int kBoldWeight = 700;
+constexpr int kRegularWeight = 400;
+
+std::string clipped(std::string text)
+{
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+QString q(const std::string& text)
+{
+    return QString::fromUtf8(text);
+}
+std::string s(const QString& text)
+{
+    return clipped(text.toStdString());
+}
+
+class DestinationDialog : public QDialog {
+public:
+    explicit DestinationDialog(const DestinationChoice& initial)
+        : m_initial(initial)
+    {
+        setObjectName(QStringLiteral("DestinationDialog"));
+        setWindowTitle(QStringLiteral("Print destination"));
+        setWindowModality(Qt::ApplicationModal);
+
+        const QStringList printers = knownPrinters(initial);
+
+        auto* where = new QGroupBox(QStringLiteral("Send the statement to"), this);
+        auto* grid = new QGridLayout(where);
+        m_printerOption = radio(QStringLiteral("&Printer"), QStringLiteral("printerOption"));
+        m_printer = printerBox(printers, q(initial.printer), QStringLiteral("printer"));
+        grid->addWidget(m_printerOption, 0, 0);
+        grid->addWidget(m_printer, 0, 1, 1, 3);
+
+        m_discoOption = radio(QStringLiteral("&Disco"), QStringLiteral("discoOption"));
+        m_discoFile
+            = fileEdit(QStringLiteral("discoFile"), QStringLiteral("the PDF file to write"));
+        m_discoBrowse = browseButton(QStringLiteral("discoBrowse"));
+        m_genericPrinter = printerBox(printers,
+            q(initial.genericPrinter.empty() ? initial.printer : initial.genericPrinter),
+            QStringLiteral("genericPrinter"));
+        m_discoFileLabel = buddyLabel(QStringLiteral("File:"), m_discoFile);
+        m_genericLabel = buddyLabel(QStringLiteral("Through:"), m_genericPrinter);
+        grid->addWidget(m_discoOption, 1, 0);
+        grid->addWidget(m_discoFileLabel, 1, 1);
+        grid->addWidget(m_discoFile, 1, 2);
+        grid->addWidget(m_discoBrowse, 1, 3);
+        grid->addWidget(m_genericLabel, 2, 1);
+        grid->addWidget(m_genericPrinter, 2, 2, 1, 2);
+
+        m_metaFileOption = radio(QStringLiteral("&MetaFile"), QStringLiteral("metaFileOption"));
+        m_metaFileStem = fileEdit(
+            QStringLiteral("metaFileStem"), QStringLiteral("LIBRANZA gives LIBRANZA001.wmf ..."));
+        m_metaBrowse = browseButton(QStringLiteral("metaFileBrowse"));
+        m_stemLabel = buddyLabel(QStringLiteral("File stem:"), m_metaFileStem);
+        grid->addWidget(m_metaFileOption, 3, 0);
+        grid->addWidget(m_stemLabel, 3, 1);
+        grid->addWidget(m_metaFileStem, 3, 2);
+        grid->addWidget(m_metaBrowse, 3, 3);
+        grid->setColumnStretch(2, 1);
+
+        auto* options = new QGroupBox(QStringLiteral("Options"), this);
+        auto* optionGrid = new QGridLayout(options);
+        m_copies = new QSpinBox(options);
+        m_copies->setObjectName(QStringLiteral("copies"));
+        m_copies->setRange(1, 999);
+        m_copies->setValue(std::clamp(initial.copies, 1, 999));
+        m_landscape = new QCheckBox(QStringLiteral("&Landscape"), options);
+        m_landscape->setObjectName(QStringLiteral("landscape"));
+        m_landscape->setChecked(initial.landscape);
+        optionGrid->addWidget(buddyLabel(QStringLiteral("&Copies:"), m_copies), 0, 0);
+        optionGrid->addWidget(m_copies, 0, 1);
+        optionGrid->addWidget(m_landscape, 0, 2, 1, 2);
+
+        m_fontOption = new QCheckBox(QStringLiteral("One &font for the whole report:"), options);
+        m_fontOption->setObjectName(QStringLiteral("fontOption"));
+        m_fontOption->setChecked(initial.fontSelected);
+        m_fontFace = new QFontComboBox(options);
+        m_fontFace->setObjectName(QStringLiteral("fontFace"));
+        m_fontFace->setEditable(true);
+        m_fontFace->setCurrentText(
+            q(initial.typeface.empty() ? "Arial" : clipped(initial.typeface)));
+        m_fontSize = new QSpinBox(options);
+        m_fontSize->setObjectName(QStringLiteral("fontSize"));
+        m_fontSize->setRange(1, 200);
+        m_fontSize->setSuffix(QStringLiteral(" pt"));
+        m_fontSize->setValue(initial.fontSize > 0 ? initial.fontSize : 8);
+        const int weight = initial.fontStyle & kWeightMask;
+        m_bold = new QCheckBox(QStringLiteral("&Bold"), options);
+        m_bold->setObjectName(QStringLiteral("fontBold"));
+        m_bold->setChecked(weight >= 600);
+        m_italic = new QCheckBox(QStringLiteral("&Italic"), options);
+        m_italic->setObjectName(QStringLiteral("fontItalic"));
+        m_italic->setChecked((initial.fontStyle & kItalic) != 0);
+        auto* fontRow = new QHBoxLayout;
+        fontRow->addWidget(m_fontFace, 1);
+        fontRow->addWidget(m_fontSize);
+        fontRow->addWidget(m_bold);
+        fontRow->addWidget(m_italic);
+        optionGrid->addWidget(m_fontOption, 1, 0, 1, 4);
+        optionGrid->addLayout(fontRow, 2, 0, 1, 4);
+        optionGrid->setColumnStretch(3, 1);
+
+        m_problem = new QLabel(this);
+        m_problem->setObjectName(QStringLiteral("problem"));
+        m_problem->setWordWrap(true);
+        m_problem->setStyleSheet(QStringLiteral("color: #b00000"));
+        m_problem->hide();
+
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Print"));
+        buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+        connect(buttons, &QDialogButtonBox::accepted, this, &DestinationDialog::tryAccept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(where);
+        layout->addWidget(options);
+        layout->addWidget(m_problem);
+        layout->addWidget(buttons);
+
+        m_group = new QButtonGroup(this);
+        m_group->addButton(m_printerOption);
+        m_group->addButton(m_discoOption);
+        m_group->addButton(m_metaFileOption);
+        connect(m_group, &QButtonGroup::buttonToggled, this, [this] { enableFields(); });
+        connect(m_fontOption, &QCheckBox::toggled, this, [this] { enableFields(); });
+        connect(m_discoBrowse, &QPushButton::clicked, this, [this] { browseDisco(); });
+        connect(m_metaBrowse, &QPushButton::clicked, this, [this] { browseMetaFile(); });
+
+        const std::string destination = clipped(initial.destination);
+        if (destination == "Disco") {
+            m_discoOption->setChecked(true);
+            m_discoFile->setText(q(initial.file));
+        } else if (QString::fromUtf8(destination)
+                       .compare(QStringLiteral("MetaFile"), Qt::CaseInsensitive)
+            == 0) {
+            m_metaFileOption->setChecked(true);
+            m_metaFileStem->setText(q(clipped(initial.file)));
+        } else {
+            m_printerOption->setChecked(true);
+        }
+        enableFields();
+        buttons->button(QDialogButtonBox::Ok)->setFocus();
+    }
+
+    // The choice the dialog shows, as O_GETDEV takes it.
+    DestinationChoice choice() const
+    {
+        DestinationChoice c = m_initial;
+        c.chosen = true;
+        c.file.clear();
+        c.genericPrinter.clear();
+        if (m_discoOption->isChecked()) {
+            c.destination = "Disco";
+            c.file = s(m_discoFile->text());
+            c.genericPrinter = s(m_genericPrinter->currentData().toString());
+        } else if (m_metaFileOption->isChecked()) {
+            c.destination = "MetaFile";
+            c.file = s(m_metaFileStem->text());
+        } else {
+            c.destination.clear();
+            c.printer = s(m_printer->currentData().toString());
+        }
+        c.copies = m_copies->value();
+        c.landscape = m_landscape->isChecked();
+        c.fontSelected = m_fontOption->isChecked();
+        if (c.fontSelected) {
+            c.typeface = s(m_fontFace->currentText());
+            c.fontSize = m_fontSize->value();
+            const int attributes = m_initial.fontStyle & ~(kWeightMask | kItalic);
+            c.fontStyle = attributes | (m_bold->isChecked() ? kBoldWeight : kRegularWeight)
+                | (m_italic->isChecked() ? kItalic : 0);
+        }
+        return c;
+    }
+
+private:
+    QRadioButton* radio(const QString& text, const QString& name)
+    {
+        auto* r = new QRadioButton(text, this);
+        r->setObjectName(name);
+        return r;
+    }
+    QLineEdit* fileEdit(const QString& name, const QString& placeholder)
+    {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(name);
+        e->setPlaceholderText(placeholder);
+        e->setMinimumWidth(fontMetrics().averageCharWidth() * 36);
+        return e;
+    }
+    QPushButton* browseButton(const QString& name)
+    {
+        auto* b = new QPushButton(QStringLiteral("Browse..."), this);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        return b;
+    }
+    QLabel* buddyLabel(const QString& text, QWidget* buddy)
+    {
+        auto* l = new QLabel(text, this);
+        l->setBuddy(buddy);
+        return l;
+    }
+    // A list of the system's printers; each item's data is the name to use,
+    // empty for the system's default when no printer is installed.
+    QComboBox* printerBox(const QStringList& printers, const QString& current, const QString& name)
+    {
+        auto* box = new QComboBox(this);
+        box->setObjectName(name);
+        if (printers.isEmpty() || current.isEmpty())
+            box->addItem(QStringLiteral("The system's default printer"), QString());
+        for (const QString& p : printers)
+            box->addItem(p, p);
+        const int at = box->findData(current);
+        box->setCurrentIndex(at >= 0 ? at : 0);
+        return box;
+    }
+    static QStringList knownPrinters(const DestinationChoice& initial)
+    {
+        QStringList printers = QPrinterInfo::availablePrinterNames();
+        for (const std::string& name : { initial.printer, initial.genericPrinter }) {
+            const QString p = q(clipped(name));
+            if (!p.isEmpty() && !printers.contains(p))
+                printers.prepend(p);
+        }
+        return printers;
+    }
+
+    void enableFields()
+    {
+        m_printer->setEnabled(m_printerOption->isChecked());
+        using Widgets = std::initializer_list<QWidget*>;
+        const bool disco = m_discoOption->isChecked();
+        for (QWidget* w : Widgets {
+                 m_discoFile, m_discoFileLabel, m_discoBrowse, m_genericPrinter, m_genericLabel })
+            w->setEnabled(disco);
+        const bool meta = m_metaFileOption->isChecked();
+        for (QWidget* w : Widgets { m_metaFileStem, m_stemLabel, m_metaBrowse })
+            w->setEnabled(meta);
+        const bool font = m_fontOption->isChecked();
+        for (QWidget* w : Widgets { m_fontFace, m_fontSize, m_bold, m_italic })
+            w->setEnabled(font);
+        m_problem->hide();
+    }
+
+    void browseDisco()
+    {
+        const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Disco: the file"),
+            m_discoFile->text(), QStringLiteral("PDF files (*.pdf);;All files (*)"));
+        if (!file.isEmpty())
+            m_discoFile->setText(file);
+    }
+    void browseMetaFile()
+    {
+        QString file = QFileDialog::getSaveFileName(this,
+            QStringLiteral("MetaFile: the stem of the page files"), m_metaFileStem->text(),
+            QStringLiteral("Page images (*.wmf);;All files (*)"), nullptr,
+            QFileDialog::DontConfirmOverwrite);
+        if (file.endsWith(QStringLiteral(".wmf"), Qt::CaseInsensitive))
+            file.chop(4);
+        if (!file.isEmpty())
+            m_metaFileStem->setText(file);
+    }
+
+    void tryAccept()
+    {
+        const DestinationChoice c = choice();
+        QString problem;
+        if (c.destination == "Disco" && c.file.empty())
+            problem = QStringLiteral("Disco writes the statement into a file: type the file's "
+                                     "name, or choose another destination.");
+        else if (c.destination == "MetaFile" && c.file.empty())
+            problem = QStringLiteral("MetaFile names the page images after a file stem: type "
+                                     "the stem (LIBRANZA gives LIBRANZA001.wmf ...), or choose "
+                                     "another destination.");
+        else if (c.fontSelected && c.typeface.empty())
+            problem = QStringLiteral("Type the name of the font for the report, or leave "
+                                     "the font of the layout.");
+        if (problem.isEmpty()) {
+            accept();
+            return;
+        }
+        m_problem->setText(problem);
+        m_problem->show();
+        if (c.destination == "Disco")
+            m_discoFile->setFocus();
+        else if (c.destination == "MetaFile")
+            m_metaFileStem->setFocus();
+        else
+            m_fontFace->setFocus();
+    }
+
+    const DestinationChoice m_initial;
+    QButtonGroup* m_group = nullptr;
+    QRadioButton* m_printerOption = nullptr;
+    QRadioButton* m_discoOption = nullptr;
+    QRadioButton* m_metaFileOption = nullptr;
+    QComboBox* m_printer = nullptr;
+    QLineEdit* m_discoFile = nullptr;
+    QLabel* m_discoFileLabel = nullptr;
+    QComboBox* m_genericPrinter = nullptr;
+    QLabel* m_genericLabel = nullptr;
+    QLineEdit* m_metaFileStem = nullptr;
+    QLabel* m_stemLabel = nullptr;
+    QPushButton* m_discoBrowse = nullptr;
+    QPushButton* m_metaBrowse = nullptr;
+    QSpinBox* m_copies = nullptr;
+    QCheckBox* m_landscape = nullptr;
+    QCheckBox* m_fontOption = nullptr;
+    QFontComboBox* m_fontFace = nullptr;
+    QSpinBox* m_fontSize = nullptr;
+    QCheckBox* m_bold = nullptr;
+    QCheckBox* m_italic = nullptr;
+    QLabel* m_problem = nullptr;
+};
+
+} // namespace
+
+void showDestinationDialog(DestinationChoice& choice)
+{
+    DestinationDialog dialog(choice);
+    dialog.adjustSize();
+    centreOnScreen(dialog);
+    if (dialog.exec() == QDialog::Accepted) {
+        choice = dialog.choice();
+        return;
+    }
+    choice.chosen = false;
+}
+
+} // namespace platform::windows

@@ -1,0 +1,333 @@
+// The destination dialog of O_GETDEV, driven as a user would: the keys
+// Return and Escape, each destination with its fields, the options, and the
+// dialog holding back a destination whose file is missing.
+#include "platform/ui_qt.h"
+#include "windows/window_driver.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+using platform::DestinationChoice;
+using tavro::test::saveShot;
+using tavro::test::whenModal;
+
+namespace {
+
+template <typename T> T* part(QDialog* dialog, const char* name)
+{
+    T* w = dialog->findChild<T*>(QString::fromLatin1(name));
+    if (!w)
+        qFatal("the destination dialog has no %s", name);
+    return w;
+}
+
+// Clicks a check box or radio button on its indicator, as a user aims.
+void tick(QAbstractButton* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+}
+
+// Where the dialog's keyboard input goes.
+QWidget* focused(QDialog* dialog)
+{
+    return dialog->focusWidget() ? dialog->focusWidget() : dialog;
+}
+
+void pressOk(QDialog* dialog)
+{
+    auto* buttons = dialog->findChild<QDialogButtonBox*>();
+    QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+}
+
+// Selects the entry of that name in a printer list with the keyboard.
+void choosePrinter(QComboBox* box, const QString& name)
+{
+    box->setFocus();
+    const int target = box->findData(name);
+    QVERIFY2(target >= 0, qPrintable(name));
+    while (box->currentIndex() < target)
+        QTest::keyClick(box, Qt::Key_Down);
+    while (box->currentIndex() > target)
+        QTest::keyClick(box, Qt::Key_Up);
+}
+
+DestinationChoice atFirst()
+{
+    DestinationChoice c;
+    c.destination.clear();
+    c.printer = "Oficina";
+    c.genericPrinter.clear();
+    c.copies = 1;
+    return c;
+}
+
+} // namespace
+
+class DestinationDialogTest : public QObject {
+    Q_OBJECT
+
+private:
+    // Shows the dialog on the choice given, lets act drive it, returns the answer.
+    DestinationChoice run(DestinationChoice choice, std::function<void(QDialog*)> act)
+    {
+        bool shown = false;
+        whenModal<QDialog>([&](QDialog* dialog) {
+            shown = true;
+            QCOMPARE(dialog->objectName(), QStringLiteral("DestinationDialog"));
+            act(dialog);
+        });
+        m_ui->chooseDestination(choice);
+        if (!shown)
+            QTest::qFail("the destination dialog was not shown", __FILE__, __LINE__);
+        return choice;
+    }
+
+    std::unique_ptr<platform::Ui> m_ui;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_ui = platform::makeWindowUi();
+        QVERIFY(m_ui);
+    }
+
+    void returnTakesTheCurrentPrinter()
+    {
+        const DestinationChoice c = run(atFirst(), [](QDialog* d) {
+            QVERIFY(part<QRadioButton>(d, "printerOption")->isChecked());
+            QCOMPARE(
+                part<QComboBox>(d, "printer")->currentData().toString(), QStringLiteral("Oficina"));
+            saveShot(d, QStringLiteral("destination_dialog"));
+            QTest::keyClick(focused(d), Qt::Key_Return);
+        });
+        QVERIFY(c.chosen);
+        QCOMPARE(c.destination, std::string());
+        QCOMPARE(c.printer, std::string("Oficina"));
+        QCOMPARE(c.file, std::string());
+        QCOMPARE(c.copies, 1);
+        QVERIFY(!c.fontSelected);
+        QVERIFY(!c.landscape);
+    }
+
+    void escapeLeavesWithoutAChoice_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Escape at once") << QStringLiteral("escape");
+        QTest::newRow("Escape after choosing Disco") << QStringLiteral("disco");
+        QTest::newRow("Cancel clicked") << QStringLiteral("cancel");
+        QTest::newRow("window closed") << QStringLiteral("close");
+    }
+    void escapeLeavesWithoutAChoice()
+    {
+        QFETCH(QString, how);
+        const DestinationChoice c = run(atFirst(), [&](QDialog* d) {
+            if (how == QLatin1String("cancel")) {
+                auto* buttons = d->findChild<QDialogButtonBox*>();
+                QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+            } else if (how == QLatin1String("close")) {
+                d->close();
+            } else {
+                if (how == QLatin1String("disco")) {
+                    tick(part<QRadioButton>(d, "discoOption"));
+                    QTest::keyClicks(part<QLineEdit>(d, "discoFile"), QStringLiteral("/tmp/x.pdf"));
+                }
+                QTest::keyClick(focused(d), Qt::Key_Escape);
+            }
+        });
+        QVERIFY(!c.chosen);
+    }
+
+    void discoTakesTheFileAndThePrinterItGoesThrough()
+    {
+        DestinationChoice first = atFirst();
+        first.genericPrinter = "PDF";
+        const DestinationChoice c = run(first, [](QDialog* d) {
+            QVERIFY(!part<QLineEdit>(d, "discoFile")->isEnabled());
+            tick(part<QRadioButton>(d, "discoOption"));
+            auto* file = part<QLineEdit>(d, "discoFile");
+            QVERIFY(file->isEnabled());
+            QVERIFY(!part<QComboBox>(d, "printer")->isEnabled());
+            QTest::keyClicks(file, QStringLiteral("/tmp/estado de cuenta.pdf"));
+            choosePrinter(part<QComboBox>(d, "genericPrinter"), QStringLiteral("PDF"));
+            saveShot(d, QStringLiteral("destination_dialog_disco"));
+            QTest::keyClick(file, Qt::Key_Return);
+        });
+        QVERIFY(c.chosen);
+        QCOMPARE(c.destination, std::string("Disco"));
+        QCOMPARE(c.file, std::string("/tmp/estado de cuenta.pdf"));
+        QCOMPARE(c.genericPrinter, std::string("PDF"));
+        QCOMPARE(c.printer, std::string("Oficina")); // the current printer is left alone
+    }
+
+    void metaFileTakesTheStem()
+    {
+        const DestinationChoice c = run(atFirst(), [](QDialog* d) {
+            tick(part<QRadioButton>(d, "metaFileOption"));
+            QTest::keyClicks(part<QLineEdit>(d, "metaFileStem"), QStringLiteral("/tmp/LIBRANZA"));
+            pressOk(d);
+        });
+        QVERIFY(c.chosen);
+        QCOMPARE(c.destination, std::string("MetaFile"));
+        QCOMPARE(c.file, std::string("/tmp/LIBRANZA"));
+        QCOMPARE(c.genericPrinter, std::string());
+    }
+
+    void anotherPrinterOfTheSystemIsTaken()
+    {
+        DestinationChoice first = atFirst();
+        first.genericPrinter = "Contabilidad"; // known to the list, as a host printer would be
+        const DestinationChoice c = run(first, [](QDialog* d) {
+            choosePrinter(part<QComboBox>(d, "printer"), QStringLiteral("Contabilidad"));
+            pressOk(d);
+        });
+        QVERIFY(c.chosen);
+        QCOMPARE(c.destination, std::string());
+        QCOMPARE(c.printer, std::string("Contabilidad"));
+    }
+
+    // A destination that writes files cannot go without its file name: the
+    // dialog says so and stays open until the name is given.
+    void missingFileHoldsTheDialogOpen_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("destination");
+        QTest::newRow("Disco") << "discoOption"
+                               << "discoFile"
+                               << "Disco";
+        QTest::newRow("MetaFile") << "metaFileOption"
+                                  << "metaFileStem"
+                                  << "MetaFile";
+    }
+    void missingFileHoldsTheDialogOpen()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, field);
+        QFETCH(QString, destination);
+        bool heldOpen = false;
+        QString problem;
+        const DestinationChoice c = run(atFirst(), [&](QDialog* d) {
+            tick(d->findChild<QRadioButton*>(option));
+            QTest::keyClick(focused(d), Qt::Key_Return);
+            heldOpen = d->isVisible();
+            auto* label = part<QLabel>(d, "problem");
+            problem = label->isVisible() ? label->text() : QString();
+            saveShot(d, QStringLiteral("destination_dialog_problem_") + destination);
+            auto* edit = d->findChild<QLineEdit*>(field);
+            QCOMPARE(d->focusWidget(), edit);
+            QTest::keyClicks(edit, QStringLiteral("/tmp/out"));
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        QVERIFY(heldOpen);
+        QVERIFY2(problem.contains(destination), qPrintable(problem));
+        QVERIFY(c.chosen);
+        QCOMPARE(QString::fromStdString(c.destination), destination);
+        QCOMPARE(c.file, std::string("/tmp/out"));
+    }
+
+    void copiesFontAndLandscapeAreTaken()
+    {
+        const DestinationChoice c = run(atFirst(), [](QDialog* d) {
+            auto* copies = part<QSpinBox>(d, "copies");
+            copies->setFocus();
+            copies->selectAll();
+            QTest::keyClicks(copies, QStringLiteral("3"));
+            tick(part<QCheckBox>(d, "landscape"));
+            auto* face = part<QComboBox>(d, "fontFace");
+            QVERIFY(!face->isEnabled());
+            tick(part<QCheckBox>(d, "fontOption"));
+            QVERIFY(face->isEnabled());
+            face->lineEdit()->selectAll();
+            QTest::keyClicks(face->lineEdit(), QStringLiteral("Liberation Serif"));
+            auto* size = part<QSpinBox>(d, "fontSize");
+            size->setFocus();
+            size->selectAll();
+            QTest::keyClicks(size, QStringLiteral("10"));
+            tick(part<QCheckBox>(d, "fontBold"));
+            tick(part<QCheckBox>(d, "fontItalic"));
+            saveShot(d, QStringLiteral("destination_dialog_options"));
+            pressOk(d);
+        });
+        QVERIFY(c.chosen);
+        QCOMPARE(c.copies, 3);
+        QVERIFY(c.landscape);
+        QVERIFY(c.fontSelected);
+        QCOMPARE(c.typeface, std::string("Liberation Serif"));
+        QCOMPARE(c.fontSize, 10);
+        QCOMPARE(c.fontStyle, 700 | 0x1000); // bold weight, italic bit
+    }
+
+    // The dialog opens on the choice it is given; Return hands it back as it was.
+    void opensOnTheChoiceItIsGiven_data()
+    {
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<QString>("option");
+        QTest::newRow("Disco") << "Disco"
+                               << "discoOption";
+        QTest::newRow("MetaFile in capitals") << "METAFILE"
+                                              << "metaFileOption";
+    }
+    void opensOnTheChoiceItIsGiven()
+    {
+        QFETCH(QString, destination);
+        QFETCH(QString, option);
+        DestinationChoice first = atFirst();
+        first.destination = destination.toStdString();
+        first.file = "/tmp/LIBRANZA";
+        first.genericPrinter = "PDF";
+        first.copies = 2;
+        first.fontSelected = true;
+        first.typeface = "Arial";
+        first.fontSize = 9;
+        first.fontStyle = 400 | 0x2000; // regular, underlined
+        first.landscape = true;
+        const DestinationChoice c = run(first, [&](QDialog* d) {
+            QVERIFY(d->findChild<QRadioButton*>(option)->isChecked());
+            QTest::keyClick(focused(d), Qt::Key_Return);
+        });
+        QVERIFY(c.chosen);
+        QCOMPARE(QString::fromStdString(c.destination).toUpper(), destination.toUpper());
+        QCOMPARE(c.file, std::string("/tmp/LIBRANZA"));
+        QCOMPARE(c.copies, 2);
+        QVERIFY(c.fontSelected);
+        QCOMPARE(c.typeface, std::string("Arial"));
+        QCOMPARE(c.fontSize, 9);
+        QCOMPARE(c.fontStyle, 400 | 0x2000);
+        QVERIFY(c.landscape);
+        if (destination == QLatin1String("Disco"))
+            QCOMPARE(c.genericPrinter, std::string("PDF"));
+    }
+
+    void dialogFromAWorkerThreadAnswersThatThread()
+    {
+        std::atomic<bool> done { false };
+        DestinationChoice choice = atFirst();
+        whenModal<QDialog>([](QDialog* d) {
+            QCOMPARE(d->thread(), QCoreApplication::instance()->thread());
+            QTest::keyClick(focused(d), Qt::Key_Escape);
+        });
+        std::thread worker([&] {
+            m_ui->chooseDestination(choice);
+            done = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done.load(), 15000);
+        worker.join();
+        QVERIFY(!choice.chosen);
+    }
+};
+
+QTEST_MAIN(DestinationDialogTest)
+#include "destination_dialog_test.moc"

@@ -25,7 +25,7 @@
 namespace tavro::test {
 
 // A toolkit that answers the preview and keeps the messages it was shown.
-class RecordingUi : public platform::Ui {
+class ScriptedUi : public platform::Ui {
 public:
     bool previewAnswer = true;
     std::vector<std::string> messages;
@@ -82,7 +82,7 @@ protected:
     StatementOutputTest()
     {
         EXPECT_TRUE(db.available()) << db.skipReason();
-        auto ui = std::make_unique<RecordingUi>();
+        auto ui = std::make_unique<ScriptedUi>();
         toolkit = ui.get();
         platform::installUi(std::move(ui));
         platform::installPagePrinter(std::make_unique<RecordingPagePrinter>(printLog));
@@ -180,7 +180,7 @@ protected:
     }
 
     TempDatabase db;
-    RecordingUi* toolkit = nullptr;
+    ScriptedUi* toolkit = nullptr;
     PrintLog printLog;
     std::unique_ptr<WorkingStorage> ws;
 };

@@ -1,6 +1,7 @@
 // Small readings of the host's fields shared by the schedule routines: code
 // comparisons that ignore trailing blanks, the whole day of a date register,
-// and the statement buffer's capacity. Pure functions: safe from any thread.
+// and the statement text kept in LOC:SQL. Safe from any thread; storeStatement
+// writes the call's working storage.
 #pragma once
 
 #include "platform/picture.h"

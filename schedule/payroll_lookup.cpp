@@ -50,16 +50,20 @@ void searchCalendar(WorkingStorage& ws, host::Table<host::CPRRecord>& table)
     reportUnreadableRow(table.error());
 }
 
-// The same search over the rows the statement gave earlier in the call.
+// The same search over the rows the statement gave earlier in the call. The
+// CPR buffer ends as the reads would leave it: on the period found, or on
+// the last row read.
 void searchCachedCalendar(WorkingStorage& ws, const PayrollCalendarCache::Result& result)
 {
     for (const host::CPRRecord& period : result.rows) {
-        ws.CPR = period;
         if (contains(period, ws.regs->F_Ini)) {
+            ws.CPR = period;
             takePeriod(ws, period);
             return;
         }
     }
+    if (!result.rows.empty())
+        ws.CPR = result.rows.back();
     reportUnreadableRow(result.end);
 }
 

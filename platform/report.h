@@ -154,6 +154,9 @@ public:
     bool printBand(int number);
     // Ends the current page (if it holds anything or is the only page).
     void endPage();
+    // Landscape swaps the paper's width and height for the pages composed
+    // from then on; the page area keeps its place but ends no nearer the foot
+    // of the turned paper than the layout's area ends above its own.
     void setLandscape(bool on);
     bool landscape() const;
     // The font of the control with this number; false when there is none.

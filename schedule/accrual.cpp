@@ -14,8 +14,9 @@ void accrueCommitments(WorkingStorage& ws)
     QCPQueue& qcp = ws.QCP;
     r.VlrFut = 0;
     if (ws.LOC.DEBUG)
-        diagnostics::writeTrace(ws, "Records(QCP) " + whole(qcp.count()) + " F_Ini$ "
-                                        + date(r.F_Ini) + " Vlr_Cmp$ " + real(r.Vlr_Cmp));
+        diagnostics::writeTrace(ws,
+            "Records(QCP) " + whole(qcp.count()) + " F_Ini$ " + date(r.F_Ini) + " Vlr_Cmp$ "
+                + real(r.Vlr_Cmp));
 
     // Every entry is visited, released or not; a released one holds 0, and
     // adding and clearing 0 changes nothing, so without a trace to write such
@@ -27,9 +28,9 @@ void accrueCommitments(WorkingStorage& ws)
             continue;
         const int32_t due = dateSerialOf(entry.FECHA);
         if (ws.LOC.DEBUG)
-            diagnostics::writeTrace(ws, " QCP:Fecha " + date(due) + " F_Ini$ " + date(r.F_Ini)
-                                            + " QCP:VlrFut " + real(entry.VLRFUT) + " VlrFut$ "
-                                            + real(r.VlrFut));
+            diagnostics::writeTrace(ws,
+                " QCP:Fecha " + date(due) + " F_Ini$ " + date(r.F_Ini) + " QCP:VlrFut "
+                    + real(entry.VLRFUT) + " VlrFut$ " + real(r.VlrFut));
         if (due <= r.F_Ini && entry.VLRFUT != 0) {
             qcp.get(r.IdxQcp);
             r.VlrFut = r.VlrFut + qcp.buffer.VLRFUT;
@@ -54,4 +55,4 @@ bool commitmentsOpen(const WorkingStorage& ws)
     return false;
 }
 
-}  // namespace tavro::schedule
+} // namespace tavro::schedule

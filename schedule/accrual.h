@@ -15,4 +15,4 @@ void accrueCommitments(WorkingStorage& ws);
 // True while some QCP entry still holds an amount above 0.
 bool commitmentsOpen(const WorkingStorage& ws);
 
-}  // namespace tavro::schedule
+} // namespace tavro::schedule

@@ -16,8 +16,9 @@ void advanceInstallmentDate(WorkingStorage& ws)
     Registers& r = *ws.regs;
     ws.LOC.DIAPRD = static_cast<uint8_t>(ws.MSP.AMORTIZACION);
     if (ws.LOC.DEBUG)
-        diagnostics::writeTrace(ws, " Loc:DiaPrd " + whole(ws.LOC.DIAPRD) + " MSP:Amortizacion "
-                                        + whole(ws.MSP.AMORTIZACION));
+        diagnostics::writeTrace(ws,
+            " Loc:DiaPrd " + whole(ws.LOC.DIAPRD) + " MSP:Amortizacion "
+                + whole(ws.MSP.AMORTIZACION));
 
     if (isCode(ws.MSP.TIPO_CALEND, "C")) {
         const int32_t start = wholeDays(r.F_Ini);
@@ -33,8 +34,8 @@ void advanceInstallmentDate(WorkingStorage& ws)
 
     r.F_Ini = r.F_Ini + ws.LOC.DIAPRD;
     if (ws.LOC.DEBUG)
-        diagnostics::writeTrace(ws, " NUEVA FECHA " + date(r.F_Ini) + " Loc:DiaPrd "
-                                        + whole(ws.LOC.DIAPRD));
+        diagnostics::writeTrace(
+            ws, " NUEVA FECHA " + date(r.F_Ini) + " Loc:DiaPrd " + whole(ws.LOC.DIAPRD));
 }
 
 void adjustFebruary(WorkingStorage& ws)
@@ -50,14 +51,14 @@ void adjustFebruary(WorkingStorage& ws)
     r.FechaFeb = platform::dateSerial(2, static_cast<int>(r.DayF), platform::yearOf(start));
     r.FechaFin = r.F_Ini + ws.LOC.DIAPRD;
     if (ws.LOC.DEBUG)
-        diagnostics::writeTrace(ws, "  DayF$ " + real(r.DayF) + " FechaFeb$ " + date(r.FechaFeb)
-                                        + " FECHA INICIAL " + date(r.F_Ini) + " FECHA FINAL "
-                                        + date(r.FechaFin) + " Loc:DiaPrd "
-                                        + whole(ws.LOC.DIAPRD));
+        diagnostics::writeTrace(ws,
+            "  DayF$ " + real(r.DayF) + " FechaFeb$ " + date(r.FechaFeb) + " FECHA INICIAL "
+                + date(r.F_Ini) + " FECHA FINAL " + date(r.FechaFin) + " Loc:DiaPrd "
+                + whole(ws.LOC.DIAPRD));
 
     // A period starting on the last day of February itself is not shortened.
     if (r.F_Ini < r.FechaFeb && r.FechaFin >= r.FechaFeb)
         r.DiasFeb = 30 - static_cast<int32_t>(r.DayF);
 }
 
-}  // namespace tavro::schedule
+} // namespace tavro::schedule

@@ -16,4 +16,4 @@ void advanceInstallmentDate(WorkingStorage& ws);
 // from F_Ini$ reaches the last day of February from before it, else 0.
 void adjustFebruary(WorkingStorage& ws);
 
-}  // namespace tavro::schedule
+} // namespace tavro::schedule

@@ -13,7 +13,7 @@ void takeCommitmentsIntoCapital(Registers& r)
     r.Acum_K = r.Acum_K + r.VlrFut;
 }
 
-}  // namespace
+} // namespace
 
 void chargeInterest(WorkingStorage& ws)
 {
@@ -45,7 +45,7 @@ void chargeInsurance(WorkingStorage& ws)
     if (ws.TNM.SEG_DIVISOR == 0)
         return;
     r.VlrSeg = ((ws.MSP.FACTOR / 100) * ws.MSP.VALOR) * ws.TNM.SEG_MULT_B * ws.TNM.SEG_MULT_A
-               / (ws.TNM.SEG_DIVISOR * 1000);
+        / (ws.TNM.SEG_DIVISOR * 1000);
 }
 
-}  // namespace tavro::schedule
+} // namespace tavro::schedule

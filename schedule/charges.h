@@ -22,4 +22,4 @@ void chargeInterest(WorkingStorage& ws);
 // TNM:SEG_DIVISOR is 0 carries no premium.
 void chargeInsurance(WorkingStorage& ws);
 
-}  // namespace tavro::schedule
+} // namespace tavro::schedule

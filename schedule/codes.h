@@ -53,4 +53,4 @@ inline void storeStatement(WorkingStorage& ws, const std::string& text)
     ws.LOC.SQL.assign(text, 0, n);
 }
 
-}  // namespace tavro::schedule
+} // namespace tavro::schedule

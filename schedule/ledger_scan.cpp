@@ -19,7 +19,7 @@ namespace {
 std::string lineTrace(const char* label, const QLIRecord& line)
 {
     return label + date(dateSerialOf(line.FECHA)) + " CONCEPTO " + line.CONCEPTO + " PAGADO "
-           + line.PAGADO + " VALOR CAPITAL " + real(line.V_K);
+        + line.PAGADO + " VALOR CAPITAL " + real(line.V_K);
 }
 
 void lineStep(WorkingStorage& ws)
@@ -59,12 +59,12 @@ void commitmentStep(WorkingStorage& ws)
     ws.regs->Vlr_Cmp = ws.regs->Vlr_Cmp + value;
 }
 
-}  // namespace
+} // namespace
 
 std::string ledgerStatement(const WorkingStorage& ws)
 {
     return "SELECT * FROM LIB  WHERE  LIB.EMPLEADO = " + host::FNSQLFMT(ws.MSP.EMPLEADO) + " AND "
-           + " LIB.N_PRESTAMO = " + host::FNSQLFMT(ws.MSP.N_PRESTAMO) + " ORDER BY LIB.FECHA";
+        + " LIB.N_PRESTAMO = " + host::FNSQLFMT(ws.MSP.N_PRESTAMO) + " ORDER BY LIB.FECHA";
 }
 
 void scanLedger(WorkingStorage& ws)
@@ -83,11 +83,10 @@ void scanLedger(WorkingStorage& ws)
         output::setProgressTitle(ws, "Buscando Libranza");
         output::progressUpdate(ws);
         if (ws.LOC.DEBUG)
-            diagnostics::writeTrace(ws, "LIB:TP_CUOTA " + row.TP_CUOTA + " LIB:FECHA "
-                                            + date(row.FECHA) + " LIB:ACUM_PAG "
-                                            + real(row.ACUM_PAG) + " LIB:Valor " + real(row.VALOR)
-                                            + " Lib:tp_cpto " + row.TP_CPTO + " lib:cpto_asoc "
-                                            + row.CPTO_ASOC);
+            diagnostics::writeTrace(ws,
+                "LIB:TP_CUOTA " + row.TP_CUOTA + " LIB:FECHA " + date(row.FECHA) + " LIB:ACUM_PAG "
+                    + real(row.ACUM_PAG) + " LIB:Valor " + real(row.VALOR) + " Lib:tp_cpto "
+                    + row.TP_CPTO + " lib:cpto_asoc " + row.CPTO_ASOC);
         // The row value: what was paid, when anything was.
         if (row.ACUM_PAG > 0)
             row.VALOR = row.ACUM_PAG;
@@ -101,8 +100,8 @@ void scanLedger(WorkingStorage& ws)
     // that the statement lacks the rows from it on.
     if (table.error().kind == host::TableError::Kind::BadValue)
         platform::stopMessage(table.error().text
-                              + "; the statement shows the ledger only up to the row before it."
-                                " Correct the row in LIB and print the statement again.");
+            + "; the statement shows the ledger only up to the row before it."
+              " Correct the row in LIB and print the statement again.");
 }
 
 void fillLine(WorkingStorage& ws)
@@ -121,4 +120,4 @@ void fillLine(WorkingStorage& ws)
     line.PAGADO = row.ACUM_PAG > 0 ? "!" : " ";
 }
 
-}  // namespace tavro::schedule
+} // namespace tavro::schedule

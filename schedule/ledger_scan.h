@@ -22,4 +22,4 @@ void scanLedger(WorkingStorage& ws);
 // marker "!" of a row with LIB:ACUM_PAG above 0.
 void fillLine(WorkingStorage& ws);
 
-}  // namespace tavro::schedule
+} // namespace tavro::schedule

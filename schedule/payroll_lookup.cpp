@@ -29,8 +29,8 @@ void reportUnreadableRow(const host::TableError& error)
 {
     if (error.kind == Kind::BadValue)
         platform::stopMessage(error.text
-                              + "; the payroll periods after it are not searched. Correct the row"
-                                " in CPR and print the statement again.");
+            + "; the payroll periods after it are not searched. Correct the row"
+              " in CPR and print the statement again.");
 }
 
 void reportRejectedStatement(const host::TableError& error)
@@ -72,14 +72,14 @@ std::string cut(const std::string& text, int width)
     return platform::utf8Left(text, width);
 }
 
-}  // namespace
+} // namespace
 
 std::string payrollCalendarStatement(const WorkingStorage& ws)
 {
     const std::string year = std::to_string(wholeDays(ws.regs->AnoIni));
     return "SELECT * FROM CPR  WHERE  CPR.TIPO_NOM = " + host::FNSQLFMT(ws.EMP.TIPO_NOM) + " AND "
-           + " CPR.CLASE_NOM = " + host::FNSQLFMT(ws.EMP.CLASE_NOM) + " AND " + " CPR.ANO >= "
-           + host::FNSQLFMT(year) + " ORDER BY CPR.MES,CPR.PERIODO";
+        + " CPR.CLASE_NOM = " + host::FNSQLFMT(ws.EMP.CLASE_NOM) + " AND "
+        + " CPR.ANO >= " + host::FNSQLFMT(year) + " ORDER BY CPR.MES,CPR.PERIODO";
 }
 
 void lookUpPayrollPeriod(WorkingStorage& ws, PayrollCalendarCache* cache)
@@ -143,9 +143,9 @@ void lookUpPayrollPayment(WorkingStorage& ws, PayrollCalendarCache* cache)
         // record that cannot be read is not that, and is said so.
         if (table.error().kind == Kind::BadValue)
             platform::stopMessage(table.error().text
-                                  + "; the installment is computed as if payroll had deducted"
-                                    " nothing. Correct the record in PCD and print the statement"
-                                    " again.");
+                + "; the installment is computed as if payroll had deducted"
+                  " nothing. Correct the record in PCD and print the statement"
+                  " again.");
         return;
     }
     ws.LOC.PAGINT = pcd.VLR_INT;
@@ -154,4 +154,4 @@ void lookUpPayrollPayment(WorkingStorage& ws, PayrollCalendarCache* cache)
         ws.LOC.CONPAG = 1;
 }
 
-}  // namespace tavro::schedule
+} // namespace tavro::schedule

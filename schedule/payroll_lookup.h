@@ -40,4 +40,4 @@ void lookUpPayrollPayment(WorkingStorage& ws, PayrollCalendarCache* cache = null
 // none does.
 void lookUpPayrollPeriod(WorkingStorage& ws, PayrollCalendarCache* cache = nullptr);
 
-}  // namespace tavro::schedule
+} // namespace tavro::schedule

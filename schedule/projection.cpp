@@ -44,22 +44,24 @@ std::string stallMessage(const WorkingStorage& ws, Stall stall, double passDate)
               "15.05.1828 to 11.10.2074";
         break;
     case Stall::NoProgress:
-        why = "the installment of " + date(passDate) + " paid no capital and the installment date"
-              " did not move (" + whole(ws.LOC.DIAPRD) + " days for MSP.AMORTIZACION "
-              + whole(ws.MSP.AMORTIZACION) + "), so every further installment would be the same";
+        why = "the installment of " + date(passDate)
+            + " paid no capital and the installment date"
+              " did not move ("
+            + whole(ws.LOC.DIAPRD) + " days for MSP.AMORTIZACION " + whole(ws.MSP.AMORTIZACION)
+            + "), so every further installment would be the same";
         break;
     case Stall::BeyondCalendar:
     case Stall::None:
-        why = "after the installment of " + date(passDate) + " the next installment date lies "
+        why = "after the installment of " + date(passDate)
+            + " the next installment date lies "
               "beyond 11.10.2074, the last date of the calendar, with "
-              + real(ws.MSP.VALOR - r.Acum_K)
-              + " still to pay";
+            + real(ws.MSP.VALOR - r.Acum_K) + " still to pay";
         break;
     }
     return "The projection of loan " + platform::clip(ws.MSP.N_PRESTAMO) + " stopped: " + why
-           + ". The statement shows the installments projected up to there; check the loan's"
-             " installment (MSP.CUOTA), its days between installments (MSP.AMORTIZACION) and"
-             " its open commitments in LIB.";
+        + ". The statement shows the installments projected up to there; check the loan's"
+          " installment (MSP.CUOTA), its days between installments (MSP.AMORTIZACION) and"
+          " its open commitments in LIB.";
 }
 
 // Looked at after the date advance of a pass. A pass that moved neither the
@@ -122,8 +124,9 @@ void settleInterest(WorkingStorage& ws)
             chargeInterest(ws);
         r.Interes = 1;
     }
-    trace(ws, " Interes# " + whole(r.Interes) + " Acum_K$ " + real(r.Acum_K) + " VlrFut$ "
-                  + real(r.VlrFut) + " VlrInt$ " + real(r.VlrInt));
+    trace(ws,
+        " Interes# " + whole(r.Interes) + " Acum_K$ " + real(r.Acum_K) + " VlrFut$ "
+            + real(r.VlrFut) + " VlrInt$ " + real(r.VlrInt));
     // Without interest the commitments that fell due go straight into the
     // capital; with payroll's interest they enter neither register.
     if (r.Interes == 0)
@@ -138,8 +141,9 @@ void enterLine(WorkingStorage& ws)
     line.V_M = 0;
     line.VAL_POR = " ";
     line.PAGADO = r.Saldo < r.SldTtl ? "!" : " ";
-    trace(ws, " Cuota$ " + real(r.Cuota) + " VlrInt$ " + real(r.VlrInt) + " SldTtl$ "
-                  + real(r.SldTtl) + " Saldo$ " + real(r.Saldo));
+    trace(ws,
+        " Cuota$ " + real(r.Cuota) + " VlrInt$ " + real(r.VlrInt) + " SldTtl$ " + real(r.SldTtl)
+            + " Saldo$ " + real(r.Saldo));
 
     // Insurance alone never makes a line.
     if (r.Cuota + r.VlrInt > 0) {
@@ -148,8 +152,9 @@ void enterLine(WorkingStorage& ws)
             ws.QLI.put();
             label = " PUT QLI FECHA ";
         }
-        trace(ws, label + date(dateSerialOf(line.FECHA)) + " VALOR CAPITAL " + real(line.V_K)
-                      + " VALOR INTERES " + real(line.V_I) + " Saldo$ " + real(r.Saldo));
+        trace(ws,
+            label + date(dateSerialOf(line.FECHA)) + " VALOR CAPITAL " + real(line.V_K)
+                + " VALOR INTERES " + real(line.V_I) + " Saldo$ " + real(r.Saldo));
     }
 }
 
@@ -165,9 +170,10 @@ bool projectInstallment(WorkingStorage& ws)
     accrueCommitments(ws);
 
     r.SldTtl = ws.MSP.VALOR - r.Acum_K;
-    trace(ws, " F_Ini$ " + date(r.F_Ini) + " SldTtl$ " + real(r.SldTtl) + " MSP:Valor "
-                  + real(ws.MSP.VALOR) + " Acum_k$ " + real(r.Acum_K) + " MSP:Cuota "
-                  + real(ws.MSP.Cuota));
+    trace(ws,
+        " F_Ini$ " + date(r.F_Ini) + " SldTtl$ " + real(r.SldTtl) + " MSP:Valor "
+            + real(ws.MSP.VALOR) + " Acum_k$ " + real(r.Acum_K) + " MSP:Cuota "
+            + real(ws.MSP.Cuota));
     if (!(r.SldTtl > 0) || ws.MSP.Cuota == 0)
         return false;
 
@@ -176,13 +182,14 @@ bool projectInstallment(WorkingStorage& ws)
     line.FECHA = dateText(r.F_Ini);
     line.V_I = r.VlrInt;
     r.Cuota = ws.MSP.Cuota - r.VlrInt;
-    trace(ws, " Cuota$ " + real(r.Cuota) + " MSP:Cuota " + real(ws.MSP.Cuota) + " VlrInt$ "
-                  + real(r.VlrInt) + " Loc:ConPag " + whole(ws.LOC.CONPAG) + " Loc:PagCap "
-                  + real(ws.LOC.PAGCAP));
+    trace(ws,
+        " Cuota$ " + real(r.Cuota) + " MSP:Cuota " + real(ws.MSP.Cuota) + " VlrInt$ "
+            + real(r.VlrInt) + " Loc:ConPag " + whole(ws.LOC.CONPAG) + " Loc:PagCap "
+            + real(ws.LOC.PAGCAP));
     if (ws.LOC.CONPAG && ws.LOC.PAGCAP > 0)
         r.Cuota = ws.LOC.PAGCAP;
-    trace(ws, " Cuota$ " + real(r.Cuota) + " SldTtl$ " + real(r.SldTtl) + " Vlr_Cmp$ "
-                  + real(r.Vlr_Cmp));
+    trace(ws,
+        " Cuota$ " + real(r.Cuota) + " SldTtl$ " + real(r.SldTtl) + " Vlr_Cmp$ " + real(r.Vlr_Cmp));
 
     limitCapital(ws);
     line.V_K = r.Cuota;
@@ -196,7 +203,7 @@ bool projectInstallment(WorkingStorage& ws)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 void runProjection(WorkingStorage& ws)
 {
@@ -214,10 +221,11 @@ void runProjection(WorkingStorage& ws)
 
         const Stall stall = stallAfterPass(ws, passDate, passCapital);
         if (stall != Stall::None) {
-            trace(ws, " PROYECCION DETENIDA F_Ini$ "
-                          + (inCalendar(r.F_Ini) ? date(r.F_Ini) : real(r.F_Ini)) + " Acum_K$ "
-                          + real(r.Acum_K) + " Vlr_Cmp$ " + real(r.Vlr_Cmp) + " Loc:DiaPrd "
-                          + whole(ws.LOC.DIAPRD));
+            trace(ws,
+                " PROYECCION DETENIDA F_Ini$ "
+                    + (inCalendar(r.F_Ini) ? date(r.F_Ini) : real(r.F_Ini)) + " Acum_K$ "
+                    + real(r.Acum_K) + " Vlr_Cmp$ " + real(r.Vlr_Cmp) + " Loc:DiaPrd "
+                    + whole(ws.LOC.DIAPRD));
             platform::ui().messageBox(stallMessage(ws, stall, passDate));
             return;
         }
@@ -225,4 +233,4 @@ void runProjection(WorkingStorage& ws)
     }
 }
 
-}  // namespace tavro::schedule
+} // namespace tavro::schedule

@@ -13,4 +13,4 @@ namespace tavro::schedule {
 
 void runProjection(WorkingStorage& ws);
 
-}  // namespace tavro::schedule
+} // namespace tavro::schedule

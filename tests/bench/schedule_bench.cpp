@@ -61,7 +61,7 @@ void fillLongLoan(host::ThreadState& state)
     host::LIBRecord lib;
     host::Table<host::LIBRecord> ledger(lib);
     const int32_t ledgerStart = platform::dateSerial(1, 1, 2021);
-    static const char* const concepts[] = {"C", "I", "S"};
+    static const char* const concepts[] = { "C", "I", "S" };
     for (int i = 0; i < 2000; ++i) {
         lib = tavro::test::ledgerRecord("E1", "77", ledgerStart + (i / 2) * 1 + (i / 2) / 3, 10);
         lib.TP_CUOTA = i % 2 == 0 ? "N" : " ";
@@ -188,7 +188,7 @@ void BM_Projection_PostgreSQL(benchmark::State& bench)
     projection(bench, Backend::Postgres);
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_Projection_SQLite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Projection_PostgreSQL)->Unit(benchmark::kMillisecond);

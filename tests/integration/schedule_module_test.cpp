@@ -28,7 +28,7 @@ Entry scheduleModuleEntry()
         const char* build = std::getenv("TAVRO_BUILD_DIR");
         const std::string path = std::string(build ? build : "build") + "/lib/libtavro001.so";
         void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        return handle ? reinterpret_cast<Entry>(dlvsym(handle, "TAVRO", "F")) : Entry{};
+        return handle ? reinterpret_cast<Entry>(dlvsym(handle, "TAVRO", "F")) : Entry {};
     }();
     return entry;
 }
@@ -55,9 +55,9 @@ protected:
         if (!db->available())
             GTEST_SKIP() << db->skipReason();
         insert(payrollTypeRecord("01"));
-        insert(host::CMPRecord{"LIBR", "Libranza ordinaria", "", "", 0});
+        insert(host::CMPRecord { "LIBR", "Libranza ordinaria", "", "", 0 });
         insert(employeeRecord("100", "01", "01"));
-        insert(host::VSVRecord{"Tavro:Debug", "1", "", "Numerica"});
+        insert(host::VSVRecord { "Tavro:Debug", "1", "", "Numerica" });
         loan = loanRecord("100", "7");
         loan.CLASE_PRE = "LIBR";
         loan.VALOR = 600000;
@@ -108,22 +108,21 @@ protected:
 
 TEST_P(ScheduleModuleTest, TraceOfTheStatementLines)
 {
-    insert(ledgerRecord("100", "7", dmy(15, 12, 2025), 0));  // blank installment type
+    insert(ledgerRecord("100", "7", dmy(15, 12, 2025), 0)); // blank installment type
     runStatement();
     EXPECT_EQ(traceLinesWith("QLI FECHA"),
-              (std::vector<std::string>{
-                  " ADD QLI FECHA 01.01.2026 VALOR CAPITAL 250000 VALOR INTERES 0 Saldo$ 600000",
-                  " ADD QLI FECHA 01.02.2026 VALOR CAPITAL 250000 VALOR INTERES 0 Saldo$ 600000",
-                  " ADD QLI FECHA 01.03.2026 VALOR CAPITAL 100000 VALOR INTERES 0 Saldo$ 600000",
-              }));
+        (std::vector<std::string> {
+            " ADD QLI FECHA 01.01.2026 VALOR CAPITAL 250000 VALOR INTERES 0 Saldo$ 600000",
+            " ADD QLI FECHA 01.02.2026 VALOR CAPITAL 250000 VALOR INTERES 0 Saldo$ 600000",
+            " ADD QLI FECHA 01.03.2026 VALOR CAPITAL 100000 VALOR INTERES 0 Saldo$ 600000",
+        }));
     EXPECT_EQ(traceLinesWith("NUEVA FECHA"),
-              (std::vector<std::string>{" NUEVA FECHA 01.02.2026 Loc:DiaPrd 31",
-                                        " NUEVA FECHA 01.03.2026 Loc:DiaPrd 28",
-                                        " NUEVA FECHA 01.04.2026 Loc:DiaPrd 31"}));
+        (std::vector<std::string> { " NUEVA FECHA 01.02.2026 Loc:DiaPrd 31",
+            " NUEVA FECHA 01.03.2026 Loc:DiaPrd 28", " NUEVA FECHA 01.04.2026 Loc:DiaPrd 31" }));
     EXPECT_TRUE(shown.messages.empty());
-    EXPECT_EQ(shown.titles, (std::vector<std::string>{"Generando Reporte", "Buscando Libranza",
-                                                      "Generando Compromisos",
-                                                      "Generando Reporte"}));
+    EXPECT_EQ(shown.titles,
+        (std::vector<std::string> { "Generando Reporte", "Buscando Libranza",
+            "Generando Compromisos", "Generando Reporte" }));
 }
 
 TEST_P(ScheduleModuleTest, LoanThatCannotEndReturnsWithItsMessage)
@@ -138,18 +137,18 @@ TEST_P(ScheduleModuleTest, LoanThatCannotEndReturnsWithItsMessage)
     EXPECT_NE(shown.messages[0].find("The projection of loan 7 stopped"), std::string::npos)
         << shown.messages[0];
     EXPECT_EQ(traceLinesWith("PROYECCION DETENIDA"),
-              std::vector<std::string>{
-                  " PROYECCION DETENIDA F_Ini$ 01.01.2026 Acum_K$ 0 Vlr_Cmp$ 500000 Loc:DiaPrd 0"});
+        std::vector<std::string> {
+            " PROYECCION DETENIDA F_Ini$ 01.01.2026 Acum_K$ 0 Vlr_Cmp$ 500000 Loc:DiaPrd 0" });
     // The statement is printed all the same, with the ledger's line.
     EXPECT_EQ(traceLinesWith("QLI FECHA"),
-              std::vector<std::string>{
-                  "ADD QLI FECHA 01.06.2026 CONCEPTO      PAGADO   VALOR CAPITAL 500000"});
+        std::vector<std::string> {
+            "ADD QLI FECHA 01.06.2026 CONCEPTO      PAGADO   VALOR CAPITAL 500000" });
     EXPECT_EQ(shown.previews.size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, ScheduleModuleTest,
-                         ::testing::Values(Backend::Sqlite, Backend::Postgres),
-                         [](const auto& info) { return std::string(backendName(info.param)); });
+    ::testing::Values(Backend::Sqlite, Backend::Postgres),
+    [](const auto& info) { return std::string(backendName(info.param)); });
 
-}  // namespace
-}  // namespace tavro::test
+} // namespace
+} // namespace tavro::test

@@ -41,11 +41,11 @@ TEST_F(AccrualTest, ReleasesWhatIsDueOnAndAroundTheInstallmentDate)
         double vlrFut, vlrCmp;
         std::vector<double> open;
     } steps[] = {
-        {"before every date", dmy(13, 3, 2021), 0, 123, {100, 20, 3}},
-        {"the day before and the day itself", dmy(15, 3, 2021), 120, 3, {0, 0, 3}},
-        {"the same date again releases nothing", dmy(15, 3, 2021), 0, 3, {0, 0, 3}},
-        {"the last one, a day later", dmy(16, 3, 2021), 3, 0, {0, 0, 0}},
-        {"after everything", dmy(1, 1, 2022), 0, 0, {0, 0, 0}},
+        { "before every date", dmy(13, 3, 2021), 0, 123, { 100, 20, 3 } },
+        { "the day before and the day itself", dmy(15, 3, 2021), 120, 3, { 0, 0, 3 } },
+        { "the same date again releases nothing", dmy(15, 3, 2021), 0, 3, { 0, 0, 3 } },
+        { "the last one, a day later", dmy(16, 3, 2021), 3, 0, { 0, 0, 0 } },
+        { "after everything", dmy(1, 1, 2022), 0, 0, { 0, 0, 0 } },
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
@@ -89,10 +89,11 @@ TEST_F(AccrualTest, EmptyQueueTrace)
     accrueCommitments(ws);
     EXPECT_EQ(ws.regs->VlrFut, 0);
     EXPECT_EQ(ws.regs->Vlr_Cmp, 7.5);
-    EXPECT_EQ(traceLines(), (std::vector<std::string>{
-                                "Records(QCP) 0 F_Ini$ 01.01.2021 Vlr_Cmp$ 7.5",
-                                " Vlr_Cmp$ 7.5 VlrFut$ 0",
-                            }));
+    EXPECT_EQ(traceLines(),
+        (std::vector<std::string> {
+            "Records(QCP) 0 F_Ini$ 01.01.2021 Vlr_Cmp$ 7.5",
+            " Vlr_Cmp$ 7.5 VlrFut$ 0",
+        }));
 }
 
 TEST_F(AccrualTest, TraceShowsEachEntryWithTheSumBeforeIt)
@@ -101,16 +102,17 @@ TEST_F(AccrualTest, TraceShowsEachEntryWithTheSumBeforeIt)
     commitment(dmy(20, 1, 2021), 50);
     commitment(dmy(1, 2, 2021), 9);
     ws.LOC.DEBUG = 1;
-    ws.regs->F_Ini = dmy(20, 1, 2021) + 0.75;  // a fraction of a day is cut in the trace
+    ws.regs->F_Ini = dmy(20, 1, 2021) + 0.75; // a fraction of a day is cut in the trace
     accrueCommitments(ws);
-    EXPECT_EQ(traceLines(), (std::vector<std::string>{
-                                "Records(QCP) 3 F_Ini$ 20.01.2021 Vlr_Cmp$ 159.25",
-                                " QCP:Fecha 10.01.2021 F_Ini$ 20.01.2021 QCP:VlrFut 100.25 VlrFut$ 0",
-                                " QCP:Fecha 20.01.2021 F_Ini$ 20.01.2021 QCP:VlrFut 50 VlrFut$ 100.25",
-                                " QCP:Fecha 01.02.2021 F_Ini$ 20.01.2021 QCP:VlrFut 9 VlrFut$ 150.25",
-                                " Vlr_Cmp$ 9 VlrFut$ 150.25",
-                            }));
+    EXPECT_EQ(traceLines(),
+        (std::vector<std::string> {
+            "Records(QCP) 3 F_Ini$ 20.01.2021 Vlr_Cmp$ 159.25",
+            " QCP:Fecha 10.01.2021 F_Ini$ 20.01.2021 QCP:VlrFut 100.25 VlrFut$ 0",
+            " QCP:Fecha 20.01.2021 F_Ini$ 20.01.2021 QCP:VlrFut 50 VlrFut$ 100.25",
+            " QCP:Fecha 01.02.2021 F_Ini$ 20.01.2021 QCP:VlrFut 9 VlrFut$ 150.25",
+            " Vlr_Cmp$ 9 VlrFut$ 150.25",
+        }));
 }
 
-}  // namespace
-}  // namespace tavro::test
+} // namespace
+} // namespace tavro::test

@@ -36,8 +36,8 @@ TEST_P(LedgerScanTest, StatementKeepsItsDoubleBlanks)
     ws.MSP.EMPLEADO = "O'Hara ";
     ws.MSP.N_PRESTAMO = "12-3";
     EXPECT_EQ(schedule::ledgerStatement(ws),
-              "SELECT * FROM LIB  WHERE  LIB.EMPLEADO = 'O''Hara' AND  LIB.N_PRESTAMO = '12-3'"
-              " ORDER BY LIB.FECHA");
+        "SELECT * FROM LIB  WHERE  LIB.EMPLEADO = 'O''Hara' AND  LIB.N_PRESTAMO = '12-3'"
+        " ORDER BY LIB.FECHA");
 }
 
 TEST_P(LedgerScanTest, LoanWithoutLedgerRows)
@@ -47,41 +47,41 @@ TEST_P(LedgerScanTest, LoanWithoutLedgerRows)
     other.N_PRESTAMO = "78";
     host::LIBRecord stranger = ledgerRow(dmy(1, 3, 2021), "N", "C", 100);
     stranger.EMPLEADO = "E2";
-    scan({other, stranger}, true);
+    scan({ other, stranger }, true);
     EXPECT_EQ(ws.QLI.count(), 0);
     EXPECT_EQ(ws.QCP.count(), 0);
     EXPECT_EQ(ws.regs->Vlr_Cmp, 0);
     EXPECT_EQ(ws.LOC.SQL, kStatement);
-    EXPECT_EQ(traceLines(), std::vector<std::string>{"FILTRADO LIB " + kStatement});
+    EXPECT_EQ(traceLines(), std::vector<std::string> { "FILTRADO LIB " + kStatement });
     EXPECT_TRUE(shown.titles.empty());
     EXPECT_EQ(ws.progress.processed, 0);
 }
 
 TEST_P(LedgerScanTest, BlankInstallmentTypeOnlyTracesAndCounts)
 {
-    scan({ledgerRow(dmy(1, 3, 2021), "", "C", 100)}, true);
+    scan({ ledgerRow(dmy(1, 3, 2021), "", "C", 100) }, true);
     EXPECT_EQ(ws.QLI.count(), 0);
     EXPECT_EQ(ws.QCP.count(), 0);
     EXPECT_EQ(ws.regs->Vlr_Cmp, 0);
     EXPECT_EQ(ws.progress.processed, 1);
-    EXPECT_EQ(shown.titles, std::vector<std::string>{"Buscando Libranza"});
+    EXPECT_EQ(shown.titles, std::vector<std::string> { "Buscando Libranza" });
     EXPECT_EQ(traceLines(),
-              (std::vector<std::string>{"FILTRADO LIB " + kStatement,
-                                        "LIB:TP_CUOTA   LIB:FECHA 01.03.2021 LIB:ACUM_PAG 0 "
-                                        "LIB:Valor 100 Lib:tp_cpto C lib:cpto_asoc K01"}));
+        (std::vector<std::string> { "FILTRADO LIB " + kStatement,
+            "LIB:TP_CUOTA   LIB:FECHA 01.03.2021 LIB:ACUM_PAG 0 "
+            "LIB:Valor 100 Lib:tp_cpto C lib:cpto_asoc K01" }));
 }
 
 TEST_P(LedgerScanTest, CapitalInterestAndInsuranceOfOneDateMakeOneLine)
 {
-    scan({ledgerRow(dmy(1, 3, 2021), "N", "C", 100), ledgerRow(dmy(1, 3, 2021), "N", "I", 20),
-          ledgerRow(dmy(1, 3, 2021), "N", "S", 5, 0, "SEG9")});
+    scan({ ledgerRow(dmy(1, 3, 2021), "N", "C", 100), ledgerRow(dmy(1, 3, 2021), "N", "I", 20),
+        ledgerRow(dmy(1, 3, 2021), "N", "S", 5, 0, "SEG9") });
     ASSERT_EQ(ws.QLI.count(), 1);
     EXPECT_EQ(line(1).FECHA, dateText(dmy(1, 3, 2021)));
     EXPECT_EQ(line(1).V_K, 100);
     EXPECT_EQ(line(1).V_I, 20);
     EXPECT_EQ(line(1).V_S, 5);
     EXPECT_EQ(line(1).V_M, 0);
-    EXPECT_EQ(line(1).CONCEPTO, "SEG9");  // from the last row of the date
+    EXPECT_EQ(line(1).CONCEPTO, "SEG9"); // from the last row of the date
     EXPECT_EQ(line(1).VAL_POR, " ");
     EXPECT_EQ(line(1).PAGADO, " ");
     // Every commitment row of the date enters the date's entry and Vlr_Cmp$.
@@ -93,24 +93,24 @@ TEST_P(LedgerScanTest, CapitalInterestAndInsuranceOfOneDateMakeOneLine)
 
 TEST_P(LedgerScanTest, InterestRowThenCapitalRowOnOneDate)
 {
-    scan({ledgerRow(dmy(1, 3, 2021), "N", "I", 20, 0, "INT1"),
-          ledgerRow(dmy(1, 3, 2021), "N", "C", 100, 0, "CAP1")},
-         true);
+    scan({ ledgerRow(dmy(1, 3, 2021), "N", "I", 20, 0, "INT1"),
+             ledgerRow(dmy(1, 3, 2021), "N", "C", 100, 0, "CAP1") },
+        true);
     EXPECT_EQ(traceLines(),
-              (std::vector<std::string>{
-                  "FILTRADO LIB " + kStatement,
-                  "LIB:TP_CUOTA N LIB:FECHA 01.03.2021 LIB:ACUM_PAG 0 LIB:Valor 20 Lib:tp_cpto I "
-                  "lib:cpto_asoc INT1",
-                  "ADD QLI FECHA 01.03.2021 CONCEPTO INT1 PAGADO   VALOR CAPITAL 0",
-                  "LIB:TP_CUOTA N LIB:FECHA 01.03.2021 LIB:ACUM_PAG 0 LIB:Valor 100 Lib:tp_cpto C "
-                  "lib:cpto_asoc CAP1",
-                  "PUT QLI FECHA 01.03.2021 CONCEPTO CAP1 PAGADO   VALOR CAPITAL 100",
-              }));
+        (std::vector<std::string> {
+            "FILTRADO LIB " + kStatement,
+            "LIB:TP_CUOTA N LIB:FECHA 01.03.2021 LIB:ACUM_PAG 0 LIB:Valor 20 Lib:tp_cpto I "
+            "lib:cpto_asoc INT1",
+            "ADD QLI FECHA 01.03.2021 CONCEPTO INT1 PAGADO   VALOR CAPITAL 0",
+            "LIB:TP_CUOTA N LIB:FECHA 01.03.2021 LIB:ACUM_PAG 0 LIB:Valor 100 Lib:tp_cpto C "
+            "lib:cpto_asoc CAP1",
+            "PUT QLI FECHA 01.03.2021 CONCEPTO CAP1 PAGADO   VALOR CAPITAL 100",
+        }));
 }
 
 TEST_P(LedgerScanTest, PaidAmountReplacesTheValueAfterTheTraceLine)
 {
-    scan({ledgerRow(dmy(5, 4, 2021), "N", "C", 80, 50)}, true);
+    scan({ ledgerRow(dmy(5, 4, 2021), "N", "C", 80, 50) }, true);
     ASSERT_EQ(ws.QLI.count(), 1);
     EXPECT_EQ(line(1).V_K, 50);
     EXPECT_EQ(line(1).PAGADO, "!");
@@ -118,12 +118,12 @@ TEST_P(LedgerScanTest, PaidAmountReplacesTheValueAfterTheTraceLine)
     EXPECT_EQ(ws.regs->Vlr_Cmp, 50);
     EXPECT_EQ(ws.LIB.VALOR, 50);
     EXPECT_EQ(traceLines(),
-              (std::vector<std::string>{
-                  "FILTRADO LIB " + kStatement,
-                  "LIB:TP_CUOTA N LIB:FECHA 05.04.2021 LIB:ACUM_PAG 50 LIB:Valor 80 Lib:tp_cpto C "
-                  "lib:cpto_asoc K01",
-                  "ADD QLI FECHA 05.04.2021 CONCEPTO K01  PAGADO ! VALOR CAPITAL 50",
-              }));
+        (std::vector<std::string> {
+            "FILTRADO LIB " + kStatement,
+            "LIB:TP_CUOTA N LIB:FECHA 05.04.2021 LIB:ACUM_PAG 50 LIB:Valor 80 Lib:tp_cpto C "
+            "lib:cpto_asoc K01",
+            "ADD QLI FECHA 05.04.2021 CONCEPTO K01  PAGADO ! VALOR CAPITAL 50",
+        }));
 }
 
 TEST_P(LedgerScanTest, RowValueAndPaidMarker)
@@ -133,10 +133,10 @@ TEST_P(LedgerScanTest, RowValueAndPaidMarker)
         double valor, acumPag, value;
         const char* pagado;
     } cases[] = {
-        {"nothing paid", 80, 0, 80, " "},
-        {"a negative paid amount does not count", 80, -10, 80, " "},
-        {"a paid amount replaces the value", 80, 50, 50, "!"},
-        {"a paid amount above the value", 80, 95.5, 95.5, "!"},
+        { "nothing paid", 80, 0, 80, " " },
+        { "a negative paid amount does not count", 80, -10, 80, " " },
+        { "a paid amount replaces the value", 80, 50, 50, "!" },
+        { "a paid amount above the value", 80, 95.5, 95.5, "!" },
     };
     int month = 1;
     std::vector<host::LIBRecord> rows;
@@ -166,14 +166,14 @@ TEST_P(LedgerScanTest, LineFillByConceptType)
         const char* lineValPor;
         const char* concepto;
     } cases[] = {
-        {"capital", "C", "", "K01", 100, 0, 0, " ", "K01 "},
-        {"M is capital", "M", "V", "M1", 100, 0, 0, "V", "M1  "},
-        {"blank type is capital", "", "", "", 100, 0, 0, " ", "    "},
-        {"P takes the second value", "C", "P", "K01", 70, 0, 0, "P", "K01 "},
-        {"interest", "I", "P", "INTE", 0, 100, 0, " ", "INTE"},
-        {"insurance", "S", "", "S", 0, 0, 100, " ", "S   "},
-        {"another type fills no amount", "X", "P", "XY", 0, 0, 0, " ", "XY  "},
-        {"a concept is cut to 4", "C", "", "ABCDEFG", 100, 0, 0, " ", "ABCD"},
+        { "capital", "C", "", "K01", 100, 0, 0, " ", "K01 " },
+        { "M is capital", "M", "V", "M1", 100, 0, 0, "V", "M1  " },
+        { "blank type is capital", "", "", "", 100, 0, 0, " ", "    " },
+        { "P takes the second value", "C", "P", "K01", 70, 0, 0, "P", "K01 " },
+        { "interest", "I", "P", "INTE", 0, 100, 0, " ", "INTE" },
+        { "insurance", "S", "", "S", 0, 0, 100, " ", "S   " },
+        { "another type fills no amount", "X", "P", "XY", 0, 0, 0, " ", "XY  " },
+        { "a concept is cut to 4", "C", "", "ABCDEFG", 100, 0, 0, " ", "ABCD" },
     };
     int day = 1;
     std::vector<host::LIBRecord> rows;
@@ -202,13 +202,13 @@ TEST_P(LedgerScanTest, LineFillByConceptType)
 TEST_P(LedgerScanTest, SeveralCommitmentRowsOnOneDate)
 {
     // Vlr_Cmp$ must stay the sum of the QCP amounts, however the rows fall.
-    scan({ledgerRow(dmy(1, 3, 2021), "N", "C", 100), ledgerRow(dmy(1, 3, 2021), "N", "C", 40),
-          ledgerRow(dmy(1, 3, 2021), "", "C", 999), ledgerRow(dmy(1, 4, 2021), "N", "C", 7, 2),
-          ledgerRow(dmy(1, 4, 2021), "N", "X", 3)});
+    scan({ ledgerRow(dmy(1, 3, 2021), "N", "C", 100), ledgerRow(dmy(1, 3, 2021), "N", "C", 40),
+        ledgerRow(dmy(1, 3, 2021), "", "C", 999), ledgerRow(dmy(1, 4, 2021), "N", "C", 7, 2),
+        ledgerRow(dmy(1, 4, 2021), "N", "X", 3) });
     ASSERT_EQ(ws.QLI.count(), 2);
-    EXPECT_EQ(line(1).V_K, 40);  // amounts are assigned: the last capital row wins
+    EXPECT_EQ(line(1).V_K, 40); // amounts are assigned: the last capital row wins
     EXPECT_EQ(line(2).V_K, 2);
-    EXPECT_EQ(line(2).PAGADO, " ");  // from the last row of the date
+    EXPECT_EQ(line(2).PAGADO, " "); // from the last row of the date
     ASSERT_EQ(ws.QCP.count(), 2);
     EXPECT_EQ(ws.QCP.at(1).VLRFUT, 140);
     EXPECT_EQ(ws.QCP.at(2).VLRFUT, 5);
@@ -217,8 +217,8 @@ TEST_P(LedgerScanTest, SeveralCommitmentRowsOnOneDate)
 
 TEST_P(LedgerScanTest, LinesInDateOrder)
 {
-    scan({ledgerRow(dmy(1, 5, 2021), "N", "C", 3), ledgerRow(dmy(1, 1, 2021), "N", "C", 1),
-          ledgerRow(dmy(1, 3, 2021), "N", "C", 2)});
+    scan({ ledgerRow(dmy(1, 5, 2021), "N", "C", 3), ledgerRow(dmy(1, 1, 2021), "N", "C", 1),
+        ledgerRow(dmy(1, 3, 2021), "N", "C", 2) });
     ASSERT_EQ(ws.QLI.count(), 3);
     EXPECT_EQ(line(1).FECHA, dateText(dmy(1, 1, 2021)));
     EXPECT_EQ(line(2).FECHA, dateText(dmy(1, 3, 2021)));
@@ -259,10 +259,10 @@ TEST_P(LedgerScanTest, RejectedStatementIsAStopMessage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, LedgerScanTest,
-                         ::testing::Values(Backend::Sqlite, Backend::Postgres),
-                         [](const ::testing::TestParamInfo<Backend>& info) {
-                             return std::string(backendName(info.param));
-                         });
+    ::testing::Values(Backend::Sqlite, Backend::Postgres),
+    [](const ::testing::TestParamInfo<Backend>& info) {
+        return std::string(backendName(info.param));
+    });
 
-}  // namespace
-}  // namespace tavro::test
+} // namespace
+} // namespace tavro::test

@@ -13,7 +13,7 @@ using schedule::lookUpPayrollPayment;
 using schedule::PayrollCalendarCache;
 
 host::CPRRecord period(const std::string& ano, const std::string& mes, const std::string& periodo,
-                       int32_t from, int32_t to, const std::string& tipoNom = "01")
+    int32_t from, int32_t to, const std::string& tipoNom = "01")
 {
     host::CPRRecord r;
     host::clearRecord(r);
@@ -28,8 +28,8 @@ host::CPRRecord period(const std::string& ano, const std::string& mes, const std
 }
 
 host::PCDRecord deduction(const std::string& ano, const std::string& mes,
-                          const std::string& periodo, double acumAnt, double acumAct,
-                          double vlrInt, const std::string& loan = "77")
+    const std::string& periodo, double acumAnt, double acumAct, double vlrInt,
+    const std::string& loan = "77")
 {
     host::PCDRecord r;
     host::clearRecord(r);
@@ -72,19 +72,20 @@ protected:
     {
         ws.regs->F_Ini = day;
         lookUpPayrollPayment(ws, cache);
-        return {ws.LOC.ANOPAG, ws.LOC.MESPAG, ws.LOC.PRDPAG, ws.LOC.CONPAG, ws.LOC.PAGINT,
-                ws.LOC.PAGCAP};
+        return { ws.LOC.ANOPAG, ws.LOC.MESPAG, ws.LOC.PRDPAG, ws.LOC.CONPAG, ws.LOC.PAGINT,
+            ws.LOC.PAGCAP };
     }
 };
 
-const Found kNone{"    ", "  ", "  ", 0, 0, 0};
+const Found kNone { "    ", "  ", "  ", 0, 0, 0 };
 
 TEST_P(PayrollLookupTest, StatementKeepsItsDoubleBlanks)
 {
     lookUp(dmy(10, 3, 2021));
     EXPECT_EQ(ws.regs->AnoIni, 2021);
-    EXPECT_EQ(ws.LOC.SQL, "SELECT * FROM CPR  WHERE  CPR.TIPO_NOM = '01' AND  CPR.CLASE_NOM = "
-                          "'01' AND  CPR.ANO >= '2021' ORDER BY CPR.MES,CPR.PERIODO");
+    EXPECT_EQ(ws.LOC.SQL,
+        "SELECT * FROM CPR  WHERE  CPR.TIPO_NOM = '01' AND  CPR.CLASE_NOM = "
+        "'01' AND  CPR.ANO >= '2021' ORDER BY CPR.MES,CPR.PERIODO");
 }
 
 TEST_P(PayrollLookupTest, PeriodFoundOnItsFirstAndLastDay)
@@ -92,19 +93,19 @@ TEST_P(PayrollLookupTest, PeriodFoundOnItsFirstAndLastDay)
     ASSERT_TRUE(insertAll<host::CPRRecord>({
         period("2021", "03", "01", dmy(1, 3, 2021), dmy(15, 3, 2021)),
         period("2021", "03", "02", dmy(16, 3, 2021), dmy(31, 3, 2021)),
-        period("2021", "03", "01", dmy(1, 3, 2021), dmy(31, 3, 2021), "02"),  // another payroll type
+        period("2021", "03", "01", dmy(1, 3, 2021), dmy(31, 3, 2021), "02"), // another payroll type
     }));
     struct Case {
         const char* name;
         int32_t day;
         Found want;
     } cases[] = {
-        {"the day before the first period", dmy(28, 2, 2021), kNone},
-        {"first day of the first half", dmy(1, 3, 2021), {"2021", "03", "01", 0, 0, 0}},
-        {"last day of the first half", dmy(15, 3, 2021), {"2021", "03", "01", 0, 0, 0}},
-        {"first day of the second half", dmy(16, 3, 2021), {"2021", "03", "02", 0, 0, 0}},
-        {"last day of the second half", dmy(31, 3, 2021), {"2021", "03", "02", 0, 0, 0}},
-        {"the day after the last period", dmy(1, 4, 2021), kNone},
+        { "the day before the first period", dmy(28, 2, 2021), kNone },
+        { "first day of the first half", dmy(1, 3, 2021), { "2021", "03", "01", 0, 0, 0 } },
+        { "last day of the first half", dmy(15, 3, 2021), { "2021", "03", "01", 0, 0, 0 } },
+        { "first day of the second half", dmy(16, 3, 2021), { "2021", "03", "02", 0, 0, 0 } },
+        { "last day of the second half", dmy(31, 3, 2021), { "2021", "03", "02", 0, 0, 0 } },
+        { "the day after the last period", dmy(1, 4, 2021), kNone },
     };
     PayrollCalendarCache cache;
     for (const Case& c : cases) {
@@ -119,7 +120,7 @@ TEST_P(PayrollLookupTest, PeriodOfAnEarlierYearIsNeverFound)
     // Late December to early January, recorded under the December year.
     ASSERT_TRUE(insert(period("2020", "12", "02", dmy(16, 12, 2020), dmy(5, 1, 2021))));
     EXPECT_EQ(lookUp(dmy(3, 1, 2021)), kNone);
-    EXPECT_EQ(lookUp(dmy(20, 12, 2020)), (Found{"2020", "12", "02", 0, 0, 0}));
+    EXPECT_EQ(lookUp(dmy(20, 12, 2020)), (Found { "2020", "12", "02", 0, 0, 0 }));
 }
 
 TEST_P(PayrollLookupTest, MonthThenPeriodOrderDecides)
@@ -130,9 +131,9 @@ TEST_P(PayrollLookupTest, MonthThenPeriodOrderDecides)
         // A later year's January period comes before June of this year.
         period("2022", "01", "01", dmy(25, 6, 2021), dmy(31, 1, 2022)),
     }));
-    EXPECT_EQ(lookUp(dmy(15, 6, 2021)), (Found{"2021", "06", "01", 0, 0, 0}));
-    EXPECT_EQ(lookUp(dmy(5, 6, 2021)), (Found{"2021", "06", "02", 0, 0, 0}));
-    EXPECT_EQ(lookUp(dmy(28, 6, 2021)), (Found{"2022", "01", "01", 0, 0, 0}));
+    EXPECT_EQ(lookUp(dmy(15, 6, 2021)), (Found { "2021", "06", "01", 0, 0, 0 }));
+    EXPECT_EQ(lookUp(dmy(5, 6, 2021)), (Found { "2021", "06", "02", 0, 0, 0 }));
+    EXPECT_EQ(lookUp(dmy(28, 6, 2021)), (Found { "2022", "01", "01", 0, 0, 0 }));
 }
 
 TEST_P(PayrollLookupTest, DeductionRecordOfTheLoan)
@@ -144,21 +145,21 @@ TEST_P(PayrollLookupTest, DeductionRecordOfTheLoan)
         period("2021", "04", "01", dmy(1, 4, 2021), dmy(30, 4, 2021)),
     }));
     ASSERT_TRUE(insertAll<host::PCDRecord>({
-        deduction("2021", "01", "01", 500, 800, 40),
-        deduction("2021", "02", "01", 500, 500, 30),
+        deduction("2021", "01", "01", 500, 800, 40), deduction("2021", "02", "01", 500, 500, 30),
         deduction("2021", "03", "01", 500, 400, 25),
-        deduction("2021", "04", "01", 0, 900, 90, "78"),  // another loan of the employee
+        deduction("2021", "04", "01", 0, 900, 90, "78"), // another loan of the employee
     }));
     struct Case {
         const char* name;
         int32_t day;
         Found want;
     } cases[] = {
-        {"capital deducted", dmy(10, 1, 2021), {"2021", "01", "01", 1, 40, 300}},
-        {"no capital deducted", dmy(10, 2, 2021), {"2021", "02", "01", 0, 30, 0}},
-        {"capital lowered", dmy(10, 3, 2021), {"2021", "03", "01", 0, 25, -100}},
-        {"period without a deduction of the loan", dmy(10, 4, 2021), {"2021", "04", "01", 0, 0, 0}},
-        {"no period: the last results go", dmy(10, 5, 2021), kNone},
+        { "capital deducted", dmy(10, 1, 2021), { "2021", "01", "01", 1, 40, 300 } },
+        { "no capital deducted", dmy(10, 2, 2021), { "2021", "02", "01", 0, 30, 0 } },
+        { "capital lowered", dmy(10, 3, 2021), { "2021", "03", "01", 0, 25, -100 } },
+        { "period without a deduction of the loan", dmy(10, 4, 2021),
+            { "2021", "04", "01", 0, 0, 0 } },
+        { "no period: the last results go", dmy(10, 5, 2021), kNone },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,8 +181,8 @@ TEST_P(PayrollLookupTest, KeptCalendarRowsGiveTheSameAnswers)
             periods.push_back(period(std::to_string(year), mes, "01", first, first + 14));
             periods.push_back(period(std::to_string(year), mes, "02", first + 15, last));
             if (month % 3 == 0)
-                deductions.push_back(deduction(std::to_string(year), mes, "02", month * 10,
-                                               month * 10 + 100, month));
+                deductions.push_back(deduction(
+                    std::to_string(year), mes, "02", month * 10, month * 10 + 100, month));
         }
     ASSERT_TRUE(insertAll(periods));
     ASSERT_TRUE(insertAll(deductions));
@@ -195,7 +196,7 @@ TEST_P(PayrollLookupTest, KeptCalendarRowsGiveTheSameAnswers)
         found += fresh.conpag;
     }
     EXPECT_GT(found, 10);
-    EXPECT_EQ(cache.results.size(), 4u);  // one statement per year 2020..2023
+    EXPECT_EQ(cache.results.size(), 4u); // one statement per year 2020..2023
 }
 
 // A calendar date that is not a date used to end the search without a word.
@@ -208,13 +209,13 @@ TEST_P(PayrollLookupTest, UnreadableCalendarRowIsAStopMessage)
                      "F_FINAL) VALUES ('01', '01', '2021', '02', '01', '2021-02-01', 'soon')"));
     ASSERT_TRUE(insert(period("2021", "03", "01", dmy(1, 3, 2021), dmy(31, 3, 2021))));
 
-    EXPECT_EQ(lookUp(dmy(10, 1, 2021)), (Found{"2021", "01", "01", 0, 0, 0}));
-    EXPECT_TRUE(shown.stops.empty());  // the search ended before the bad row
+    EXPECT_EQ(lookUp(dmy(10, 1, 2021)), (Found { "2021", "01", "01", 0, 0, 0 }));
+    EXPECT_TRUE(shown.stops.empty()); // the search ended before the bad row
 
     PayrollCalendarCache cache;
     EXPECT_EQ(lookUp(dmy(10, 3, 2021)), kNone);
     EXPECT_EQ(lookUp(dmy(10, 3, 2021), &cache), kNone);
-    EXPECT_EQ(lookUp(dmy(10, 1, 2021), &cache), (Found{"2021", "01", "01", 0, 0, 0}));
+    EXPECT_EQ(lookUp(dmy(10, 1, 2021), &cache), (Found { "2021", "01", "01", 0, 0, 0 }));
     ASSERT_EQ(shown.stops.size(), 2u);
     EXPECT_EQ(shown.stops[0], shown.stops[1]);
     EXPECT_NE(shown.stops[0].find("CPR.F_FINAL"), std::string::npos) << shown.stops[0];
@@ -230,7 +231,7 @@ TEST_P(PayrollLookupTest, UnreadableDeductionIsAStopMessage)
     ASSERT_TRUE(exec("INSERT INTO PCD (TIPO_NOM, CLASE_NOM, EMPLEADO, N_PRESTAMO, ANO, MES, "
                      "PERIODO, ACUM_ANT, ACUM_ACT, VLR_INT) VALUES ('01', '01', 'E1', '77', "
                      "'2021', '01', '01', 0, 'mucho', 5)"));
-    EXPECT_EQ(lookUp(dmy(10, 1, 2021)), (Found{"2021", "01", "01", 0, 0, 0}));
+    EXPECT_EQ(lookUp(dmy(10, 1, 2021)), (Found { "2021", "01", "01", 0, 0, 0 }));
     ASSERT_EQ(shown.stops.size(), 1u);
     EXPECT_NE(shown.stops[0].find("PCD.ACUM_ACT"), std::string::npos) << shown.stops[0];
     EXPECT_NE(shown.stops[0].find("mucho"), std::string::npos) << shown.stops[0];
@@ -250,10 +251,10 @@ TEST_P(PayrollLookupTest, RejectedStatementIsAStopMessageAndNoPayment)
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, PayrollLookupTest,
-                         ::testing::Values(Backend::Sqlite, Backend::Postgres),
-                         [](const ::testing::TestParamInfo<Backend>& info) {
-                             return std::string(backendName(info.param));
-                         });
+    ::testing::Values(Backend::Sqlite, Backend::Postgres),
+    [](const ::testing::TestParamInfo<Backend>& info) {
+        return std::string(backendName(info.param));
+    });
 
-}  // namespace
-}  // namespace tavro::test
+} // namespace
+} // namespace tavro::test

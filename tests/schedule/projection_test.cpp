@@ -31,7 +31,7 @@ protected:
         m.F_INICIO = dmy(1, 1, 2021);
         m.VALOR = 1000;
         m.VLR_TOTAL = 1000;
-        m.VLR_PAGADO = 100;  // Saldo$ 900: a line above it is marked "!"
+        m.VLR_PAGADO = 100; // Saldo$ 900: a line above it is marked "!"
         m.Cuota = 300;
         m.AMORTIZACION = 30;
         m.DIAS_INT = 30;
@@ -56,7 +56,7 @@ protected:
         std::vector<Line> all;
         for (int32_t i = 1; i <= ws.QLI.count(); ++i) {
             const QLIRecord& l = ws.QLI.at(i);
-            all.push_back({dateSerialOf(l.FECHA), l.V_K, l.V_I, l.V_S, l.PAGADO});
+            all.push_back({ dateSerialOf(l.FECHA), l.V_K, l.V_I, l.V_S, l.PAGADO });
         }
         return all;
     }
@@ -68,20 +68,21 @@ TEST_F(ProjectionTest, NoInstallmentMeansNoProjectedLine)
     ws.MSP.Cuota = 0;
     runProjection(ws);
     EXPECT_TRUE(lines().empty());
-    EXPECT_EQ(traceLines(), (std::vector<std::string>{
-                                "FILTRADO LIB SELECT * FROM LIB  WHERE  LIB.EMPLEADO = 'E1' AND  "
-                                "LIB.N_PRESTAMO = '77' ORDER BY LIB.FECHA",
-                                "Records(QCP) 0 F_Ini$ 01.01.2021 Vlr_Cmp$ 0",
-                                " Vlr_Cmp$ 0 VlrFut$ 0",
-                                " F_Ini$ 01.01.2021 SldTtl$ 1000 MSP:Valor 1000 Acum_k$ 0 "
-                                "MSP:Cuota 0",
-                            }));
+    EXPECT_EQ(traceLines(),
+        (std::vector<std::string> {
+            "FILTRADO LIB SELECT * FROM LIB  WHERE  LIB.EMPLEADO = 'E1' AND  "
+            "LIB.N_PRESTAMO = '77' ORDER BY LIB.FECHA",
+            "Records(QCP) 0 F_Ini$ 01.01.2021 Vlr_Cmp$ 0",
+            " Vlr_Cmp$ 0 VlrFut$ 0",
+            " F_Ini$ 01.01.2021 SldTtl$ 1000 MSP:Valor 1000 Acum_k$ 0 "
+            "MSP:Cuota 0",
+        }));
     EXPECT_TRUE(shown.messages.empty());
 }
 
 TEST_F(ProjectionTest, NoLoanValueMeansNoProjectedLine)
 {
-    for (double valor : {0.0, -500.0}) {
+    for (double valor : { 0.0, -500.0 }) {
         SCOPED_TRACE(valor);
         ws.QLI.clear();
         ws.MSP.VALOR = valor;
@@ -95,22 +96,23 @@ TEST_F(ProjectionTest, NoLoanValueMeansNoProjectedLine)
 TEST_F(ProjectionTest, LastInstallmentCutToTheBalanceEndsTheLoop)
 {
     runProjection(ws);
-    EXPECT_EQ(lines(), (std::vector<Line>{
-                           {dmy(1, 1, 2021), 300, 0, 0, "!"},
-                           {dmy(31, 1, 2021), 300, 0, 0, " "},
-                           {dmy(2, 3, 2021), 300, 0, 0, " "},
-                           {dmy(1, 4, 2021), 100, 0, 0, " "},
-                       }));
+    EXPECT_EQ(lines(),
+        (std::vector<Line> {
+            { dmy(1, 1, 2021), 300, 0, 0, "!" },
+            { dmy(31, 1, 2021), 300, 0, 0, " " },
+            { dmy(2, 3, 2021), 300, 0, 0, " " },
+            { dmy(1, 4, 2021), 100, 0, 0, " " },
+        }));
     EXPECT_TRUE(shown.messages.empty());
     EXPECT_EQ(ws.regs->Acum_K, 1000);
-    EXPECT_EQ(ws.progress.processed, 5);  // four installments and the pass that ends
-    EXPECT_EQ(shown.titles, std::vector<std::string>{"Generando Compromisos"});
+    EXPECT_EQ(ws.progress.processed, 5); // four installments and the pass that ends
+    EXPECT_EQ(shown.titles, std::vector<std::string> { "Generando Compromisos" });
 }
 
 TEST_F(ProjectionTest, WithoutInterestTheCommitmentsGoStraightIntoTheCapital)
 {
     // MODALIDAD neither A nor V, or a class without interest: no interest.
-    for (const char* how : {"modalidad", "class"}) {
+    for (const char* how : { "modalidad", "class" }) {
         SCOPED_TRACE(how);
         ws.QLI.clear();
         ws.MSP.I = 12;
@@ -120,21 +122,22 @@ TEST_F(ProjectionTest, WithoutInterestTheCommitmentsGoStraightIntoTheCapital)
         commitment(dmy(15, 1, 2021), 200);
         runProjection(ws);
         // 31.01: the 200 due enter Acum_K$ while SldTtl$ stays 700 for the pass.
-        EXPECT_EQ(lines(), (std::vector<Line>{
-                               {dmy(1, 1, 2021), 300, 0, 0, "!"},
-                               {dmy(15, 1, 2021), 200, 0, 0, " "},
-                               {dmy(31, 1, 2021), 300, 0, 0, " "},
-                               {dmy(2, 3, 2021), 200, 0, 0, " "},
-                           }));
+        EXPECT_EQ(lines(),
+            (std::vector<Line> {
+                { dmy(1, 1, 2021), 300, 0, 0, "!" },
+                { dmy(15, 1, 2021), 200, 0, 0, " " },
+                { dmy(31, 1, 2021), 300, 0, 0, " " },
+                { dmy(2, 3, 2021), 200, 0, 0, " " },
+            }));
     }
 }
 
 TEST_F(ProjectionTest, InterestAboveTheInstallmentSettlesTheWholeBalance)
 {
     withInterest();
-    ws.MSP.Cuota = 5;  // the interest of 10 leaves -5 of capital
+    ws.MSP.Cuota = 5; // the interest of 10 leaves -5 of capital
     runProjection(ws);
-    EXPECT_EQ(lines(), (std::vector<Line>{{dmy(1, 1, 2021), 1000, 10, 0, "!"}}));
+    EXPECT_EQ(lines(), (std::vector<Line> { { dmy(1, 1, 2021), 1000, 10, 0, "!" } }));
 }
 
 TEST_F(ProjectionTest, OpenCommitmentsHoldTheCapitalAtZero)
@@ -142,13 +145,14 @@ TEST_F(ProjectionTest, OpenCommitmentsHoldTheCapitalAtZero)
     withInterest();
     commitment(dmy(1, 3, 2021), 900);
     runProjection(ws);
-    EXPECT_EQ(lines(), (std::vector<Line>{
-                           {dmy(1, 1, 2021), 0, 10, 0, "!"},
-                           {dmy(31, 1, 2021), 0, 10, 0, "!"},
-                           {dmy(1, 3, 2021), 900, 0, 0, " "},
-                           // "A": the 900 due leave the balance before its interest.
-                           {dmy(2, 3, 2021), 100, 1, 0, " "},
-                       }));
+    EXPECT_EQ(lines(),
+        (std::vector<Line> {
+            { dmy(1, 1, 2021), 0, 10, 0, "!" },
+            { dmy(31, 1, 2021), 0, 10, 0, "!" },
+            { dmy(1, 3, 2021), 900, 0, 0, " " },
+            // "A": the 900 due leave the balance before its interest.
+            { dmy(2, 3, 2021), 100, 1, 0, " " },
+        }));
 }
 
 TEST_F(ProjectionTest, HeldInstallmentWithoutInterestAddsNoLineButTheDateMoves)
@@ -157,10 +161,11 @@ TEST_F(ProjectionTest, HeldInstallmentWithoutInterestAddsNoLineButTheDateMoves)
     runProjection(ws);
     // 01.01 and 31.01 carry nothing. On 02.03 the 800 enter the capital and
     // the installment is taken from the pass's balance of 1000, above Saldo$.
-    EXPECT_EQ(lines(), (std::vector<Line>{
-                           {dmy(1, 3, 2021), 800, 0, 0, " "},
-                           {dmy(2, 3, 2021), 300, 0, 0, "!"},
-                       }));
+    EXPECT_EQ(lines(),
+        (std::vector<Line> {
+            { dmy(1, 3, 2021), 800, 0, 0, " " },
+            { dmy(2, 3, 2021), 300, 0, 0, "!" },
+        }));
     EXPECT_TRUE(shown.messages.empty());
 }
 
@@ -187,9 +192,9 @@ TEST_F(ProjectionTest, PayrollFiguresReplaceTheComputedOnes)
     // its period. 31.01 lies in the same period and takes payroll's 250 and 7.
     const std::vector<Line> all = lines();
     ASSERT_GE(all.size(), 3u);
-    EXPECT_EQ(all[0], (Line{dmy(1, 1, 2021), 290, 10, 0, "!"}));
-    EXPECT_EQ(all[1], (Line{dmy(31, 1, 2021), 250, 7, 0, " "}));
-    EXPECT_EQ(all[2].vI, 5);  // 1000 - 540 = 460 at 1 %, rounded half away from zero
+    EXPECT_EQ(all[0], (Line { dmy(1, 1, 2021), 290, 10, 0, "!" }));
+    EXPECT_EQ(all[1], (Line { dmy(31, 1, 2021), 250, 7, 0, " " }));
+    EXPECT_EQ(all[2].vI, 5); // 1000 - 540 = 460 at 1 %, rounded half away from zero
 }
 
 TEST_F(ProjectionTest, ProjectedLineOnALedgerDateIsASecondLine)
@@ -198,8 +203,8 @@ TEST_F(ProjectionTest, ProjectedLineOnALedgerDateIsASecondLine)
     runProjection(ws);
     const std::vector<Line> all = lines();
     ASSERT_GE(all.size(), 3u);
-    EXPECT_EQ(all[1], (Line{dmy(31, 1, 2021), 50, 0, 0, " "}));   // the ledger's line
-    EXPECT_EQ(all[2], (Line{dmy(31, 1, 2021), 300, 0, 0, " "}));  // then the installment
+    EXPECT_EQ(all[1], (Line { dmy(31, 1, 2021), 50, 0, 0, " " })); // the ledger's line
+    EXPECT_EQ(all[2], (Line { dmy(31, 1, 2021), 300, 0, 0, " " })); // then the installment
 }
 
 TEST_F(ProjectionTest, InsurancePerInstallment)
@@ -212,10 +217,11 @@ TEST_F(ProjectionTest, InsurancePerInstallment)
     ws.MSP.Cuota = 600;
     runProjection(ws);
     // (10 / 100 x 1000) x 2 x 1 / 1000 = 0.2 on each installment.
-    EXPECT_EQ(lines(), (std::vector<Line>{
-                           {dmy(1, 1, 2021), 600, 0, 0.2, "!"},
-                           {dmy(31, 1, 2021), 400, 0, 0.2, " "},
-                       }));
+    EXPECT_EQ(lines(),
+        (std::vector<Line> {
+            { dmy(1, 1, 2021), 600, 0, 0.2, "!" },
+            { dmy(31, 1, 2021), 400, 0, 0.2, " " },
+        }));
 }
 
 TEST_F(ProjectionTest, LoanThatCannotEndStopsWithItsMessage)
@@ -226,31 +232,33 @@ TEST_F(ProjectionTest, LoanThatCannotEndStopsWithItsMessage)
     ws.MSP.AMORTIZACION = 256;
     commitment(dmy(1, 6, 2021), 900);
     runProjection(ws);
-    EXPECT_EQ(lines(), (std::vector<Line>{{dmy(1, 6, 2021), 900, 0, 0, " "}}));
+    EXPECT_EQ(lines(), (std::vector<Line> { { dmy(1, 6, 2021), 900, 0, 0, " " } }));
     ASSERT_EQ(shown.messages.size(), 1u);
     EXPECT_EQ(shown.messages[0],
-              "The projection of loan 77 stopped: the installment of 01.01.2021 paid no capital "
-              "and the installment date did not move (0 days for MSP.AMORTIZACION 256), so every "
-              "further installment would be the same. The statement shows the installments "
-              "projected up to there; check the loan's installment (MSP.CUOTA), its days between "
-              "installments (MSP.AMORTIZACION) and its open commitments in LIB.");
+        "The projection of loan 77 stopped: the installment of 01.01.2021 paid no capital "
+        "and the installment date did not move (0 days for MSP.AMORTIZACION 256), so every "
+        "further installment would be the same. The statement shows the installments "
+        "projected up to there; check the loan's installment (MSP.CUOTA), its days between "
+        "installments (MSP.AMORTIZACION) and its open commitments in LIB.");
     const std::vector<std::string> trace = traceLines();
     ASSERT_FALSE(trace.empty());
-    EXPECT_EQ(trace.back(), " PROYECCION DETENIDA F_Ini$ 01.01.2021 Acum_K$ 0 Vlr_Cmp$ 900 "
-                            "Loc:DiaPrd 0");
-    EXPECT_EQ(ws.progress.processed, 2);  // the ledger row and one pass
+    EXPECT_EQ(trace.back(),
+        " PROYECCION DETENIDA F_Ini$ 01.01.2021 Acum_K$ 0 Vlr_Cmp$ 900 "
+        "Loc:DiaPrd 0");
+    EXPECT_EQ(ws.progress.processed, 2); // the ledger row and one pass
 }
 
 TEST_F(ProjectionTest, StandingDateWithCapitalPaidStillEnds)
 {
     ws.MSP.AMORTIZACION = 256;
     runProjection(ws);
-    EXPECT_EQ(lines(), (std::vector<Line>{
-                           {dmy(1, 1, 2021), 300, 0, 0, "!"},
-                           {dmy(1, 1, 2021), 300, 0, 0, " "},
-                           {dmy(1, 1, 2021), 300, 0, 0, " "},
-                           {dmy(1, 1, 2021), 100, 0, 0, " "},
-                       }));
+    EXPECT_EQ(lines(),
+        (std::vector<Line> {
+            { dmy(1, 1, 2021), 300, 0, 0, "!" },
+            { dmy(1, 1, 2021), 300, 0, 0, " " },
+            { dmy(1, 1, 2021), 300, 0, 0, " " },
+            { dmy(1, 1, 2021), 100, 0, 0, " " },
+        }));
     EXPECT_TRUE(shown.messages.empty());
 }
 
@@ -260,14 +268,15 @@ TEST_F(ProjectionTest, InstallmentDatesBeyondTheCalendarStop)
     ws.MSP.Cuota = 100;
     runProjection(ws);
     // 01.10.2074 + 30 days is past 11.10.2074, the last five-digit serial.
-    EXPECT_EQ(lines(), (std::vector<Line>{
-                           {dmy(1, 9, 2074), 100, 0, 0, "!"},
-                           {dmy(1, 10, 2074), 100, 0, 0, " "},
-                       }));
+    EXPECT_EQ(lines(),
+        (std::vector<Line> {
+            { dmy(1, 9, 2074), 100, 0, 0, "!" },
+            { dmy(1, 10, 2074), 100, 0, 0, " " },
+        }));
     ASSERT_EQ(shown.messages.size(), 1u);
     EXPECT_NE(shown.messages[0].find("after the installment of 01.10.2074 the next installment "
                                      "date lies beyond 11.10.2074"),
-              std::string::npos)
+        std::string::npos)
         << shown.messages[0];
     EXPECT_NE(shown.messages[0].find("with 800 still to pay"), std::string::npos)
         << shown.messages[0];
@@ -289,7 +298,7 @@ TEST_F(ProjectionTest, LoanWithoutFirstInstallmentDateStops)
     EXPECT_EQ(lines().size(), 1u);
     ASSERT_EQ(shown.messages.size(), 1u);
     EXPECT_NE(shown.messages[0].find("its first installment date (MSP.F_INICIO) is empty"),
-              std::string::npos)
+        std::string::npos)
         << shown.messages[0];
 }
 
@@ -385,23 +394,24 @@ TEST_P(WholeTraceTest, SmallLoan)
     for (size_t i = 0; i < std::max(expected.size(), actual.size()); ++i) {
         SCOPED_TRACE("trace line " + std::to_string(i + 1));
         EXPECT_EQ(i < actual.size() ? actual[i] : "(missing)",
-                  i < expected.size() ? expected[i] : "(extra)");
+            i < expected.size() ? expected[i] : "(extra)");
     }
-    EXPECT_EQ(lines(), (std::vector<Line>{
-                           {dmy(1, 1, 2021), 390, 10, 0.1, "!"},
-                           {dmy(15, 1, 2021), 100, 0, 0, " "},
-                           {dmy(1, 2, 2021), 395, 5, 0.1, " "},
-                           {dmy(1, 3, 2021), 115, 9, 0.1, " "},
-                       }));
+    EXPECT_EQ(lines(),
+        (std::vector<Line> {
+            { dmy(1, 1, 2021), 390, 10, 0.1, "!" },
+            { dmy(15, 1, 2021), 100, 0, 0, " " },
+            { dmy(1, 2, 2021), 395, 5, 0.1, " " },
+            { dmy(1, 3, 2021), 115, 9, 0.1, " " },
+        }));
     EXPECT_TRUE(shown.messages.empty());
     EXPECT_TRUE(shown.stops.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, WholeTraceTest,
-                         ::testing::Values(Backend::Sqlite, Backend::Postgres),
-                         [](const ::testing::TestParamInfo<Backend>& info) {
-                             return std::string(backendName(info.param));
-                         });
+    ::testing::Values(Backend::Sqlite, Backend::Postgres),
+    [](const ::testing::TestParamInfo<Backend>& info) {
+        return std::string(backendName(info.param));
+    });
 
-}  // namespace
-}  // namespace tavro::test
+} // namespace
+} // namespace tavro::test

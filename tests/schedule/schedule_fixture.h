@@ -44,8 +44,8 @@ protected:
         if (backend() == Backend::Postgres && pgUri().empty())
             GTEST_SKIP() << db->skipReason();
         ASSERT_TRUE(db->available()) << db->skipReason();
-        platform::installUi(std::make_unique<RecordingUi>(platform::DestinationChoice{}, true,
-                                                          shown));
+        platform::installUi(
+            std::make_unique<RecordingUi>(platform::DestinationChoice {}, true, shown));
         host::clearRecord(state.MSP);
         host::clearRecord(state.LIB);
         host::clearRecord(state.CMP);
@@ -89,8 +89,8 @@ protected:
 
     // A ledger row of loan E1/77 with the codes that decide what it fills.
     static host::LIBRecord ledgerRow(int32_t fecha, const std::string& tpCuota,
-                                     const std::string& tpCpto, double valor,
-                                     double acumPag = 0, const std::string& cptoAsoc = "K01")
+        const std::string& tpCpto, double valor, double acumPag = 0,
+        const std::string& cptoAsoc = "K01")
     {
         host::LIBRecord r = ledgerRecord("E1", "77", fecha, valor);
         r.TP_CUOTA = tpCuota;
@@ -103,7 +103,7 @@ protected:
     std::unique_ptr<TempDatabase> db;
     RecordingUi::Shared shown;
     host::ThreadState state;
-    WorkingStorage ws{state};
+    WorkingStorage ws { state };
 };
 
-}  // namespace tavro::test
+} // namespace tavro::test

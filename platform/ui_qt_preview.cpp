@@ -31,6 +31,7 @@ namespace {
 
 constexpr double kScreenInch = 96.0; // pixels per inch at 100 %
 constexpr double kMinScale = 0.25;
+constexpr double kFitMinScale = 0.05;
 constexpr double kMaxScale = 4.0;
 constexpr double kZoomStep = 1.25;
 constexpr int kLetterWidth = 8500; // thousandths of an inch, when a page gives none
@@ -60,12 +61,14 @@ public:
         }
         m_inches = QSizeF(width / 1000.0, height / 1000.0);
         setProperty("pageFile", file);
+        setProperty("pageError", QString());
         resizeToScale();
         update();
     }
-    void setScale(double scale)
+    // The whole page may need less than the smallest zoom step.
+    void setScale(double scale, double smallest = kMinScale)
     {
-        m_scale = std::clamp(scale, kMinScale, kMaxScale);
+        m_scale = std::clamp(scale, std::min(smallest, kMinScale), kMaxScale);
         resizeToScale();
         update();
     }
@@ -88,6 +91,7 @@ protected:
         std::string error;
         if (!playWmf(m_file.toStdString(), painter, QRectF(rect()), error)) {
             m_error = QString::fromUtf8(error);
+            setProperty("pageError", m_error);
             painter.setClipping(false);
             painter.fillRect(rect(), Qt::white);
             painter.setPen(QColor(0xb0, 0, 0));
@@ -175,6 +179,7 @@ public:
         m_view = new PageView(m_scroll);
         m_view->setEmptyText(QStringLiteral("The statement has no pages to show."));
         m_scroll->setWidget(m_view);
+        m_scroll->viewport()->installEventFilter(this);
 
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -193,11 +198,12 @@ public:
     }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override
+    // The whole page follows the room the page area has, however it changes.
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        QDialog::resizeEvent(event);
-        if (m_fitting)
+        if (watched == m_scroll->viewport() && event->type() == QEvent::Resize && m_fitting)
             fitPage();
+        return QDialog::eventFilter(watched, event);
     }
 
 private:
@@ -234,7 +240,7 @@ private:
     void zoomTo(double scale)
     {
         m_fitting = false;
-        m_view->setScale(scale);
+        m_view->setScale(scale, std::min(kMinScale, m_view->scale()));
         showScale();
     }
     void fitPage()
@@ -243,7 +249,7 @@ private:
         const QSizeF inches = m_view->inches();
         const double scale = std::min(room.width() / (inches.width() * kScreenInch),
             room.height() / (inches.height() * kScreenInch));
-        m_view->setScale(scale);
+        m_view->setScale(scale, kFitMinScale);
         showScale();
     }
     void showScale()

@@ -53,7 +53,8 @@ void searchCalendar(WorkingStorage& ws, host::Table<host::CPRRecord>& table)
 // The same search over the rows the statement gave earlier in the call. The
 // CPR buffer ends as the reads would leave it: on the period found, or on
 // the last row read.
-void searchCachedCalendar(WorkingStorage& ws, const PayrollCalendarCache::Result& result)
+void searchCachedCalendar(
+    WorkingStorage& ws, PayrollCalendarCache& cache, const PayrollCalendarCache::Result& result)
 {
     for (const host::CPRRecord& period : result.rows) {
         if (contains(period, ws.regs->F_Ini)) {
@@ -64,7 +65,8 @@ void searchCachedCalendar(WorkingStorage& ws, const PayrollCalendarCache::Result
     }
     if (!result.rows.empty())
         ws.CPR = result.rows.back();
-    reportUnreadableRow(result.end);
+    if (result.end.kind == Kind::BadValue && cache.reported.insert(result.end.text).second)
+        reportUnreadableRow(result.end);
 }
 
 std::string cut(const std::string& text, int width)
@@ -94,7 +96,7 @@ void lookUpPayrollPeriod(WorkingStorage& ws, PayrollCalendarCache* cache)
     if (cache) {
         auto known = cache->results.find(statement);
         if (known != cache->results.end()) {
-            searchCachedCalendar(ws, known->second);
+            searchCachedCalendar(ws, *cache, known->second);
             return;
         }
     }
@@ -116,7 +118,7 @@ void lookUpPayrollPeriod(WorkingStorage& ws, PayrollCalendarCache* cache)
     while (table.next())
         result.rows.push_back(ws.CPR);
     result.end = table.error();
-    searchCachedCalendar(ws, result);
+    searchCachedCalendar(ws, *cache, result);
 }
 
 void lookUpPayrollPayment(WorkingStorage& ws, PayrollCalendarCache* cache)

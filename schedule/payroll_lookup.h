@@ -11,6 +11,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace tavro::schedule {
@@ -20,12 +21,15 @@ namespace tavro::schedule {
 // a year, and the tables do not change during the call, so it is run once per
 // text. The rows are kept in the order the statement gave them, with the way
 // the reading ended (the end of the result, or a read error after the rows).
+// A row that cannot be read is reported once in the call, not at every
+// installment that reaches it.
 struct PayrollCalendarCache {
     struct Result {
         std::vector<host::CPRRecord> rows;
         host::TableError end;
     };
     std::unordered_map<std::string, Result> results;
+    std::unordered_set<std::string> reported; // texts of the read errors already shown
 };
 
 // The CPR statement for the payroll type and class of EMP from year AnoIni$.

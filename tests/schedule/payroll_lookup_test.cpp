@@ -216,6 +216,8 @@ TEST_P(PayrollLookupTest, UnreadableCalendarRowIsAStopMessage)
     EXPECT_EQ(lookUp(dmy(10, 3, 2021)), kNone);
     EXPECT_EQ(lookUp(dmy(10, 3, 2021), &cache), kNone);
     EXPECT_EQ(lookUp(dmy(10, 1, 2021), &cache), (Found { "2021", "01", "01", 0, 0, 0 }));
+    // Within one call the row is reported once, whichever dates reach it.
+    EXPECT_EQ(lookUp(dmy(11, 3, 2021), &cache), kNone);
     ASSERT_EQ(shown.stops.size(), 2u);
     EXPECT_EQ(shown.stops[0], shown.stops[1]);
     EXPECT_NE(shown.stops[0].find("CPR.F_FINAL"), std::string::npos) << shown.stops[0];

@@ -224,6 +224,23 @@ TEST_F(ProjectionTest, InsurancePerInstallment)
         }));
 }
 
+TEST_F(ProjectionTest, CommitmentsThatUseUpTheBalanceCarryNoPremium)
+{
+    withInterest();
+    ws.CMP.CPTO_SEG = "SEG";
+    ws.MSP.FACTOR = 10;
+    ws.TNM.SEG_MULT_A = 1;
+    ws.TNM.SEG_MULT_B = 1;
+    ws.TNM.SEG_DIVISOR = 1;
+    // Due on the first installment: "A" takes the 1000 off the balance
+    // before the interest, leaving nothing to insure or to pay.
+    commitment(dmy(1, 1, 2021), 1000);
+    runProjection(ws);
+    EXPECT_EQ(lines(), (std::vector<Line> { { dmy(1, 1, 2021), 1000, 0, 0, " " } }));
+    EXPECT_EQ(ws.regs->VlrSeg, 0);
+    EXPECT_EQ(ws.regs->Acum_K, 1000);
+}
+
 TEST_F(ProjectionTest, LoanThatCannotEndStopsWithItsMessage)
 {
     // 256 days are 0 in the byte: the date stands, and the open commitment

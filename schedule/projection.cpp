@@ -45,16 +45,15 @@ std::string stallMessage(const WorkingStorage& ws, Stall stall, double passDate)
         break;
     case Stall::NoProgress:
         why = "the installment of " + date(passDate)
-            + " paid no capital and the installment date"
-              " did not move ("
-            + whole(ws.LOC.DIAPRD) + " days for MSP.AMORTIZACION " + whole(ws.MSP.AMORTIZACION)
+            + " paid no capital and the installment date did not move (" + whole(ws.LOC.DIAPRD)
+            + " days for MSP.AMORTIZACION " + whole(ws.MSP.AMORTIZACION)
             + "), so every further installment would be the same";
         break;
     case Stall::BeyondCalendar:
     case Stall::None:
         why = "after the installment of " + date(passDate)
-            + " the next installment date lies "
-              "beyond 11.10.2074, the last date of the calendar, with "
+            + " the next installment date lies beyond 11.10.2074, the last date of the calendar,"
+              " with "
             + real(ws.MSP.VALOR - r.Acum_K) + " still to pay";
         break;
     }

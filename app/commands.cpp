@@ -17,6 +17,7 @@
 #include <QSqlQuery>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -63,6 +64,25 @@ const std::set<std::string> kChoiceFlags = {"landscape", "no-choice"};
 void fail(const std::string& message)
 {
     std::fprintf(stderr, "tavro: %s\n", message.c_str());
+}
+
+// Parses a command's words. False when the command is already done: a bad
+// option (exitCode 1, with the error) or --help (exitCode 0, with the help).
+bool parseCommand(Options& o, const std::vector<std::string>& words, const std::string& help,
+                  int& exitCode)
+{
+    std::string error;
+    if (!o.parse(words, error)) {
+        fail(error);
+        exitCode = kExitFailure;
+        return false;
+    }
+    if (o.has("help")) {
+        std::fputs(help.c_str(), stdout);
+        exitCode = 0;
+        return false;
+    }
+    return true;
 }
 
 bool needDb(const Options& o)
@@ -267,17 +287,11 @@ int statementCommand(const std::vector<std::string>& words, int argc, char** arg
     flags.insert("help");
     Options o(valued, flags);
     std::string error;
-    if (!o.parse(words, error)) {
-        fail(error);
-        return kExitFailure;
-    }
-    if (o.has("help")) {
-        std::printf("tavro statement --db DB --employee CODE --loan NUMBER [choices]\n"
+    int exitCode = 0;
+    if (!parseCommand(o, words, std::string("tavro statement --db DB --employee CODE --loan NUMBER [choices]\n"
                     "Prints the statement of one loan and ends with GLOBALRESPONSE=1 (exit 0)\n"
-                    "or GLOBALRESPONSE=2 when it ended early (exit 2).\n\n%s",
-                    kChoiceHelp);
-        return 0;
-    }
+                    "or GLOBALRESPONSE=2 when it ended early (exit 2).\n\n") + kChoiceHelp, exitCode))
+        return exitCode;
     if (!needDb(o))
         return kExitFailure;
     if (o.value("employee").empty() || o.value("loan").empty()) {
@@ -338,17 +352,12 @@ int initCommand(const std::vector<std::string>& words)
 {
     Options o({"db"}, {"demo", "force", "help"});
     std::string error;
-    if (!o.parse(words, error)) {
-        fail(error);
-        return kExitFailure;
-    }
-    if (o.has("help")) {
-        std::printf("tavro init --db DB [--demo] [--force]\n"
+    int exitCode = 0;
+    if (!parseCommand(o, words, "tavro init --db DB [--demo] [--force]\n"
                     "Creates the host tables that are missing. --demo adds the demo company;\n"
                     "on a database that already holds loans it refuses unless --force is given,\n"
-                    "which first empties every host table.\n");
-        return 0;
-    }
+                    "which first empties every host table.\n", exitCode))
+        return exitCode;
     if (!needDb(o) || !openDb(o))
         return kExitFailure;
     if (!host::createSchema(error)) {
@@ -382,17 +391,12 @@ int traceCommand(const std::vector<std::string>& words)
 {
     Options o({"db"}, {"clear", "help"});
     std::string error;
-    if (!o.parse(words, error)) {
-        fail(error);
-        return kExitFailure;
-    }
-    if (o.has("help")) {
-        std::printf("tavro trace --db DB [--clear]\n"
+    int exitCode = 0;
+    if (!parseCommand(o, words, "tavro trace --db DB [--clear]\n"
                     "Prints the trace rows (RRU) in the order they were written, or empties them.\n"
                     "The trace is written while the system variable Tavro:Debug is nonzero:\n"
-                    "  tavro var --db DB Tavro:Debug 1\n");
-        return 0;
-    }
+                    "  tavro var --db DB Tavro:Debug 1\n", exitCode))
+        return exitCode;
     if (!needDb(o) || !openDb(o))
         return kExitFailure;
     if (o.has("clear")) {
@@ -453,6 +457,27 @@ int varCommand(const std::vector<std::string>& words)
     return 0;
 }
 
+// The loans of MSP (of the employee given with --employee), in key order.
+bool readLoans(const Options& o, std::vector<host::MSPRecord>& loans)
+{
+    host::ThreadState& t = host::threadState();
+    std::string sql = "SELECT * FROM MSP";
+    if (o.has("employee"))
+        sql += " WHERE EMPLEADO = " + host::FNSQLFMT(o.value("employee"));
+    sql += " ORDER BY EMPLEADO, N_PRESTAMO";
+    if (!t.MSPTable.setSql(sql)) {
+        fail("reading MSP failed: " + t.MSPTable.error().text + " " + t.MSPTable.error().driverMessage);
+        return false;
+    }
+    while (t.MSPTable.next())
+        loans.push_back(t.MSP);
+    if (!t.MSPTable.error().ok()) {
+        fail(t.MSPTable.error().text);
+        return false;
+    }
+    return true;
+}
+
 // One child process per loan, at most jobs at once.
 int batchCommand(const std::vector<std::string>& words, char** argv)
 {
@@ -462,18 +487,12 @@ int batchCommand(const std::vector<std::string>& words, char** argv)
     flags.insert("help");
     Options o(valued, flags);
     std::string error;
-    if (!o.parse(words, error)) {
-        fail(error);
-        return kExitFailure;
-    }
-    if (o.has("help")) {
-        std::printf("tavro batch --db DB [--employee CODE] --out DIR [--jobs N] [choices]\n"
+    int exitCode = 0;
+    if (!parseCommand(o, words, std::string("tavro batch --db DB [--employee CODE] --out DIR [--jobs N] [choices]\n"
                     "Prints the statement of every loan (of one employee) into DIR as\n"
                     "EMPLOYEE-LOAN.pdf, N statements at a time, and lists each loan with its\n"
-                    "GLOBALRESPONSE. Exit 0 when every statement was produced, 2 otherwise.\n\n%s",
-                    kChoiceHelp);
-        return 0;
-    }
+                    "GLOBALRESPONSE. Exit 0 when every statement was produced, 2 otherwise.\n\n") + kChoiceHelp, exitCode))
+        return exitCode;
     if (!needDb(o))
         return kExitFailure;
     const std::string out = o.value("out");
@@ -492,22 +511,9 @@ int batchCommand(const std::vector<std::string>& words, char** argv)
     }
     if (!openDb(o))
         return kExitFailure;
-    host::ThreadState& t = host::threadState();
-    std::string sql = "SELECT * FROM MSP";
-    if (o.has("employee"))
-        sql += " WHERE EMPLEADO = " + host::FNSQLFMT(o.value("employee"));
-    sql += " ORDER BY EMPLEADO, N_PRESTAMO";
-    if (!t.MSPTable.setSql(sql)) {
-        fail("reading MSP failed: " + t.MSPTable.error().text + " " + t.MSPTable.error().driverMessage);
+    std::vector<host::MSPRecord> loans;
+    if (!readLoans(o, loans))
         return kExitFailure;
-    }
-    std::vector<std::pair<std::string, std::string>> loans;
-    while (t.MSPTable.next())
-        loans.emplace_back(t.MSP.EMPLEADO, t.MSP.N_PRESTAMO);
-    if (!t.MSPTable.error().ok()) {
-        fail(t.MSPTable.error().text);
-        return kExitFailure;
-    }
 
     // Every choice is handed on; the destination of each statement is its own PDF.
     std::vector<std::string> passOn;
@@ -531,10 +537,26 @@ int batchCommand(const std::vector<std::string>& words, char** argv)
         for (size_t i = 0; i < running.size(); ++i) {
             if (running[i].pid == pid) {
                 results[running[i].index] = WIFEXITED(status) ? WEXITSTATUS(status) : kExitFailure;
-                const auto& [e, l] = loans[running[i].index];
+                const std::string& e = loans[running[i].index].EMPLEADO;
+                const std::string& l = loans[running[i].index].N_PRESTAMO;
                 const int code = results[running[i].index];
                 std::printf("%s %s %s\n", e.c_str(), l.c_str(),
                             code == 0 ? "GLOBALRESPONSE=1" : code == 2 ? "GLOBALRESPONSE=2" : "failed");
+                // What the statement said, indented under its loan; an empty log goes.
+                const std::string log = out + "/" + e + "-" + l + ".log";
+                if (FILE* f = std::fopen(log.c_str(), "r")) {
+                    char text[1024];
+                    bool any = false;
+                    while (std::fgets(text, sizeof text, f)) {
+                        if (std::strncmp(text, "QStandardPaths:", 15) == 0)
+                            continue;
+                        std::printf("    %s", text);
+                        any = true;
+                    }
+                    std::fclose(f);
+                    if (!any)
+                        std::remove(log.c_str());
+                }
                 std::fflush(stdout);
                 running.erase(running.begin() + static_cast<long>(i));
                 break;
@@ -544,7 +566,8 @@ int batchCommand(const std::vector<std::string>& words, char** argv)
     const std::string self = selfDirectory() + "/tavro";
     while (next < loans.size() || !running.empty()) {
         if (next < loans.size() && static_cast<int>(running.size()) < jobs) {
-            const auto& [e, l] = loans[next];
+            const std::string& e = loans[next].EMPLEADO;
+            const std::string& l = loans[next].N_PRESTAMO;
             std::vector<std::string> args = {self, "statement", "--db", o.value("db"), "--employee", e,
                                              "--loan", l, "--destination", "Disco", "--file",
                                              out + "/" + e + "-" + l + ".pdf"};
@@ -553,9 +576,18 @@ int batchCommand(const std::vector<std::string>& words, char** argv)
             for (auto& a : args)
                 cargs.push_back(a.data());
             cargs.push_back(nullptr);
+            // Each statement's messages go to its own log beside its PDF.
+            const std::string log = out + "/" + e + "-" + l + ".log";
+            posix_spawn_file_actions_t files;
+            posix_spawn_file_actions_init(&files);
+            posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+            posix_spawn_file_actions_addopen(&files, STDERR_FILENO, log.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
             pid_t pid = 0;
-            if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, cargs.data(), environ) != 0) {
-                fail("cannot start " + self);
+            const int spawned = posix_spawn(&pid, self.c_str(), &files, nullptr, cargs.data(), environ);
+            posix_spawn_file_actions_destroy(&files);
+            if (spawned != 0) {
+                fail("cannot start " + self + ": " + std::strerror(spawned));
                 return kExitFailure;
             }
             running.push_back({pid, next});
@@ -575,35 +607,20 @@ int loansCommand(const std::vector<std::string>& words)
 {
     Options o({"db", "employee"}, {"help"});
     std::string error;
-    if (!o.parse(words, error)) {
-        fail(error);
-        return kExitFailure;
-    }
-    if (o.has("help")) {
-        std::printf("tavro loans --db DB [--employee CODE]\n"
+    int exitCode = 0;
+    if (!parseCommand(o, words, "tavro loans --db DB [--employee CODE]\n"
                     "Lists the loans of the MSP table (of one employee): employee, loan, class,\n"
-                    "value and description.\n");
-        return 0;
-    }
+                    "value and description.\n", exitCode))
+        return exitCode;
     if (!needDb(o) || !openDb(o))
         return kExitFailure;
-    host::ThreadState& t = host::threadState();
-    std::string sql = "SELECT * FROM MSP";
-    if (o.has("employee"))
-        sql += " WHERE EMPLEADO = " + host::FNSQLFMT(o.value("employee"));
-    sql += " ORDER BY EMPLEADO, N_PRESTAMO";
-    if (!t.MSPTable.setSql(sql)) {
-        fail("reading MSP failed: " + t.MSPTable.error().text + " " + t.MSPTable.error().driverMessage);
+    std::vector<host::MSPRecord> loans;
+    if (!readLoans(o, loans))
         return kExitFailure;
-    }
-    while (t.MSPTable.next())
-        std::printf("%-20s %-12s %-4s %15s  %s\n", t.MSP.EMPLEADO.c_str(), t.MSP.N_PRESTAMO.c_str(),
-                    t.MSP.CLASE_PRE.c_str(), platform::formatNumber(t.MSP.VALOR, "n15.2").c_str(),
-                    t.MSP.DESCRIPCION.c_str());
-    if (!t.MSPTable.error().ok()) {
-        fail(t.MSPTable.error().text);
-        return kExitFailure;
-    }
+    for (const host::MSPRecord& m : loans)
+        std::printf("%-20s %-12s %-4s %15s  %s\n", m.EMPLEADO.c_str(), m.N_PRESTAMO.c_str(),
+                    m.CLASE_PRE.c_str(), platform::formatNumber(m.VALOR, "n15.2").c_str(),
+                    m.DESCRIPCION.c_str());
     return 0;
 }
 

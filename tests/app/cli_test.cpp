@@ -1,0 +1,202 @@
+// The tavro host application run as a user runs it, on the demo company.
+#include "support/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace tavro::test {
+namespace {
+
+struct Outcome {
+    int exit = -1;
+    std::string out;   // standard output and standard error together
+};
+
+std::string quote(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+Outcome tavro(const std::vector<std::string>& args)
+{
+    std::string cmd = quote(std::string(std::getenv("TAVRO_BUILD_DIR")) + "/bin/tavro");
+    for (const auto& a : args)
+        cmd += " " + quote(a);
+    cmd += " 2>&1";
+    Outcome r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p)
+        return r;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
+        r.out.append(buffer, n);
+    const int status = pclose(p);
+    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::string pdfText(const std::string& pdf)
+{
+    Outcome r;
+    FILE* p = popen(("pdftotext -layout " + quote(pdf) + " - 2>&1").c_str(), "r");
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
+        r.out.append(buffer, n);
+    pclose(p);
+    return r.out;
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir = new TempDir;
+        db = dir->file("demo.db");
+        const Outcome init = tavro({"init", "--db", db, "--demo"});
+        ASSERT_EQ(init.exit, 0) << init.out;
+    }
+    static void TearDownTestSuite()
+    {
+        delete dir;
+        dir = nullptr;
+    }
+    static TempDir* dir;
+    static std::string db;
+};
+TempDir* CliTest::dir = nullptr;
+std::string CliTest::db;
+
+TEST_F(CliTest, EachDemoLoanEndsWithItsResponseAndMessage)
+{
+    struct Case {
+        const char* employee;
+        const char* loan;
+        int exit;
+        const char* message;  // on standard error; nullptr: none
+    } cases[] = {
+        {"1020304050", "1001", 0, nullptr},
+        {"1032456789", "5001", 0, nullptr},  // payment form missing: no error
+        {"52789456", "9001", 2, "Clase de Prestamo no encontrado"},
+        {"11111111", "9002", 2, "Empleado no localizado"},
+        {"71234567", "9003", 2, "Tipo de nomina no localizado"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.employee) + "/" + c.loan);
+        const std::string pdf = dir->file(std::string(c.loan) + ".pdf");
+        const Outcome r = tavro({"statement", "--db", db, "--employee", c.employee, "--loan", c.loan,
+                             "--destination", "Disco", "--file", pdf});
+        EXPECT_EQ(r.exit, c.exit) << r.out;
+        EXPECT_NE(r.out.find("GLOBALRESPONSE=" + std::to_string(c.exit == 0 ? 1 : 2)), std::string::npos)
+            << r.out;
+        if (c.message)
+            EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        // A statement is written only when it was produced.
+        EXPECT_EQ(std::ifstream(pdf).good(), c.exit == 0);
+    }
+}
+
+TEST_F(CliTest, DiscoWritesTheWholeStatementIntoThePdf)
+{
+    const std::string pdf = dir->file("disco.pdf");
+    const Outcome r = tavro({"statement", "--db", db, "--employee", "80123987", "--loan", "4001",
+                         "--destination", "Disco", "--file", pdf, "--company", "Lacteos del Norte",
+                         "--user", "nomina1"});
+    ASSERT_EQ(r.exit, 0) << r.out;
+    const std::string text = pdfText(pdf);
+    for (const char* expected : {"Lacteos del Norte", "Impresion de Libranzas", "nomina1",
+                                 "HERNANDEZ GOMEZ JORGE ELIECER", "Consolidacion de deudas",
+                                 "Pagina", "Totales ..", "Señores", "crédito"}) {
+        SCOPED_TRACE(expected);
+        EXPECT_NE(text.find(expected), std::string::npos);
+    }
+    // The long loan's lines fill the first two pages (38 and 50 lines at
+    // most) and the closing band goes on to a third.
+    size_t pages = 0;
+    for (size_t at = text.find('\f'); at != std::string::npos; at = text.find('\f', at + 1))
+        ++pages;
+    EXPECT_EQ(pages, 3u);
+}
+
+TEST_F(CliTest, NoChoiceAndClosedPreviewWriteNothing)
+{
+    const std::string pdf = dir->file("none.pdf");
+    Outcome r = tavro({"statement", "--db", db, "--employee", "1020304050", "--loan", "1001",
+                   "--destination", "Disco", "--file", pdf, "--no-choice"});
+    EXPECT_EQ(r.exit, 2) << r.out;
+    EXPECT_NE(r.out.find("GLOBALRESPONSE=2"), std::string::npos);
+    r = tavro({"statement", "--db", db, "--employee", "1020304050", "--loan", "1001",
+               "--destination", "Disco", "--file", pdf, "--preview", "close"});
+    EXPECT_EQ(r.exit, 0) << r.out;
+    EXPECT_NE(r.out.find("GLOBALRESPONSE=1"), std::string::npos);
+    EXPECT_FALSE(std::ifstream(pdf).good());
+}
+
+TEST_F(CliTest, MetaFileWritesNumberedPagesAndTheIndex)
+{
+    const std::string stem = dir->file("LIBRANZA");
+    const Outcome r = tavro({"statement", "--db", db, "--employee", "80123987", "--loan", "4001",
+                         "--destination", "MetaFile", "--file", stem, "--preview", "close"});
+    ASSERT_EQ(r.exit, 0) << r.out;
+    std::ifstream index(stem + ".wsy");
+    std::stringstream lines;
+    lines << index.rdbuf();
+    EXPECT_EQ(lines.str(), "#REPORT,AT(354,1604,7781,8875),PAPER(256,8500,11000)#DETAIL,AT(,,,240)\r\n" +
+                               stem + "001.wmf\r\n" + stem + "002.wmf\r\n" + stem + "003.wmf\r\n");
+    EXPECT_TRUE(std::ifstream(stem + "003.wmf").good());
+}
+
+TEST_F(CliTest, TraceAndVariablesThroughTheApplication)
+{
+    ASSERT_EQ(tavro({"var", "--db", db, "Tavro:Debug", "1"}).exit, 0);
+    Outcome r = tavro({"var", "--db", db, "Tavro:Debug"});
+    EXPECT_EQ(r.out, "1\n");
+    ASSERT_EQ(tavro({"trace", "--db", db, "--clear"}).exit, 0);
+    r = tavro({"statement", "--db", db, "--employee", "1020304050", "--loan", "1002", "--preview", "close"});
+    ASSERT_EQ(r.exit, 0) << r.out;
+    r = tavro({"trace", "--db", db});
+    EXPECT_EQ(r.out.rfind("FILTRADO LIB SELECT * FROM LIB  WHERE  LIB.EMPLEADO = '1020304050' AND  "
+                          "LIB.N_PRESTAMO = '1002' ORDER BY LIB.FECHA\n", 0), 0u)
+        << r.out.substr(0, 300);
+    EXPECT_NE(r.out.find(" F_Ini$ 16.08.2026 SldTtl$ 1200000"), std::string::npos);
+    ASSERT_EQ(tavro({"var", "--db", db, "Tavro:Debug", "0"}).exit, 0);
+}
+
+TEST_F(CliTest, BadRequestsSayWhatToDo)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"statement", "--db", "x.db"}, "--employee and --loan are required"},
+        {{"statement", "--employee", "1", "--loan", "2"}, "--db is required"},
+        {{"statement", "--db", "", "--employee", "1020304050", "--loan", "4711"}, "--db is required"},
+        {{"statement", "--db", db, "--employee", "1020304050", "--loan", "4711"}, "is not in the MSP table"},
+        {{"statement", "--db", db, "--employee", "1", "--loan", "2", "--copies", "0"}, "--copies takes"},
+        {{"statement", "--db", db, "--employee", "1", "--loan", "2", "--preview", "maybe"}, "--preview takes"},
+        {{"statement", "--db", db, "--employee", "1", "--loan", "2", "--destination", "Disco"}, "needs --file"},
+        {{"statement", "--db", db, "--employee", "1", "--loan", "2", "--font", "Arial"}, "--font takes"},
+        {{"statement", "--db", db, "--bogus"}, "unknown option --bogus"},
+        {{"init", "--db", db, "--demo"}, "already holds"},
+        {{"frobnicate"}, "unknown command"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        const Outcome r = tavro(c.args);
+        EXPECT_EQ(r.exit, 1) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    }
+}
+
+}  // namespace
+}  // namespace tavro::test

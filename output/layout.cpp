@@ -293,10 +293,10 @@ private:
         }
         if (f.count("font")) {
             std::string fontText;
-            platform::FontSpec spec;
-            if (!need(r, f, "font", fontText) || !font(r, fontText, spec))
+            platform::FontSpec fontSpec;
+            if (!need(r, f, "font", fontText) || !font(r, fontText, fontSpec))
                 return false;
-            b.font = spec;
+            b.font = fontSpec;
         }
         m_out.report.bands.push_back(std::move(b));
         return true;
@@ -392,10 +392,10 @@ private:
         }
         if (f.count("font")) {
             std::string fontText;
-            platform::FontSpec spec;
-            if (!need(r, f, "font", fontText) || !font(r, fontText, spec))
+            platform::FontSpec fontSpec;
+            if (!need(r, f, "font", fontText) || !font(r, fontText, fontSpec))
                 return false;
-            c.font = spec;
+            c.font = fontSpec;
         }
         if (f.count("flag")) {
             if (f["flag"])

@@ -15,10 +15,10 @@ namespace {
 // would be rounded by the font engine).
 constexpr double kUnitsPerInch = 1440.0;
 
-QFont measuringFont(const FontSpec& spec)
+QFont measuringFont(const FontSpec& fontSpec)
 {
-    QFont font = qtFont(spec);
-    font.setPixelSize(int(std::lround((spec.points > 0 ? spec.points : 8) * kUnitsPerInch / 72.0)));
+    QFont font = qtFont(fontSpec);
+    font.setPixelSize(int(std::lround((fontSpec.points > 0 ? fontSpec.points : 8) * kUnitsPerInch / 72.0)));
     return font;
 }
 
@@ -52,15 +52,15 @@ QStringList fontFamilies(const std::string& face)
     return families;
 }
 
-QFont qtFont(const FontSpec& spec)
+QFont qtFont(const FontSpec& fontSpec)
 {
     QFont font;
-    font.setFamilies(fontFamilies(spec.face));
-    font.setPointSizeF(spec.points > 0 ? spec.points : 8);
-    font.setWeight(QFont::Weight(std::clamp(spec.weight > 0 ? spec.weight : 400, 1, 1000)));
-    font.setItalic(spec.italic);
-    font.setUnderline(spec.underline);
-    font.setStrikeOut(spec.strikeout);
+    font.setFamilies(fontFamilies(fontSpec.face));
+    font.setPointSizeF(fontSpec.points > 0 ? fontSpec.points : 8);
+    font.setWeight(QFont::Weight(std::clamp(fontSpec.weight > 0 ? fontSpec.weight : 400, 1, 1000)));
+    font.setItalic(fontSpec.italic);
+    font.setUnderline(fontSpec.underline);
+    font.setStrikeOut(fontSpec.strikeout);
     font.setKerning(false);
     font.setHintingPreference(QFont::PreferNoHinting);
     return font;

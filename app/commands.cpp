@@ -9,6 +9,7 @@
 #include "host/thread_state.h"
 #include "platform/picture.h"
 #include "platform/ui.h"
+#include "platform/ui_qt.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -328,7 +329,7 @@ int statementCommand(const std::vector<std::string>& words, int argc, char** arg
         host::setPrinterDevice(o.value("printer"));
 
     if (windows) {
-        std::unique_ptr<platform::Ui> ui;  // window toolkit: wired when it lands
+        std::unique_ptr<platform::Ui> ui = platform::makeWindowUi();
         if (!ui) {
             fail("the window form is not available in this build; use --ui batch");
             return kExitFailure;

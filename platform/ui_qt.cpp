@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 namespace platform {
@@ -30,6 +31,15 @@ void centreOnScreen(QWidget& window)
     window.move(frame.topLeft());
 }
 
+int execActive(QDialog& dialog)
+{
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        dialog.raise();
+        dialog.activateWindow();
+    });
+    return dialog.exec();
+}
+
 void showMessageBox(const std::string& text)
 {
     // Empty caption on purpose: the message alone speaks.
@@ -37,7 +47,7 @@ void showMessageBox(const std::string& text)
     box.setWindowModality(Qt::ApplicationModal);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
-    box.exec();
+    execActive(box);
 }
 
 bool showStopMessage(const std::string& text)
@@ -53,7 +63,7 @@ bool showStopMessage(const std::string& text)
     // choice ends the application.
     box.setDefaultButton(goOn);
     box.setEscapeButton(goOn);
-    box.exec();
+    execActive(box);
     return box.clickedButton() != end;
 }
 

@@ -363,7 +363,7 @@ void showDestinationDialog(DestinationChoice& choice)
     DestinationDialog dialog(choice);
     dialog.adjustSize();
     centreOnScreen(dialog);
-    if (dialog.exec() == QDialog::Accepted) {
+    if (execActive(dialog) == QDialog::Accepted) {
         choice = dialog.choice();
         return;
     }

@@ -277,7 +277,7 @@ bool showPreview(const std::vector<std::string>& pageFiles)
 {
     PreviewDialog dialog(pageFiles);
     centreOnScreen(dialog);
-    return dialog.exec() == QDialog::Accepted;
+    return execActive(dialog) == QDialog::Accepted;
 }
 
 } // namespace platform::windows

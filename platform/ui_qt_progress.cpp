@@ -39,6 +39,9 @@ public:
     {
         setObjectName(QString::fromLatin1(window_names::kProgressWindow));
         setWindowTitle(title);
+        // The window only shows progress: it never takes the keyboard from
+        // the dialogs the statement brings up while it is open.
+        setAttribute(Qt::WA_ShowWithoutActivating);
         const QFontMetrics metrics(font());
         m_baseX = metrics.averageCharWidth();
         m_baseY = metrics.height();
@@ -56,6 +59,7 @@ public:
         auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
         cancel->setObjectName(QString::fromLatin1(window_names::kCancel));
         cancel->setAutoDefault(false);
+        cancel->setFocusPolicy(Qt::NoFocus);
         cancel->setGeometry(dialogRect(45, 42, 50, 15));
 
         setFixedSize(mulDiv(142, m_baseX, 4), mulDiv(59, m_baseY, 8));
@@ -66,7 +70,6 @@ public:
         if (!isVisible())
             centreOnScreen(*this);
         show();
-        raise();
     }
     void setUserString(const QString& text) { m_userString->setText(text); }
     void redraw(int value)

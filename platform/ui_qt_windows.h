@@ -16,6 +16,7 @@
 #include <type_traits>
 #include <vector>
 
+class QDialog;
 class QWidget;
 
 namespace platform::windows {
@@ -48,6 +49,9 @@ template <typename F> std::invoke_result_t<F&> runOnGuiThread(F&& f)
 // A window centred on the screen it is shown on (or the one under the
 // active window), before it is shown.
 void centreOnScreen(QWidget& window);
+// Runs a modal window and returns its result. The window takes the keyboard
+// as it comes up, also when the progress window was the last one shown.
+int execActive(QDialog& dialog);
 
 void showMessageBox(const std::string& text);
 bool showStopMessage(const std::string& text);

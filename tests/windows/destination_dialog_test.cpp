@@ -319,7 +319,7 @@ private Q_SLOTS:
             QCOMPARE(d->thread(), QCoreApplication::instance()->thread());
             QTest::keyClick(focused(d), Qt::Key_Escape);
         });
-        std::thread worker([&] {
+        std::jthread worker([&] {
             m_ui->chooseDestination(choice);
             done = true;
         });

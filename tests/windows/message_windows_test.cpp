@@ -111,7 +111,7 @@ private Q_SLOTS:
             returnedWhileShown = returned.load();
             QTest::keyClick(box, Qt::Key_Return);
         });
-        std::thread worker([&] {
+        std::jthread worker([&] {
             m_ui->messageBox("Tipo de nomina no localizado");
             returned = true;
         });
@@ -128,7 +128,7 @@ private Q_SLOTS:
             QCOMPARE(box->thread(), QCoreApplication::instance()->thread());
             box->findChild<QPushButton*>(QStringLiteral("endApplication"))->click();
         });
-        std::thread worker([&] { answer = m_ui->stopMessage("CPR: statement rejected") ? 1 : 0; });
+        std::jthread worker([&] { answer = m_ui->stopMessage("CPR: statement rejected") ? 1 : 0; });
         QTRY_VERIFY_WITH_TIMEOUT(answer.load() != -1, 15000);
         worker.join();
         QCOMPARE(answer.load(), 0);

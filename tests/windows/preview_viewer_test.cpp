@@ -301,7 +301,7 @@ private Q_SLOTS:
             QCOMPARE(viewer->thread(), QCoreApplication::instance()->thread());
             clickAction(viewer, "print");
         });
-        std::thread worker([&] { answer = m_ui->preview(m_pages) ? 1 : 0; });
+        std::jthread worker([&] { answer = m_ui->preview(m_pages) ? 1 : 0; });
         QTRY_VERIFY_WITH_TIMEOUT(answer.load() != -1, 15000);
         worker.join();
         QCOMPARE(answer.load(), 1);

@@ -250,7 +250,7 @@ private Q_SLOTS:
         std::atomic<bool> created { false };
         std::atomic<bool> release { false };
         std::atomic<bool> released { false };
-        std::thread worker([&] {
+        std::jthread worker([&] {
             auto progress = m_ui->createProgressWindow("Progress...");
             created = true;
             while (!release)
@@ -267,6 +267,11 @@ private Q_SLOTS:
             progress.reset();
             released = true;
         });
+        // Lets the worker finish also when a check below fails.
+        struct Release {
+            std::atomic<bool>& release;
+            ~Release() { release = true; }
+        } releaseOnReturn { release };
         QTRY_VERIFY_WITH_TIMEOUT(created.load(), 10000);
         QWidget* window = topLevel(names::kProgressWindow);
         QVERIFY(window);

@@ -16,26 +16,41 @@
 
 namespace tavro::test {
 
-// Waits (in the event loop) for the active modal window to be a W, then
-// hands it to act. If none comes up in time, the case fails and any modal
-// window is rejected, so that the blocked call returns.
-template <typename W> void whenModal(std::function<void(W*)> act, int timeoutMs = 10000)
+// Waits (in the event loop) for the active modal window to be a W (of that
+// object name, when one is given), then hands it to act. If none comes up in
+// time, the case fails and any modal window is rejected, so that the blocked
+// call returns.
+template <typename W>
+void whenModal(
+    std::function<void(W*)> act, const QString& objectName = QString(), int timeoutMs = 10000)
 {
     auto* timer = new QTimer;
     auto* clock = new QElapsedTimer;
     clock->start();
-    QObject::connect(timer, &QTimer::timeout, [timer, clock, act, timeoutMs] {
+    QObject::connect(timer, &QTimer::timeout, [timer, clock, act, objectName, timeoutMs] {
         if (auto* window = qobject_cast<W*>(QApplication::activeModalWidget())) {
-            if (window->isVisible()) {
+            // Acts once the window has the keyboard, as a user would.
+            if (window->isVisible() && window->isActiveWindow()
+                && (objectName.isEmpty() || window->objectName() == objectName)) {
                 timer->stop();
                 timer->deleteLater();
                 delete clock;
                 act(window);
-                // A failed check leaves the window up: take it down, so that
-                // the call it blocks returns and the next case can run.
+                // A failed check, or a key that did not reach the window,
+                // leaves it up: take it down, so that the call it blocks
+                // returns and the next case can run.
                 if (QTest::currentTestFailed() && window->isVisible())
                     if (auto* dialog = qobject_cast<QDialog*>(window))
                         dialog->reject();
+                QPointer<W> left(window);
+                QTimer::singleShot(5000, [left] {
+                    if (!left || !left->isVisible())
+                        return;
+                    QTest::qFail(
+                        "the window stayed open after the test acted on it", __FILE__, __LINE__);
+                    if (auto* dialog = qobject_cast<QDialog*>(left.data()))
+                        dialog->reject();
+                });
                 return;
             }
         }

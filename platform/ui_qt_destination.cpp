@@ -8,6 +8,8 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QColor>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -16,8 +18,10 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
@@ -67,7 +71,7 @@ public:
 
         auto* where = new QGroupBox(QStringLiteral("Send the statement to"), this);
         auto* grid = new QGridLayout(where);
-        m_printerOption = radio(QStringLiteral("&Printer"), QStringLiteral("printerOption"));
+        m_printerOption = radio(QStringLiteral("P&rinter"), QStringLiteral("printerOption"));
         m_printer = printerBox(printers, q(initial.printer), QStringLiteral("printer"));
         grid->addWidget(m_printerOption, 0, 0);
         grid->addWidget(m_printer, 0, 1, 1, 3);
@@ -108,7 +112,7 @@ public:
         m_landscape = new QCheckBox(QStringLiteral("&Landscape"), options);
         m_landscape->setObjectName(QStringLiteral("landscape"));
         m_landscape->setChecked(initial.landscape);
-        optionGrid->addWidget(buddyLabel(QStringLiteral("&Copies:"), m_copies), 0, 0);
+        optionGrid->addWidget(buddyLabel(QStringLiteral("C&opies:"), m_copies), 0, 0);
         optionGrid->addWidget(m_copies, 0, 1);
         optionGrid->addWidget(m_landscape, 0, 2, 1, 2);
 
@@ -132,11 +136,17 @@ public:
         m_italic = new QCheckBox(QStringLiteral("&Italic"), options);
         m_italic->setObjectName(QStringLiteral("fontItalic"));
         m_italic->setChecked((initial.fontStyle & kItalic) != 0);
+        m_fontColor = initial.fontColor > 0 ? initial.fontColor & 0xFFFFFF : 0;
+        m_color = new QPushButton(QStringLiteral("Colo&ur..."), options);
+        m_color->setObjectName(QStringLiteral("fontColor"));
+        m_color->setAutoDefault(false);
+        showColor();
         auto* fontRow = new QHBoxLayout;
         fontRow->addWidget(m_fontFace, 1);
         fontRow->addWidget(m_fontSize);
         fontRow->addWidget(m_bold);
         fontRow->addWidget(m_italic);
+        fontRow->addWidget(m_color);
         optionGrid->addWidget(m_fontOption, 1, 0, 1, 4);
         optionGrid->addLayout(fontRow, 2, 0, 1, 4);
         optionGrid->setColumnStretch(3, 1);
@@ -165,6 +175,7 @@ public:
         m_group->addButton(m_metaFileOption);
         connect(m_group, &QButtonGroup::buttonToggled, this, [this] { enableFields(); });
         connect(m_fontOption, &QCheckBox::toggled, this, [this] { enableFields(); });
+        connect(m_color, &QPushButton::clicked, this, [this] { chooseColor(); });
         connect(m_discoBrowse, &QPushButton::clicked, this, [this] { browseDisco(); });
         connect(m_metaBrowse, &QPushButton::clicked, this, [this] { browseMetaFile(); });
 
@@ -211,6 +222,7 @@ public:
             const int attributes = m_initial.fontStyle & ~(kWeightMask | kItalic);
             c.fontStyle = attributes | (m_bold->isChecked() ? kBoldWeight : kRegularWeight)
                 | (m_italic->isChecked() ? kItalic : 0);
+            c.fontColor = m_fontColor;
         }
         return c;
     }
@@ -280,9 +292,32 @@ private:
         for (QWidget* w : Widgets { m_metaFileStem, m_stemLabel, m_metaBrowse })
             w->setEnabled(meta);
         const bool font = m_fontOption->isChecked();
-        for (QWidget* w : Widgets { m_fontFace, m_fontSize, m_bold, m_italic })
+        for (QWidget* w : Widgets { m_fontFace, m_fontSize, m_bold, m_italic, m_color })
             w->setEnabled(font);
         m_problem->hide();
+    }
+
+    // SYF:FONTCOLOR holds the colour as 0x00BBGGRR.
+    static QColor toQColor(int bgr)
+    {
+        return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+    }
+    static int toBgr(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
+
+    void showColor()
+    {
+        QPixmap swatch(12, 12);
+        swatch.fill(toQColor(m_fontColor));
+        m_color->setIcon(QIcon(swatch));
+    }
+    void chooseColor()
+    {
+        const QColor chosen
+            = QColorDialog::getColor(toQColor(m_fontColor), this, QStringLiteral("Font colour"));
+        if (!chosen.isValid())
+            return;
+        m_fontColor = toBgr(chosen);
+        showColor();
     }
 
     void browseDisco()
@@ -353,6 +388,8 @@ private:
     QSpinBox* m_fontSize = nullptr;
     QCheckBox* m_bold = nullptr;
     QCheckBox* m_italic = nullptr;
+    QPushButton* m_color = nullptr;
+    int m_fontColor = 0; // 0x00BBGGRR
     QLabel* m_problem = nullptr;
 };
 

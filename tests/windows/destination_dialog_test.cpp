@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -258,6 +259,11 @@ private Q_SLOTS:
             QTest::keyClicks(size, QStringLiteral("10"));
             tick(part<QCheckBox>(d, "fontBold"));
             tick(part<QCheckBox>(d, "fontItalic"));
+            whenModal<QColorDialog>([](QColorDialog* colors) {
+                colors->setCurrentColor(QColor(0x12, 0x34, 0x56));
+                colors->accept();
+            });
+            QTest::mouseClick(part<QPushButton>(d, "fontColor"), Qt::LeftButton);
             saveShot(d, QStringLiteral("destination_dialog_options"));
             pressOk(d);
         });
@@ -268,6 +274,7 @@ private Q_SLOTS:
         QCOMPARE(c.typeface, std::string("Liberation Serif"));
         QCOMPARE(c.fontSize, 10);
         QCOMPARE(c.fontStyle, 700 | 0x1000); // bold weight, italic bit
+        QCOMPARE(c.fontColor, 0x563412); // 0x00BBGGRR
     }
 
     // The dialog opens on the choice it is given; Return hands it back as it was.

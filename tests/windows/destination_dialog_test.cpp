@@ -173,6 +173,23 @@ private Q_SLOTS:
         QCOMPARE(c.printer, std::string("Oficina")); // the current printer is left alone
     }
 
+    // Keys alone: Alt+D picks Disco, Tab reaches its file, Return takes it.
+    void discoByKeyboardAlone()
+    {
+        const DestinationChoice c = run(atFirst(), [](QDialog* d) {
+            QTest::keyClick(focused(d), Qt::Key_D, Qt::AltModifier);
+            // A mnemonic clicks the button as an animated click, a moment later.
+            QTRY_VERIFY(part<QRadioButton>(d, "discoOption")->isChecked());
+            QTest::keyClick(focused(d), Qt::Key_Tab);
+            QCOMPARE(d->focusWidget(), part<QLineEdit>(d, "discoFile"));
+            QTest::keyClicks(focused(d), QStringLiteral("/tmp/libranza.pdf"));
+            QTest::keyClick(focused(d), Qt::Key_Return);
+        });
+        QVERIFY(c.chosen);
+        QCOMPARE(c.destination, std::string("Disco"));
+        QCOMPARE(c.file, std::string("/tmp/libranza.pdf"));
+    }
+
     void metaFileTakesTheStem()
     {
         const DestinationChoice c = run(atFirst(), [](QDialog* d) {

@@ -123,6 +123,34 @@ private Q_SLOTS:
         QVERIFY(!c.landscape);
     }
 
+    // Return takes the choice shown wherever the keyboard is in the dialog.
+    void returnAcceptsFromEveryField_data()
+    {
+        QTest::addColumn<QString>("field");
+        for (const char* f : { "printer", "copies", "landscape", "fontOption", "fontFace",
+                 "fontSize", "printerOption" })
+            QTest::newRow(f) << QString::fromLatin1(f);
+    }
+    void returnAcceptsFromEveryField()
+    {
+        QFETCH(QString, field);
+        DestinationChoice first = atFirst();
+        first.fontSelected = true; // so that the font fields take the keyboard
+        first.typeface = "Arial";
+        first.fontSize = 8;
+        const DestinationChoice c = run(first, [&](QDialog* d) {
+            QWidget* w = d->findChild<QWidget*>(field);
+            QVERIFY(w);
+            w->setFocus();
+            QCOMPARE(d->focusWidget()->window(), static_cast<QWidget*>(d));
+            QTest::keyClick(focused(d), Qt::Key_Return);
+        });
+        QVERIFY(c.chosen);
+        QCOMPARE(c.printer, std::string("Oficina"));
+        QVERIFY(c.fontSelected);
+        QCOMPARE(c.typeface, std::string("Arial"));
+    }
+
     void escapeLeavesWithoutAChoice_data()
     {
         QTest::addColumn<QString>("how");

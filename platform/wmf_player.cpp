@@ -4,6 +4,7 @@
 // every other record, keeping the object table right for the creates it does
 // not draw.
 #include "platform/wmf.h"
+#include "platform/wmf_records.h"
 
 #include "platform/codepage.h"
 #include "platform/text_metrics.h"
@@ -23,30 +24,8 @@
 namespace platform {
 namespace {
 
-constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
 
-enum Function : uint16_t {
-    kEof = 0x0000,
-    kSaveDc = 0x001E,
-    kRestoreDc = 0x0127,
-    kSetTextAlign = 0x012E,
-    kSelectObject = 0x012D,
-    kDeleteObject = 0x01F0,
-    kSetWindowOrg = 0x020B,
-    kSetWindowExt = 0x020C,
-    kSetTextColor = 0x0209,
-    kCreatePen = 0x02FA,
-    kCreateFont = 0x02FB,
-    kCreateBrush = 0x02FC,
-    kCreatePalette = 0x00F7,
-    kCreatePatternBrush = 0x01F9,
-    kDibCreatePatternBrush = 0x0142,
-    kCreateRegion = 0x06FF,
-    kLineTo = 0x0213,
-    kMoveTo = 0x0214,
-    kTextOut = 0x0521,
-    kExtTextOut = 0x0A32,
-};
+using namespace wmf;
 
 enum : uint16_t {
     kUpdateCp = 0x0001,

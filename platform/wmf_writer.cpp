@@ -3,6 +3,7 @@
 // every record is [size in words u32][function u16][parameters], all
 // little-endian, coordinates y before x, 1440 logical units per inch.
 #include "platform/wmf.h"
+#include "platform/wmf_records.h"
 
 #include "platform/codepage.h"
 #include "platform/text_metrics.h"
@@ -16,25 +17,9 @@
 namespace platform {
 namespace {
 
-constexpr int kUnitsPerInch = 1440;
 constexpr size_t kMaxTextBytes = 126;
 
-enum Function : uint16_t {
-    kEof = 0x0000,
-    kSetBkMode = 0x0102,
-    kSetMapMode = 0x0103,
-    kSetTextAlign = 0x012E,
-    kSelectObject = 0x012D,
-    kDeleteObject = 0x01F0,
-    kSetWindowOrg = 0x020B,
-    kSetWindowExt = 0x020C,
-    kSetTextColor = 0x0209,
-    kCreatePen = 0x02FA,
-    kCreateFont = 0x02FB,
-    kLineTo = 0x0213,
-    kMoveTo = 0x0214,
-    kExtTextOut = 0x0A32,
-};
+using namespace wmf;
 
 int16_t units(int thousandths)
 {
@@ -78,7 +63,7 @@ public:
         record(kEof, {});
         std::vector<uint8_t> out;
         const std::vector<uint16_t> placeable = {
-            0xCDD7, 0x9AC6, // key
+            uint16_t(kPlaceableKey & 0xFFFF), uint16_t(kPlaceableKey >> 16), // key
             0, // handle
             0, 0, uint16_t(right), uint16_t(bottom), kUnitsPerInch, 0, 0, // reserved
         };

@@ -99,8 +99,9 @@ TEST_F(CliTest, EachDemoLoanEndsWithItsResponseAndMessage)
         EXPECT_EQ(r.exit, c.exit) << r.out;
         EXPECT_NE(r.out.find("GLOBALRESPONSE=" + std::to_string(c.exit == 0 ? 1 : 2)), std::string::npos)
             << r.out;
-        if (c.message)
+        if (c.message) {
             EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        }
         // A statement is written only when it was produced.
         EXPECT_EQ(std::ifstream(pdf).good(), c.exit == 0);
     }

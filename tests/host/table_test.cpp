@@ -220,9 +220,10 @@ TEST_P(TableTest, EmptyAndNullDatesReadAsZero)
 {
     ASSERT_TRUE(tavro::test::exec("INSERT INTO MSP (EMPLEADO, N_PRESTAMO, F_INICIO, F_PRESTAMO) "
                                   "VALUES ('E', '1', NULL, '2021-01-01')"));
-    if (!postgres())
+    if (!postgres()) {
         ASSERT_TRUE(tavro::test::exec("INSERT INTO MSP (EMPLEADO, N_PRESTAMO, F_INICIO, "
                                       "F_PRESTAMO) VALUES ('E', '2', '', '2021-01-01')"));
+    }
     host::MSPRecord msp;
     host::Table<host::MSPRecord> table(msp);
     ASSERT_TRUE(table.setSql("SELECT * FROM MSP ORDER BY N_PRESTAMO"));

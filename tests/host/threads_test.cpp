@@ -121,8 +121,9 @@ TEST_P(ThreadStateTest, TraceRowsFromSeveralThreadsGetDistinctIncreasingNumbers)
         const std::string thread = ts.RRU.LINEA.substr(0, ts.RRU.LINEA.find(" linea"));
         const int line = std::stoi(ts.RRU.LINEA.substr(ts.RRU.LINEA.rfind(' ') + 1));
         auto it = lastOfThread.find(thread);
-        if (it != lastOfThread.end())
+        if (it != lastOfThread.end()) {
             EXPECT_GT(line, it->second);
+        }
         lastOfThread[thread] = line;
     }
     EXPECT_EQ(ids.size(), static_cast<size_t>(threads * linesEach));

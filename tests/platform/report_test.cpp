@@ -329,8 +329,9 @@ TEST(ReportPages, ClosingBandThatDoesNotFitMovesWholeToTheNextPage)
         EXPECT_EQ(rules[0]->y, bandTop + 83);
         EXPECT_EQ(totals[0]->y, bandTop + 156);
         EXPECT_EQ(trimmedText(firstItem(last, 2)->text), moves ? "Pagina    2" : "Pagina    1");
-        if (moves)
+        if (moves) {
             EXPECT_TRUE(itemsOf(r->pages()[0], 7).empty());
+        }
     }
 }
 

@@ -168,6 +168,19 @@ bool readChoices(const Options& o, platform::BatchAnswers& answers, std::string&
                 (destination == "Disco" ? "the PDF file to write" : "the stem of the page files") + ")";
         return false;
     }
+    if (platform::utf8Length(c.file) > platform::DestinationChoice::kFileLength) {
+        error = "--file has " + std::to_string(platform::utf8Length(c.file)) +
+                " characters; the host keeps at most " +
+                std::to_string(platform::DestinationChoice::kFileLength) +
+                ": use a shorter name or a folder nearer the root";
+        return false;
+    }
+    if (platform::utf8Length(c.genericPrinter) > platform::DestinationChoice::kPrinterLength) {
+        error = "--generic-printer names a printer of more than " +
+                std::to_string(platform::DestinationChoice::kPrinterLength) +
+                " characters; give the printer a shorter name";
+        return false;
+    }
     const std::string preview = o.value("preview", "print");
     if (preview != "print" && preview != "close") {
         error = "--preview takes print or close, not '" + preview + "'";

@@ -20,6 +20,12 @@ namespace platform {
 
 // What the destination dialog offers and what the user chose. Texts UTF-8.
 struct DestinationChoice {
+    // The host keeps the file in a setting of 60 characters and the generic
+    // printer in one of 30: a longer text would be cut, and the statement
+    // would go to another file or printer than the one chosen.
+    static constexpr int kFileLength = 60;
+    static constexpr int kPrinterLength = 30;
+
     bool chosen = true;                // false: the dialog was left without a choice
     std::string destination;           // "Disco", "MetaFile", or a printer destination
     std::string file;                  // Disco: output file; MetaFile: file stem

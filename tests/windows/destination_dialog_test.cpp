@@ -284,6 +284,30 @@ private Q_SLOTS:
         QCOMPARE(c.file, std::string("/tmp/out"));
     }
 
+    // A file name longer than the host's setting would be cut and the
+    // statement written elsewhere: the dialog refuses it and stays open.
+    void tooLongFileHoldsTheDialogOpen()
+    {
+        bool heldOpen = false;
+        QString problem;
+        const QString tooLong = QStringLiteral("/tmp/") + QString(60, QLatin1Char('x'));
+        const DestinationChoice c = run(atFirst(), [&](QDialog* d) {
+            tick(d->findChild<QRadioButton*>(QStringLiteral("discoOption")));
+            auto* edit = d->findChild<QLineEdit*>(QStringLiteral("discoFile"));
+            edit->setText(tooLong);
+            QTest::keyClick(edit, Qt::Key_Return);
+            heldOpen = d->isVisible();
+            auto* label = part<QLabel>(d, "problem");
+            problem = label->isVisible() ? label->text() : QString();
+            edit->setText(QStringLiteral("/tmp/short.pdf"));
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        QVERIFY(heldOpen);
+        QVERIFY2(problem.contains(QStringLiteral("at most 60")), qPrintable(problem));
+        QVERIFY(c.chosen);
+        QCOMPARE(c.file, std::string("/tmp/short.pdf"));
+    }
+
     void copiesFontAndLandscapeAreTaken()
     {
         const DestinationChoice c = run(atFirst(), [](QDialog* d) {

@@ -15,19 +15,9 @@ namespace {
 
 using host::TableError;
 using tavro::test::Backend;
-using tavro::test::TempDatabase;
 
-class TableTest : public ::testing::TestWithParam<Backend> {
+class TableTest : public tavro::test::PerDatabaseTest {
 protected:
-    void SetUp() override
-    {
-        m_db = std::make_unique<TempDatabase>(GetParam());
-        if (!m_db->available())
-            GTEST_SKIP() << m_db->skipReason();
-    }
-    void TearDown() override { m_db.reset(); }
-    bool postgres() const { return GetParam() == Backend::Postgres; }
-
     // Replaces a table by one whose listed columns are text, as a host's own
     // tools might have made it, so that any value can be stored in them.
     void recreateWithTextColumns(const std::string& table, const std::string& columns)
@@ -35,14 +25,9 @@ protected:
         ASSERT_TRUE(tavro::test::exec("DROP TABLE " + table));
         ASSERT_TRUE(tavro::test::exec("CREATE TABLE " + table + " (" + columns + ")"));
     }
-
-    std::unique_ptr<TempDatabase> m_db;
 };
 
-std::string backendCaseName(const ::testing::TestParamInfo<Backend>& info)
-{
-    return info.param == Backend::Postgres ? "PostgreSQL" : "SQLite";
-}
+using tavro::test::backendCaseName;
 
 TEST_P(TableTest, GetByKeyIgnoresTrailingBlanksOfTheKey)
 {

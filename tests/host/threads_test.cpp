@@ -20,24 +20,10 @@
 namespace {
 
 using tavro::test::Backend;
-using tavro::test::TempDatabase;
 
-class ThreadStateTest : public ::testing::TestWithParam<Backend> {
-protected:
-    void SetUp() override
-    {
-        m_db = std::make_unique<TempDatabase>(GetParam());
-        if (!m_db->available())
-            GTEST_SKIP() << m_db->skipReason();
-    }
-    void TearDown() override { m_db.reset(); }
-    std::unique_ptr<TempDatabase> m_db;
-};
+class ThreadStateTest : public tavro::test::PerDatabaseTest {};
 
-std::string backendCaseName(const ::testing::TestParamInfo<Backend>& info)
-{
-    return info.param == Backend::Postgres ? "PostgreSQL" : "SQLite";
-}
+using tavro::test::backendCaseName;
 
 TEST_P(ThreadStateTest, EachThreadHasItsOwnBuffersAndConnection)
 {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,27 @@ private:
     std::string m_pgDatabase; // this test's own database on that server
     TempDir m_dir;
 };
+
+// A test run once on each database (TEST_P over Backend): the test database
+// is made in SetUp and the test skipped when its server is not there.
+class PerDatabaseTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        m_db = std::make_unique<TempDatabase>(GetParam());
+        if (!m_db->available())
+            GTEST_SKIP() << m_db->skipReason();
+    }
+    void TearDown() override { m_db.reset(); }
+    bool postgres() const { return GetParam() == Backend::Postgres; }
+    std::unique_ptr<TempDatabase> m_db;
+};
+
+// Names a database test's cases "SQLite" and "PostgreSQL".
+inline std::string backendCaseName(const ::testing::TestParamInfo<Backend>& info)
+{
+    return backendName(info.param);
+}
 
 // Runs a statement on the calling thread's connection (for rows the table
 // layer would not write, such as a date text that is not a date). Adds a

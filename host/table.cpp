@@ -229,6 +229,23 @@ bool readRow(const std::vector<QVariant>& values, const std::vector<int>& idx, R
     return true;
 }
 
+// Reads a result row into the buffer, or leaves the buffer as it was and
+// sets a BadValue error naming what could not be read.
+template <class R>
+bool loadRow(const std::vector<QVariant>& values, const std::vector<int>& idx,
+    const std::string& rowLabel, R& buffer, TableError& error)
+{
+    R row;
+    std::string why;
+    if (!readRow(values, idx, row, rowLabel, why)) {
+        error.kind = TableError::Kind::BadValue;
+        error.text = why;
+        return false;
+    }
+    buffer = std::move(row);
+    return true;
+}
+
 std::vector<QVariant> rowValues(const QSqlQuery& q)
 {
     const QSqlRecord rec = q.record();
@@ -327,16 +344,7 @@ template <class R> bool Table<R>::get()
         m_error.text = std::string("no ") + d.name + " " + keyLabel.substr(4);
         return false;
     }
-    const std::vector<int> idx = columnIndexes<R>(q.record());
-    R row;
-    std::string why;
-    if (!readRow(rowValues(q), idx, row, keyLabel, why)) {
-        m_error.kind = TableError::Kind::BadValue;
-        m_error.text = why;
-        return false;
-    }
-    m_buffer = std::move(row);
-    return true;
+    return loadRow(rowValues(q), columnIndexes<R>(q.record()), keyLabel, m_buffer, m_error);
 }
 
 template <class R> int64_t Table<R>::records()
@@ -397,15 +405,7 @@ template <class R> bool Table<R>::next()
     if (m_impl->nextRow >= m_impl->rows.size())
         return false;
     const size_t n = m_impl->nextRow++;
-    R row;
-    std::string why;
-    if (!readRow(m_impl->rows[n], m_impl->idx, row, "row " + std::to_string(n + 1), why)) {
-        m_error.kind = TableError::Kind::BadValue;
-        m_error.text = why;
-        return false;
-    }
-    m_buffer = std::move(row);
-    return true;
+    return loadRow(m_impl->rows[n], m_impl->idx, "row " + std::to_string(n + 1), m_buffer, m_error);
 }
 
 template <class R> bool Table<R>::add()

@@ -493,7 +493,7 @@ bool readLoans(const Options& o, std::vector<host::MSPRecord>& loans)
 }
 
 // One child process per loan, at most jobs at once.
-int batchCommand(const std::vector<std::string>& words, char** argv)
+int batchCommand(const std::vector<std::string>& words)
 {
     std::set<std::string> valued = kChoiceOptions;
     valued.insert({"db", "employee", "out", "jobs"});
@@ -610,7 +610,6 @@ int batchCommand(const std::vector<std::string>& words, char** argv)
             reap();
         }
     }
-    (void)argv;
     for (int r : results)
         if (r != 0)
             return 2;
@@ -660,7 +659,7 @@ int run(const std::string& command, const std::vector<std::string>& words, int a
     if (command == "statement")
         return statementCommand(words, argc, argv);
     if (command == "batch")
-        return batchCommand(words, argv);
+        return batchCommand(words);
     if (command == "trace")
         return traceCommand(words);
     if (command == "loans")

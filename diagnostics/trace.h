@@ -3,7 +3,7 @@
 // writes one RRU row per notable step. Used on the calling thread only.
 #pragma once
 
-#include "statement/working_storage.h"
+#include "record/working_storage.h"
 
 #include <cstdint>
 #include <string>

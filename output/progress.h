@@ -2,7 +2,7 @@
 // the phases set a title and run the progress update once per item.
 #pragma once
 
-#include "statement/working_storage.h"
+#include "record/working_storage.h"
 
 #include <cstdint>
 #include <string>

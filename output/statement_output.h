@@ -6,7 +6,7 @@
 
 #include "host/globals.h"
 #include "platform/report.h"
-#include "statement/working_storage.h"
+#include "record/working_storage.h"
 
 namespace tavro::output {
 

@@ -5,7 +5,7 @@
 // used on the calling thread only.
 #pragma once
 
-#include "statement/working_storage.h"
+#include "record/working_storage.h"
 
 namespace tavro::schedule {
 

@@ -7,7 +7,7 @@
 // on the calling thread only.
 #pragma once
 
-#include "statement/working_storage.h"
+#include "record/working_storage.h"
 
 namespace tavro::schedule {
 

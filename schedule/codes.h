@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/picture.h"
-#include "statement/working_storage.h"
+#include "record/working_storage.h"
 
 #include <cmath>
 #include <cstdint>

@@ -2,7 +2,6 @@
 
 #include "diagnostics/trace.h"
 #include "host/services.h"
-#include "output/progress.h"
 #include "platform/picture.h"
 #include "platform/ui.h"
 #include "schedule/codes.h"
@@ -67,7 +66,7 @@ std::string ledgerStatement(const WorkingStorage& ws)
         + " LIB.N_PRESTAMO = " + host::FNSQLFMT(ws.MSP.N_PRESTAMO) + " ORDER BY LIB.FECHA";
 }
 
-void scanLedger(WorkingStorage& ws)
+void scanLedger(WorkingStorage& ws, ProgressReport& progress)
 {
     host::Table<host::LIBRecord>& table = ws.host.LIBTable;
     ws.regs->Vlr_Cmp = 0;
@@ -80,8 +79,7 @@ void scanLedger(WorkingStorage& ws)
 
     host::LIBRecord& row = ws.LIB;
     while (table.next()) {
-        output::setProgressTitle(ws, "Buscando Libranza");
-        output::progressUpdate(ws);
+        progress.item("Buscando Libranza");
         if (ws.LOC.DEBUG)
             diagnostics::writeTrace(ws,
                 "LIB:TP_CUOTA " + row.TP_CUOTA + " LIB:FECHA " + date(row.FECHA) + " LIB:ACUM_PAG "

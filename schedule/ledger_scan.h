@@ -5,7 +5,8 @@
 // thread only.
 #pragma once
 
-#include "statement/working_storage.h"
+#include "record/working_storage.h"
+#include "schedule/progress_report.h"
 
 #include <string>
 
@@ -15,7 +16,8 @@ namespace tavro::schedule {
 std::string ledgerStatement(const WorkingStorage& ws);
 
 // Runs once per statement, before the first installment date is set.
-void scanLedger(WorkingStorage& ws);
+// Each row read is one item reported to `progress`.
+void scanLedger(WorkingStorage& ws, ProgressReport& progress);
 
 // Fills the QLI buffer from the LIB row buffer: the amount of the row's
 // concept type (assigned, not added), the concept code cut to 4 and the paid

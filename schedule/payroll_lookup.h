@@ -7,7 +7,7 @@
 
 #include "host/records.h"
 #include "host/table.h"
-#include "statement/working_storage.h"
+#include "record/working_storage.h"
 
 #include <string>
 #include <unordered_map>

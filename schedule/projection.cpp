@@ -1,7 +1,6 @@
 #include "schedule/projection.h"
 
 #include "diagnostics/trace.h"
-#include "output/progress.h"
 #include "platform/date.h"
 #include "platform/ui.h"
 #include "schedule/accrual.h"
@@ -80,7 +79,7 @@ Stall stallAfterPass(const WorkingStorage& ws, double passDate, double passCapit
     return inCalendar(passDate) ? Stall::BeyondCalendar : Stall::NoStartDate;
 }
 
-void setUp(WorkingStorage& ws)
+void setUp(WorkingStorage& ws, ProgressReport& progress)
 {
     Registers& r = *ws.regs;
     // LOC:CONPAG keeps its entry value 0: the first installment never takes
@@ -90,7 +89,7 @@ void setUp(WorkingStorage& ws)
     ws.QCP.clear();
     r.Saldo = ws.MSP.VLR_TOTAL - ws.MSP.VLR_PAGADO;
     r.Acum_K = 0;
-    scanLedger(ws);
+    scanLedger(ws, progress);
     r.F_Ini = ws.MSP.F_INICIO;
 }
 
@@ -159,13 +158,12 @@ void enterLine(WorkingStorage& ws)
 
 // One installment; false when the balance is used up or there is no
 // installment to project.
-bool projectInstallment(WorkingStorage& ws)
+bool projectInstallment(WorkingStorage& ws, ProgressReport& progress)
 {
     Registers& r = *ws.regs;
     QLIRecord& line = ws.QLI.buffer;
 
-    output::setProgressTitle(ws, "Generando Compromisos");
-    output::progressUpdate(ws);
+    progress.item("Generando Compromisos");
     accrueCommitments(ws);
 
     r.SldTtl = ws.MSP.VALOR - r.Acum_K;
@@ -204,17 +202,17 @@ bool projectInstallment(WorkingStorage& ws)
 
 } // namespace
 
-void runProjection(WorkingStorage& ws)
+void runProjection(WorkingStorage& ws, ProgressReport& progress)
 {
     diagnostics::readDebugSwitch(ws);
-    setUp(ws);
+    setUp(ws, progress);
 
     Registers& r = *ws.regs;
     PayrollCalendarCache calendar;
     for (;;) {
         const double passDate = r.F_Ini;
         const double passCapital = r.Acum_K;
-        if (!projectInstallment(ws))
+        if (!projectInstallment(ws, progress))
             return;
         advanceInstallmentDate(ws);
 

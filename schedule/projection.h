@@ -7,10 +7,12 @@
 // the lines projected so far. One call's working storage, calling thread only.
 #pragma once
 
-#include "statement/working_storage.h"
+#include "record/working_storage.h"
+#include "schedule/progress_report.h"
 
 namespace tavro::schedule {
 
-void runProjection(WorkingStorage& ws);
+// Each ledger row and each pass is one item reported to `progress`.
+void runProjection(WorkingStorage& ws, ProgressReport& progress);
 
 } // namespace tavro::schedule

@@ -53,6 +53,21 @@ bool checkReferences(WorkingStorage& ws)
     return true;
 }
 
+// The schedule's progress, shown in the call's progress window: each item
+// sets the window's title and counts once against the current phase.
+class WindowProgress final : public schedule::ProgressReport {
+public:
+    explicit WindowProgress(WorkingStorage& ws) : ws_(ws) {}
+    void item(const std::string& title) override
+    {
+        output::setProgressTitle(ws_, title);
+        output::progressUpdate(ws_);
+    }
+
+private:
+    WorkingStorage& ws_;
+};
+
 // The exit step: the only way out of the procedure.
 void exitStep(WorkingStorage& ws)
 {
@@ -100,7 +115,8 @@ void produceStatement(WorkingStorage& ws)
     output::openProgressWindow(ws);
     output::openReport(ws);
 
-    schedule::runProjection(ws);
+    WindowProgress progress(ws);
+    schedule::runProjection(ws, progress);
 
     ws.ResponseCode = 1;
     output::startProgressPhase(ws, ws.QLI.count());
@@ -138,8 +154,3 @@ void runStatement()
 
 }  // namespace tavro
 
-// The module's one entry point, exported as TAVRO@F by the version script.
-extern "C" __attribute__((visibility("default"))) void TAVRO()
-{
-    tavro::runStatement();
-}

@@ -4,7 +4,7 @@
 // on the calling thread; calls on different threads are independent.
 #pragma once
 
-#include "statement/working_storage.h"
+#include "record/working_storage.h"
 
 namespace tavro {
 

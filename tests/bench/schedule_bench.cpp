@@ -7,8 +7,8 @@
 #include "platform/date.h"
 #include "schedule/ledger_scan.h"
 #include "schedule/payroll_lookup.h"
+#include "record/working_storage.h"
 #include "schedule/projection.h"
-#include "statement/working_storage.h"
 #include "support/fixtures.h"
 
 #include <QSqlDatabase>
@@ -22,6 +22,17 @@
 namespace {
 
 using tavro::test::Backend;
+
+// The progress the real flow keeps, without a window: every item counts
+// against a phase of one expected item.
+class CountingProgress final : public tavro::schedule::ProgressReport {
+public:
+    explicit CountingProgress(tavro::WorkingStorage& ws) : ws_(ws) { ws_.progress.startPhase(1); }
+    void item(const std::string&) override { ws_.progress.count(); }
+
+private:
+    tavro::WorkingStorage& ws_;
+};
 
 // The loan E1/77, its employee and class, and the rows of LIB, CPR and PCD.
 void fillLongLoan(host::ThreadState& state)
@@ -122,8 +133,8 @@ void projection(benchmark::State& bench, Backend backend)
     for (auto _ : bench) {
         tavro::WorkingStorage ws(state);
         ws.regs = std::make_unique<tavro::Registers>();
-        ws.progress.total = 1;
-        tavro::schedule::runProjection(ws);
+        CountingProgress progress(ws);
+        tavro::schedule::runProjection(ws, progress);
         lines = ws.QLI.count();
         benchmark::DoNotOptimize(lines);
     }
@@ -141,8 +152,8 @@ void ledgerScan(benchmark::State& bench)
     for (auto _ : bench) {
         tavro::WorkingStorage ws(state);
         ws.regs = std::make_unique<tavro::Registers>();
-        ws.progress.total = 1;
-        tavro::schedule::scanLedger(ws);
+        CountingProgress progress(ws);
+        tavro::schedule::scanLedger(ws, progress);
         benchmark::DoNotOptimize(ws.QLI.count());
     }
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -38,9 +39,8 @@ const ControlDef* control(const platform::ReportDef& def, int number)
 
 TEST(LayoutTest, CompiledInTextIsTheSourceFile)
 {
-    // This file lies in tests/output of the source tree.
-    const std::filesystem::path source =
-        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+    // The test main sets the source tree's folder.
+    const std::filesystem::path source = std::getenv("TAVRO_SOURCE_DIR");
     std::ifstream in(source / "output" / "tavro001_layout.txt", std::ios::binary);
     ASSERT_TRUE(in) << "cannot read the layout source";
     std::ostringstream text;

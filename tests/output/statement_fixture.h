@@ -13,7 +13,7 @@
 #include "platform/picture.h"
 #include "platform/report.h"
 #include "platform/ui.h"
-#include "statement/working_storage.h"
+#include "record/working_storage.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>

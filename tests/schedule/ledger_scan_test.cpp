@@ -19,13 +19,12 @@ protected:
     {
         ScheduleTest::SetUp();
         loan();
-        ws.progress.total = 1000;
     }
     void scan(const std::vector<host::LIBRecord>& rows, bool traced = false)
     {
         ASSERT_TRUE(insertAll(rows));
         ws.LOC.DEBUG = traced ? 1 : 0;
-        scanLedger(ws);
+        scanLedger(ws, progress);
     }
     const QLIRecord& line(int position) const { return ws.QLI.at(position); }
 };
@@ -53,8 +52,7 @@ TEST_P(LedgerScanTest, LoanWithoutLedgerRows)
     EXPECT_EQ(ws.regs->Vlr_Cmp, 0);
     EXPECT_EQ(ws.LOC.SQL, kStatement);
     EXPECT_EQ(traceLines(), std::vector<std::string> { "FILTRADO LIB " + kStatement });
-    EXPECT_TRUE(shown.titles.empty());
-    EXPECT_EQ(ws.progress.processed, 0);
+    EXPECT_TRUE(progress.items.empty());
 }
 
 TEST_P(LedgerScanTest, BlankInstallmentTypeOnlyTracesAndCounts)
@@ -63,8 +61,7 @@ TEST_P(LedgerScanTest, BlankInstallmentTypeOnlyTracesAndCounts)
     EXPECT_EQ(ws.QLI.count(), 0);
     EXPECT_EQ(ws.QCP.count(), 0);
     EXPECT_EQ(ws.regs->Vlr_Cmp, 0);
-    EXPECT_EQ(ws.progress.processed, 1);
-    EXPECT_EQ(shown.titles, std::vector<std::string> { "Buscando Libranza" });
+    EXPECT_EQ(progress.items, std::vector<std::string> { "Buscando Libranza" });
     EXPECT_EQ(traceLines(),
         (std::vector<std::string> { "FILTRADO LIB " + kStatement,
             "LIB:TP_CUOTA   LIB:FECHA 01.03.2021 LIB:ACUM_PAG 0 "
@@ -88,7 +85,7 @@ TEST_P(LedgerScanTest, CapitalInterestAndInsuranceOfOneDateMakeOneLine)
     ASSERT_EQ(ws.QCP.count(), 1);
     EXPECT_EQ(ws.QCP.at(1).VLRFUT, 125);
     EXPECT_EQ(ws.regs->Vlr_Cmp, 125);
-    EXPECT_EQ(ws.progress.processed, 3);
+    EXPECT_EQ(progress.items, std::vector<std::string>(3, "Buscando Libranza"));
 }
 
 TEST_P(LedgerScanTest, InterestRowThenCapitalRowOnOneDate)
@@ -237,7 +234,7 @@ TEST_P(LedgerScanTest, UnreadableRowIsAStopMessageNotAShortLedger)
                      "TP_CPTO, FECHA, VALOR, ACUM_PAG, VALOR2) VALUES ('E1', '77', 'K01', '', "
                      "'N', 'C', '2021-02-30', 20, 0, 0)"));
     ASSERT_TRUE(insert(ledgerRow(dmy(1, 3, 2021), "N", "C", 30)));
-    scanLedger(ws);
+    scanLedger(ws, progress);
     ASSERT_EQ(shown.stops.size(), 1u);
     EXPECT_NE(shown.stops[0].find("LIB.FECHA"), std::string::npos) << shown.stops[0];
     EXPECT_NE(shown.stops[0].find("2021-02-30"), std::string::npos) << shown.stops[0];
@@ -248,7 +245,7 @@ TEST_P(LedgerScanTest, UnreadableRowIsAStopMessageNotAShortLedger)
 TEST_P(LedgerScanTest, RejectedStatementIsAStopMessage)
 {
     ASSERT_TRUE(exec("DROP TABLE LIB"));
-    scanLedger(ws);
+    scanLedger(ws, progress);
     ASSERT_EQ(shown.stops.size(), 1u);
     // The error text, one blank, the driver's own message.
     host::Table<host::LIBRecord> again(state.LIB);

@@ -39,7 +39,6 @@ protected:
         m.MODALIDAD = "A";
         ws.EMP = employeeRecord("E1", "01", "01");
         ws.CMP = loanClassRecord("L1");
-        ws.progress.total = 100;
     }
     // Interest at 12 % a year: 1 % for a 30-day period on the 360-day year.
     void withInterest()
@@ -66,7 +65,7 @@ TEST_F(ProjectionTest, NoInstallmentMeansNoProjectedLine)
 {
     switchTraceOn();
     ws.MSP.Cuota = 0;
-    runProjection(ws);
+    runProjection(ws, progress);
     EXPECT_TRUE(lines().empty());
     EXPECT_EQ(traceLines(),
         (std::vector<std::string> {
@@ -86,7 +85,7 @@ TEST_F(ProjectionTest, NoLoanValueMeansNoProjectedLine)
         SCOPED_TRACE(valor);
         ws.QLI.clear();
         ws.MSP.VALOR = valor;
-        runProjection(ws);
+        runProjection(ws, progress);
         EXPECT_TRUE(lines().empty());
     }
 }
@@ -95,7 +94,7 @@ TEST_F(ProjectionTest, NoLoanValueMeansNoProjectedLine)
 // used to be held at 0 by the commitment limit, and the loop never ended.
 TEST_F(ProjectionTest, LastInstallmentCutToTheBalanceEndsTheLoop)
 {
-    runProjection(ws);
+    runProjection(ws, progress);
     EXPECT_EQ(lines(),
         (std::vector<Line> {
             { dmy(1, 1, 2021), 300, 0, 0, "!" },
@@ -105,8 +104,8 @@ TEST_F(ProjectionTest, LastInstallmentCutToTheBalanceEndsTheLoop)
         }));
     EXPECT_TRUE(shown.messages.empty());
     EXPECT_EQ(ws.regs->Acum_K, 1000);
-    EXPECT_EQ(ws.progress.processed, 5); // four installments and the pass that ends
-    EXPECT_EQ(shown.titles, std::vector<std::string> { "Generando Compromisos" });
+    // Four installments and the pass that ends.
+    EXPECT_EQ(progress.items, std::vector<std::string>(5, "Generando Compromisos"));
 }
 
 TEST_F(ProjectionTest, WithoutInterestTheCommitmentsGoStraightIntoTheCapital)
@@ -120,7 +119,7 @@ TEST_F(ProjectionTest, WithoutInterestTheCommitmentsGoStraightIntoTheCapital)
         ws.MSP.MODALIDAD = std::string(how) == "class" ? "A" : "X";
         ASSERT_TRUE(exec("DELETE FROM LIB"));
         commitment(dmy(15, 1, 2021), 200);
-        runProjection(ws);
+        runProjection(ws, progress);
         // 31.01: the 200 due enter Acum_K$ while SldTtl$ stays 700 for the pass.
         EXPECT_EQ(lines(),
             (std::vector<Line> {
@@ -136,7 +135,7 @@ TEST_F(ProjectionTest, InterestAboveTheInstallmentSettlesTheWholeBalance)
 {
     withInterest();
     ws.MSP.Cuota = 5; // the interest of 10 leaves -5 of capital
-    runProjection(ws);
+    runProjection(ws, progress);
     EXPECT_EQ(lines(), (std::vector<Line> { { dmy(1, 1, 2021), 1000, 10, 0, "!" } }));
 }
 
@@ -144,7 +143,7 @@ TEST_F(ProjectionTest, OpenCommitmentsHoldTheCapitalAtZero)
 {
     withInterest();
     commitment(dmy(1, 3, 2021), 900);
-    runProjection(ws);
+    runProjection(ws, progress);
     EXPECT_EQ(lines(),
         (std::vector<Line> {
             { dmy(1, 1, 2021), 0, 10, 0, "!" },
@@ -158,7 +157,7 @@ TEST_F(ProjectionTest, OpenCommitmentsHoldTheCapitalAtZero)
 TEST_F(ProjectionTest, HeldInstallmentWithoutInterestAddsNoLineButTheDateMoves)
 {
     commitment(dmy(1, 3, 2021), 800);
-    runProjection(ws);
+    runProjection(ws, progress);
     // 01.01 and 31.01 carry nothing. On 02.03 the 800 enter the capital and
     // the installment is taken from the pass's balance of 1000, above Saldo$.
     EXPECT_EQ(lines(),
@@ -187,7 +186,7 @@ TEST_F(ProjectionTest, PayrollFiguresReplaceTheComputedOnes)
     d.ANO = "2021", d.MES = "01", d.PERIODO = "01";
     d.ACUM_ANT = 100, d.ACUM_ACT = 350, d.VLR_INT = 7;
     ASSERT_TRUE(insert(d));
-    runProjection(ws);
+    runProjection(ws, progress);
     // 01.01 is the first installment: computed although payroll deducted in
     // its period. 31.01 lies in the same period and takes payroll's 250 and 7.
     const std::vector<Line> all = lines();
@@ -200,7 +199,7 @@ TEST_F(ProjectionTest, PayrollFiguresReplaceTheComputedOnes)
 TEST_F(ProjectionTest, ProjectedLineOnALedgerDateIsASecondLine)
 {
     commitment(dmy(31, 1, 2021), 50);
-    runProjection(ws);
+    runProjection(ws, progress);
     const std::vector<Line> all = lines();
     ASSERT_GE(all.size(), 3u);
     EXPECT_EQ(all[1], (Line { dmy(31, 1, 2021), 50, 0, 0, " " })); // the ledger's line
@@ -215,7 +214,7 @@ TEST_F(ProjectionTest, InsurancePerInstallment)
     ws.TNM.SEG_MULT_B = 2;
     ws.TNM.SEG_DIVISOR = 1;
     ws.MSP.Cuota = 600;
-    runProjection(ws);
+    runProjection(ws, progress);
     // (10 / 100 x 1000) x 2 x 1 / 1000 = 0.2 on each installment.
     EXPECT_EQ(lines(),
         (std::vector<Line> {
@@ -235,7 +234,7 @@ TEST_F(ProjectionTest, CommitmentsThatUseUpTheBalanceCarryNoPremium)
     // Due on the first installment: "A" takes the 1000 off the balance
     // before the interest, leaving nothing to insure or to pay.
     commitment(dmy(1, 1, 2021), 1000);
-    runProjection(ws);
+    runProjection(ws, progress);
     EXPECT_EQ(lines(), (std::vector<Line> { { dmy(1, 1, 2021), 1000, 0, 0, " " } }));
     EXPECT_EQ(ws.regs->VlrSeg, 0);
     EXPECT_EQ(ws.regs->Acum_K, 1000);
@@ -248,7 +247,7 @@ TEST_F(ProjectionTest, LoanThatCannotEndStopsWithItsMessage)
     switchTraceOn();
     ws.MSP.AMORTIZACION = 256;
     commitment(dmy(1, 6, 2021), 900);
-    runProjection(ws);
+    runProjection(ws, progress);
     EXPECT_EQ(lines(), (std::vector<Line> { { dmy(1, 6, 2021), 900, 0, 0, " " } }));
     ASSERT_EQ(shown.messages.size(), 1u);
     EXPECT_EQ(shown.messages[0],
@@ -262,13 +261,14 @@ TEST_F(ProjectionTest, LoanThatCannotEndStopsWithItsMessage)
     EXPECT_EQ(trace.back(),
         " PROYECCION DETENIDA F_Ini$ 01.01.2021 Acum_K$ 0 Vlr_Cmp$ 900 "
         "Loc:DiaPrd 0");
-    EXPECT_EQ(ws.progress.processed, 2); // the ledger row and one pass
+    EXPECT_EQ(progress.items,
+        (std::vector<std::string> { "Buscando Libranza", "Generando Compromisos" }));
 }
 
 TEST_F(ProjectionTest, StandingDateWithCapitalPaidStillEnds)
 {
     ws.MSP.AMORTIZACION = 256;
-    runProjection(ws);
+    runProjection(ws, progress);
     EXPECT_EQ(lines(),
         (std::vector<Line> {
             { dmy(1, 1, 2021), 300, 0, 0, "!" },
@@ -283,7 +283,7 @@ TEST_F(ProjectionTest, InstallmentDatesBeyondTheCalendarStop)
 {
     ws.MSP.F_INICIO = dmy(1, 9, 2074);
     ws.MSP.Cuota = 100;
-    runProjection(ws);
+    runProjection(ws, progress);
     // 01.10.2074 + 30 days is past 11.10.2074, the last five-digit serial.
     EXPECT_EQ(lines(),
         (std::vector<Line> {
@@ -303,7 +303,7 @@ TEST_F(ProjectionTest, LoanPaidOffAtTheEndOfTheCalendarNeedsNoMessage)
 {
     ws.MSP.F_INICIO = dmy(1, 9, 2074);
     ws.MSP.Cuota = 500;
-    runProjection(ws);
+    runProjection(ws, progress);
     EXPECT_EQ(lines().size(), 2u);
     EXPECT_TRUE(shown.messages.empty());
 }
@@ -311,7 +311,7 @@ TEST_F(ProjectionTest, LoanPaidOffAtTheEndOfTheCalendarNeedsNoMessage)
 TEST_F(ProjectionTest, LoanWithoutFirstInstallmentDateStops)
 {
     ws.MSP.F_INICIO = 0;
-    runProjection(ws);
+    runProjection(ws, progress);
     EXPECT_EQ(lines().size(), 1u);
     ASSERT_EQ(shown.messages.size(), 1u);
     EXPECT_NE(shown.messages[0].find("its first installment date (MSP.F_INICIO) is empty"),
@@ -354,7 +354,7 @@ TEST_P(WholeTraceTest, SmallLoan)
     paid.ACUM_ANT = 0, paid.ACUM_ACT = 350, paid.VLR_INT = 9;
     ASSERT_TRUE(insert(paid));
 
-    runProjection(ws);
+    runProjection(ws, progress);
 
     const std::vector<std::string> expected = {
         "FILTRADO LIB SELECT * FROM LIB  WHERE  LIB.EMPLEADO = 'E1' AND  LIB.N_PRESTAMO = '77' "

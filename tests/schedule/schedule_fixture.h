@@ -1,7 +1,7 @@
 // Shared set-up of the schedule tests: a temporary SQLite host database, a
 // thread state of the test's own with cleared buffers, the working storage of
-// one call over it with its registers allocated, and a recording window
-// toolkit. Helpers make dates, read the trace back and set the loan up in one
+// one call over it with its registers allocated, a recording window toolkit
+// and a recorder of the progress the schedule reports. Helpers make dates, read the trace back and set the loan up in one
 // line each.
 #pragma once
 
@@ -11,7 +11,8 @@
 #include "platform/date.h"
 #include "platform/picture.h"
 #include "platform/ui.h"
-#include "statement/working_storage.h"
+#include "record/working_storage.h"
+#include "schedule/progress_report.h"
 #include "support/fixtures.h"
 #include "support/recording_ui.h"
 
@@ -25,6 +26,12 @@
 #include <vector>
 
 namespace tavro::test {
+
+// The schedule's progress as it was reported: the title of every item, in order.
+struct RecordingProgress final : schedule::ProgressReport {
+    void item(const std::string& title) override { items.push_back(title); }
+    std::vector<std::string> items;
+};
 
 // dd.mm.yyyy as a date serial.
 inline int32_t dmy(int day, int month, int year)
@@ -54,7 +61,6 @@ protected:
         host::clearRecord(state.CPR);
         host::clearRecord(state.PCD);
         ws.regs = std::make_unique<Registers>();
-        ws.progressWindow = platform::ui().createProgressWindow("Progress...");
     }
 
     void TearDown() override { platform::installUi(nullptr); }
@@ -104,6 +110,7 @@ protected:
     RecordingUi::Shared shown;
     host::ThreadState state;
     WorkingStorage ws { state };
+    RecordingProgress progress;
 };
 
 } // namespace tavro::test

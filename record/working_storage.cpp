@@ -1,4 +1,4 @@
-#include "statement/working_storage.h"
+#include "record/working_storage.h"
 
 #include "platform/report.h"
 #include "platform/ui.h"

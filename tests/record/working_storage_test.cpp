@@ -1,6 +1,6 @@
 // Date texts of the queues and the initial state of a call's working storage.
 #include "host/thread_state.h"
-#include "statement/working_storage.h"
+#include "record/working_storage.h"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,7 @@
 #include "host/preview.h"
 #include "host/thread_state.h"
 #include "platform/sorted_queue.h"
+#include "record/progress.h"
 
 #include <cstdint>
 #include <memory>
@@ -76,14 +77,6 @@ struct Registers {
     int32_t IdxQcp = 0;
     double DiasInt = 0, BaseAno = 0, TasaPrd = 0;
     int32_t IdxQli = 0;
-};
-
-// The four counters of the progress window.
-struct Progress {
-    int32_t total = 0;
-    int32_t processed = 0;
-    uint8_t percentage = 0;
-    uint8_t value = 0;       // what the thermometer shows
 };
 
 struct WorkingStorage {

@@ -1,6 +1,7 @@
 #include "statement/procedure.h"
 
 #include "host/globals.h"
+#include "host/outcome.h"
 #include "host/services.h"
 #include "output/asc4.h"
 #include "output/progress.h"
@@ -132,6 +133,8 @@ void runStatement()
 {
     // The first call in a thread sets up its ASC4; later calls reuse it.
     output::asc4();
+    // What the host learns of this call starts afresh.
+    host::beginCallOutcome();
     host::ThreadState& thread = host::threadState();
     WorkingStorage ws(thread);
     try {
@@ -145,7 +148,9 @@ void runStatement()
     } catch (const std::exception& e) {
         // Nothing may cross the entry point; the call counts as ended early
         // unless it had already produced the statement.
-        std::fprintf(stderr, "tavro: the statement could not be completed: %s\n", e.what());
+        const std::string text = std::string("the statement could not be completed: ") + e.what();
+        std::fprintf(stderr, "tavro: %s\n", text.c_str());
+        host::noteFailure(text, true);
         ws.ResponseCode = 2;
     }
     exitStep(ws);

@@ -29,6 +29,8 @@ public:
     {
     }
 
+    bool stopEnds = false;  // the stop messages are answered "end" instead of "go on"
+
     void messageBox(const std::string& text) override
     {
         std::lock_guard lock(m_shared.mutex);
@@ -38,7 +40,7 @@ public:
     {
         std::lock_guard lock(m_shared.mutex);
         m_shared.stops.push_back(text);
-        return true;
+        return !stopEnds;
     }
     void chooseDestination(platform::DestinationChoice& choice) override
     {

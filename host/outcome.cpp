@@ -1,0 +1,95 @@
+#include "host/outcome.h"
+
+#include "platform/ui.h"
+
+namespace host {
+
+namespace {
+
+CallOutcome& record()
+{
+    thread_local CallOutcome outcome;
+    return outcome;
+}
+
+class NotingUi : public platform::Ui {
+public:
+    explicit NotingUi(std::unique_ptr<platform::Ui> ui)
+        : m_ui(std::move(ui))
+    {
+    }
+
+    void messageBox(const std::string& text) override
+    {
+        noteMessage(text);
+        m_ui->messageBox(text);
+    }
+    bool stopMessage(const std::string& text) override
+    {
+        const bool goOn = m_ui->stopMessage(text);
+        // Answered "end", the call does not come back: the process ends.
+        if (goOn)
+            noteMessage(text);
+        return goOn;
+    }
+    void chooseDestination(platform::DestinationChoice& choice) override
+    {
+        m_ui->chooseDestination(choice);
+    }
+    std::unique_ptr<platform::ProgressWindow> createProgressWindow(const std::string& title) override
+    {
+        return m_ui->createProgressWindow(title);
+    }
+    bool preview(const std::vector<std::string>& pageFiles) override
+    {
+        return m_ui->preview(pageFiles);
+    }
+
+private:
+    std::unique_ptr<platform::Ui> m_ui;
+};
+
+} // namespace
+
+const CallOutcome& callOutcome()
+{
+    return record();
+}
+
+void beginCallOutcome()
+{
+    record() = CallOutcome {};
+}
+
+void noteDelivered(const std::string& what)
+{
+    record().delivered.push_back(what);
+}
+
+void noteMessage(const std::string& text)
+{
+    record().messages.push_back(text);
+}
+
+void noteFailure(const std::string& text, bool shown)
+{
+    record().failures.push_back({ text, shown });
+}
+
+RunStatus runStatus(const CallOutcome& outcome, int globalResponse)
+{
+    // A response other than the two the module gives means the call never
+    // reached its exit step.
+    if (outcome.failed() || (globalResponse != 1 && globalResponse != 2))
+        return kRunFailed;
+    if (globalResponse == 2)
+        return kRunEndedEarly;
+    return outcome.messages.empty() ? kRunDelivered : kRunIncomplete;
+}
+
+std::unique_ptr<platform::Ui> noteMessagesOf(std::unique_ptr<platform::Ui> ui)
+{
+    return std::make_unique<NotingUi>(std::move(ui));
+}
+
+} // namespace host

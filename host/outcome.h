@@ -1,0 +1,69 @@
+// What became of the current statement call, as the host sees it: what was
+// delivered, which messages the call showed, and what failed. The module
+// starts a new record when a call begins (beginCallOutcome); the delivery
+// code, the table layer and the host application add to it and read it.
+// One record per thread: a call runs on one thread from its start to its end.
+//
+// A host application turns the record and GLOBALRESPONSE into the status a
+// script reads (runStatus):
+//   0  the statement was delivered and nothing went wrong (a preview closed
+//      without printing is the user's choice and counts as this)
+//   1  the application or the delivery failed: a failure was noted
+//   2  the call ended early as specified (GLOBALRESPONSE 2)
+//   3  delivered, but the call showed a message about the data on the way:
+//      the statement is incomplete
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+class Ui;
+}
+
+namespace host {
+
+struct CallFailure {
+    std::string text;    // says what failed and what to do
+    bool shown = false;  // already shown to the user in a window or on standard error
+};
+
+struct CallOutcome {
+    // What reached its destination, in order: "the file '/x/LIBRANZA.pdf'",
+    // "job 12 on the printer 'oficina'".
+    std::vector<std::string> delivered;
+    // Every message the call showed (message boxes, stop messages answered
+    // "go on"), in order.
+    std::vector<std::string> messages;
+    // What failed, in order; the first is the cause.
+    std::vector<CallFailure> failures;
+
+    bool failed() const { return !failures.empty(); }
+};
+
+enum RunStatus : int {
+    kRunDelivered = 0,
+    kRunFailed = 1,
+    kRunEndedEarly = 2,
+    kRunIncomplete = 3,
+};
+
+// The calling thread's record.
+const CallOutcome& callOutcome();
+// Starts a new, empty record for a call on the calling thread.
+void beginCallOutcome();
+void noteDelivered(const std::string& what);
+void noteMessage(const std::string& text);
+// A failure that lost the output or the data of the call. shown: the text was
+// already put in front of the user; the host application shows the others.
+void noteFailure(const std::string& text, bool shown = false);
+
+// The status of a finished call with this record and GLOBALRESPONSE.
+RunStatus runStatus(const CallOutcome& outcome, int globalResponse);
+
+// A window toolkit that notes every message box and every stop message
+// answered "go on" in the calling thread's record, then shows it through ui.
+std::unique_ptr<platform::Ui> noteMessagesOf(std::unique_ptr<platform::Ui> ui);
+
+}  // namespace host

@@ -3,7 +3,7 @@
 // system has none).
 #include "host/printer.h"
 
-#include <QPrinterInfo>
+#include "platform/printers.h"
 
 #include <mutex>
 
@@ -17,7 +17,7 @@ PrinterProperties& properties()
 {
     static PrinterProperties p = [] {
         PrinterProperties initial;
-        initial.device = defaultPrinter();
+        initial.device = platform::systemDefaultPrinter();
         return initial;
     }();
     return p;
@@ -53,19 +53,6 @@ void setCopies(int copies)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     properties().copies = copies < 1 ? 1 : copies;
-}
-
-std::vector<std::string> availablePrinters()
-{
-    std::vector<std::string> names;
-    for (const QString& n : QPrinterInfo::availablePrinterNames())
-        names.push_back(n.toStdString());
-    return names;
-}
-
-std::string defaultPrinter()
-{
-    return QPrinterInfo::defaultPrinterName().toStdString();
 }
 
 } // namespace host

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace host {
 
@@ -20,8 +19,5 @@ void setPrinterDevice(const std::string& device);
 void setPrintToFile(bool on);
 void setPrintFileName(const std::string& name);
 void setCopies(int copies);
-// The printers the system knows (CUPS queues), and its default one.
-std::vector<std::string> availablePrinters();
-std::string defaultPrinter();
 
 }  // namespace host

@@ -1,5 +1,6 @@
 // The printing layer: draws the page images through the WMF player onto a
 // QPrinter, either into a PDF file or onto a CUPS queue.
+#include "platform/printers.h"
 #include "platform/report.h"
 #include "platform/wmf.h"
 
@@ -8,7 +9,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
-#include <QPrinterInfo>
 
 #include <mutex>
 
@@ -52,15 +52,14 @@ bool QtPagePrinter::print(
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromStdString(job.fileName));
     } else {
-        const QStringList known = QPrinterInfo::availablePrinterNames();
         if (printerName.empty())
-            printerName = QPrinterInfo::defaultPrinterName().toStdString();
+            printerName = systemDefaultPrinter();
         if (printerName.empty()) {
             error = "No printer is set up on this system and none was chosen; set up a "
                     "printer or print to a file";
             return false;
         }
-        if (!known.contains(QString::fromStdString(printerName))) {
+        if (!isSystemPrinter(printerName)) {
             error = "Printer '" + printerName
                 + "' is not known to the system; choose another printer";
             return false;

@@ -4,6 +4,7 @@
 // report and landscape. It opens on the choice it is given (the current
 // printer at first), Return takes the choice it shows, Escape leaves it
 // without a choice.
+#include "platform/printers.h"
 #include "platform/ui_qt_windows.h"
 
 #include <QButtonGroup>
@@ -22,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -271,7 +271,9 @@ private:
     }
     static QStringList knownPrinters(const DestinationChoice& initial)
     {
-        QStringList printers = QPrinterInfo::availablePrinterNames();
+        QStringList printers;
+        for (const std::string& name : systemPrinters())
+            printers.push_back(QString::fromStdString(name));
         for (const std::string& name : { initial.printer, initial.genericPrinter }) {
             const QString p = q(clipped(name));
             if (!p.isEmpty() && !printers.contains(p))

@@ -1,6 +1,7 @@
 #include "platform/text_metrics.h"
 
 #include <QFontMetricsF>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -70,6 +71,28 @@ double textWidth(const std::string& text, const FontSpec& font)
 {
     const QFontMetricsF metrics(measuringFont(font));
     return toThousandths(metrics.horizontalAdvance(QString::fromStdString(text)));
+}
+
+std::vector<double> textPositions(const std::string& text, const FontSpec& font)
+{
+    // The cursor positions of one laid-out line: a ligature's advance is
+    // shared among its characters, so every character has its own place.
+    const QString string = QString::fromStdString(text);
+    QTextLayout layout(string, measuringFont(font));
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(Qt::LeftToRight);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    std::vector<double> positions(size_t(string.size()) + 1, 0.0);
+    if (!line.isValid())
+        return positions;
+    for (int i = 1; i <= string.size(); ++i)
+        positions[size_t(i)] = toThousandths(line.cursorToX(i));
+    return positions;
 }
 
 double textHeight(const FontSpec& font)

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -24,6 +25,11 @@ TAVRO_EXPORT QStringList fontFamilies(const std::string& face);
 TAVRO_EXPORT QFont qtFont(const FontSpec& font);
 // Advance width of a UTF-8 text in the font, thousandths of an inch.
 TAVRO_EXPORT double textWidth(const std::string& text, const FontSpec& font);
+// Where each character of a UTF-8 text begins, measured from the text's
+// start in thousandths of an inch, and last where the text ends: one more
+// entry than the text has characters (UTF-16 code units). The last entry is
+// textWidth(text, font).
+TAVRO_EXPORT std::vector<double> textPositions(const std::string& text, const FontSpec& font);
 // Height of a line of text in the font (ascent plus descent).
 TAVRO_EXPORT double textHeight(const FontSpec& font);
 // Where the text of a text item begins on the paper: its box's left edge,

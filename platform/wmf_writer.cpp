@@ -17,8 +17,6 @@
 namespace platform {
 namespace {
 
-constexpr size_t kMaxTextBytes = 126;
-
 using namespace wmf;
 
 int16_t units(int thousandths)
@@ -140,6 +138,33 @@ std::string withoutTrailingBlanks(std::string text)
     return text;
 }
 
+// EXTTEXTOUT of a whole line: y, x, length, options 0, the bytes padded to
+// even, then the advance of every character (dx). With the advances every
+// reader puts each character where it was measured here; without them each
+// lays the text out with its own metrics (LibreOffice spaces the letters
+// unevenly and overlaps texts that follow each other), and libwmf's SVG
+// writer garbles a whole text of more than 127 bytes (it draws a stray
+// digit), where it draws a text with advances character by character. So a
+// line stays one record, however long. The advances are differences of the
+// rounded positions, so no character is more than half a unit from its place.
+std::vector<uint16_t> textParams(int x, int y, const std::string& bytes, const FontSpec& font)
+{
+    std::vector<uint16_t> p = { uint16_t(units(y)), uint16_t(units(x)), uint16_t(bytes.size()), 0 };
+    for (size_t i = 0; i < bytes.size(); i += 2) {
+        const uint8_t next = i + 1 < bytes.size() ? uint8_t(bytes[i + 1]) : 0;
+        p.push_back(uint16_t(uint8_t(bytes[i]) | next << 8));
+    }
+    // Every 1252 byte is one UTF-16 code unit: one position per byte.
+    const std::vector<double> positions = textPositions(cp1252ToUtf8(bytes), font);
+    long previous = 0;
+    for (size_t i = 1; i < positions.size(); ++i) {
+        const long at = std::lround(positions[i] * (kUnitsPerInch / 1000.0));
+        p.push_back(uint16_t(int16_t(std::clamp<long>(at - previous, -32768, 32767))));
+        previous = at;
+    }
+    return p;
+}
+
 } // namespace
 
 bool writeWmf(const Page& page, const std::string& path, std::string& error)
@@ -203,29 +228,7 @@ bool writeWmf(const Page& page, const std::string& path, std::string& error)
         // Justification is resolved here, from the text measured at printer
         // resolution, and every text is drawn left-aligned: readers place a
         // right-aligned text by their own (and not always right) widths.
-        const int x = textLeft(item);
-        // libwmf garbles a text record of more than 126 bytes, so a long text
-        // goes out in pieces, each placed where the text before it ends.
-        size_t start = 0;
-        while (start < bytes.size()) {
-            size_t length = bytes.size() - start;
-            if (length > kMaxTextBytes) {
-                const size_t blank = bytes.rfind(' ', start + kMaxTextBytes - 1);
-                length = (blank != std::string::npos && blank >= start) ? blank + 1 - start
-                                                                        : kMaxTextBytes;
-            }
-            const double before
-                = start == 0 ? 0.0 : textWidth(cp1252ToUtf8(bytes.substr(0, start)), item.font);
-            std::string piece = bytes.substr(start, length);
-            std::vector<uint16_t> p = { uint16_t(units(item.y)),
-                uint16_t(units(int(std::lround(x + before)))), uint16_t(piece.size()), 0 };
-            if (piece.size() % 2)
-                piece.push_back('\0');
-            for (size_t i = 0; i < piece.size(); i += 2)
-                p.push_back(uint16_t(uint8_t(piece[i]) | uint8_t(piece[i + 1]) << 8));
-            wmf.record(kExtTextOut, p);
-            start += length;
-        }
+        wmf.record(kExtTextOut, textParams(textLeft(item), item.y, bytes, item.font));
     }
     if (font >= 0)
         wmf.deleteObject(font);

@@ -286,8 +286,9 @@ TEST_F(ExportTest, ExportedPagesRenderInAnIndependentReader)
 }
 
 // Regression: row 1 of the authorisation text (133 bytes) was dropped by the
-// reader, which drew a stray "2" in its place; a text of more than 126 bytes
-// in one record is more than it reads. The row must read whole, in order.
+// reader, which drew a stray "2" in its place: it garbles a whole text of
+// more than 127 bytes. With each character's advance in the record it draws
+// the characters one by one, and the row reads whole, in order.
 TEST_F(ExportTest, LongestAuthorisationRowRendersInAnIndependentReader)
 {
     const std::string stem = out.file("LIBRANZA");
@@ -306,7 +307,8 @@ TEST_F(ExportTest, LongestAuthorisationRowRendersInAnIndependentReader)
                              "mas los";
     EXPECT_NE(reading(texts).find("Departamento Talento Humano" + row1 + row2), std::string::npos)
         << joined(texts);
-    EXPECT_EQ(std::count(texts.begin(), texts.end(), std::string("2")), 0) << joined(texts);
+    for (const std::string& text : texts)
+        EXPECT_EQ(text.size(), 1u) << "a text the reader laid out itself: " << text;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // back by an independent reader (wmf2svg), and played back onto an image.
 #include "platform/wmf.h"
 
+#include "platform/codepage.h"
 #include "platform/text_metrics.h"
 #include "support/fixtures.h"
 
@@ -204,7 +205,8 @@ TEST_F(WmfTest, HeadersDescribeThePageAndTheFile)
 
 TEST_F(WmfTest, FontsTextsAndLinesAreTheirRecords)
 {
-    const auto d = readBytes(write(samplePage()));
+    const Page page = samplePage();
+    const auto d = readBytes(write(page));
     std::vector<std::pair<int, int>> fonts; // height, weight
     std::vector<std::string> texts;
     std::vector<uint32_t> colors;
@@ -218,6 +220,9 @@ TEST_F(WmfTest, FontsTextsAndLinesAreTheirRecords)
         } else if (r.function == 0x0A32) {
             const size_t n = u16(d, r.params + 4);
             texts.emplace_back(reinterpret_cast<const char*>(&d[r.params + 8]), n);
+            EXPECT_EQ(u16(d, r.params + 6), 0) << "no rectangle";
+            // y, x, length, options, the text padded to even, one advance per byte.
+            EXPECT_EQ(r.words, 3 + 4 + (n + 1) / 2 + n) << texts.back();
         } else if (r.function == 0x0209) {
             colors.push_back(u32(d, r.params));
         } else if (r.function == 0x0213) {
@@ -233,6 +238,29 @@ TEST_F(WmfTest, FontsTextsAndLinesAreTheirRecords)
               "dito",
               "Deudor " };
     EXPECT_EQ(texts, expectedTexts);
+    // Each character's advance, added up from the text's start, puts it
+    // within half a unit of where it was measured.
+    size_t textIndex = 0;
+    for (const Record& r : records(d)) {
+        if (r.function != 0x0A32)
+            continue;
+        while (page.items[textIndex].kind != PageItem::Kind::Text)
+            ++textIndex;
+        const PageItem& item = page.items[textIndex++];
+        SCOPED_TRACE(item.text);
+        const size_t n = u16(d, r.params + 4);
+        const int x = int16_t(u16(d, r.params + 2));
+        EXPECT_EQ(x, std::lround(textLeft(item) * 1.44));
+        const std::vector<double> at = textPositions(item.text, item.font);
+        ASSERT_EQ(at.size(), n + 1);
+        const size_t dx = r.params + 8 + (n + 1) / 2 * 2;
+        long sum = 0;
+        for (size_t i = 0; i < n; ++i) {
+            sum += int16_t(u16(d, dx + 2 * i));
+            EXPECT_NEAR(sum, at[i + 1] * 1.44, 0.5) << i;
+        }
+        EXPECT_NEAR(sum, textWidth(item.text, item.font) * 1.44, 0.5);
+    }
     const std::vector<uint32_t> expectedColors = { 0x000000, 0x0000FF, 0x000000 };
     EXPECT_EQ(colors, expectedColors);
     EXPECT_EQ(lines, 3); // the rule and the two corners that mark the page
@@ -245,6 +273,8 @@ struct SvgText {
     std::string text;
 };
 
+// The texts libwmf writes, one per character when the record gives each
+// character its advance.
 std::vector<SvgText> svgTexts(const std::string& svg)
 {
     std::vector<SvgText> out;
@@ -254,6 +284,31 @@ std::vector<SvgText> svgTexts(const std::string& svg)
          ++it)
         out.push_back({ std::stod((*it)[1]), std::stod((*it)[2]), (*it)[3] });
     return out;
+}
+
+// The characters of one record joined again: those that follow each other
+// on one baseline, each less than 16 SVG pixels (an em and a half of 8
+// points) after the one before.
+std::vector<SvgText> svgRuns(const std::vector<SvgText>& characters)
+{
+    std::vector<SvgText> runs;
+    double previousX = 0;
+    for (const SvgText& c : characters) {
+        if (!runs.empty() && c.y == runs.back().y && c.x > previousX && c.x < previousX + 16)
+            runs.back().text += c.text;
+        else
+            runs.push_back(c);
+        previousX = c.x;
+    }
+    return runs;
+}
+
+std::string svgOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream svg;
+    svg << in.rdbuf();
+    return svg.str();
 }
 
 } // namespace
@@ -275,7 +330,7 @@ TEST_F(WmfTest, Wmf2svgReadsThePage)
     ASSERT_FALSE(svg.str().empty()) << log;
     EXPECT_NE(svg.str().find(R"(<svg width="816" height="1056")"), std::string::npos);
 
-    const auto texts = svgTexts(svg.str());
+    const auto texts = svgRuns(svgTexts(svg.str()));
     ASSERT_EQ(texts.size(), 5u) << svg.str();
     const std::vector<std::string> expected
         = { "Impresion de Libranzas", "Se\xF1ores", "   1,234.50",
@@ -482,10 +537,11 @@ TEST(TextMetrics, ArialIsLiberationSans)
     EXPECT_EQ(QFontInfo(qtFont(FontSpec {})).family(), QStringLiteral("Liberation Sans"));
 }
 
-// libwmf garbles a text record of more than 126 bytes (it shows a stray
-// digit instead): longer texts are written in pieces that read back whole,
-// each piece where the text before it ends.
-TEST_F(WmfTest, LongTextsReadBackWhole)
+// A line of text is one record, however long, and every character carries
+// its advance: libwmf then draws each character where it was measured (its
+// SVG writer garbles a whole text of more than 127 bytes, printing a stray
+// digit instead), so the row of 133 bytes reads whole with no seam.
+TEST_F(WmfTest, LongTextsAreOneRecordWhoseCharactersSitWhereMeasured)
 {
     if (!haveWmf2svg())
         GTEST_SKIP() << "wmf2svg (libwmf-bin) is not installed";
@@ -494,50 +550,50 @@ TEST_F(WmfTest, LongTextsReadBackWhole)
                             "dito que se me ha concedido. En caso de retiro o cuando el "
                             "cr\xC3\xA9"
                             "dito";
-    const std::string unbroken(140, 'W');
-    for (const std::string& content : { row, unbroken, std::string(126, 'x') }) {
-        SCOPED_TRACE(content.size());
+    struct Case {
+        const char* name;
+        std::string text;
+        int points;
+    } cases[] = {
+        { "authorisation row 1, 133 bytes", row, 8 },
+        { "126 bytes", std::string(126, 'x'), 8 },
+        { "127 bytes", std::string(127, 'x'), 8 },
+        { "300 bytes without a blank", std::string(300, 'W'), 2 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Page page;
         page.width = 8500;
         page.height = 11000;
-        page.items = { text(260, 1188, 7438, content) };
-        if (content == unbroken)
-            page.items[0].font.points = 4; // stays on the paper
+        page.items = { text(260, 1188, 7438, c.text) };
+        page.items[0].font.points = c.points;
         const std::string wmf = write(page);
+        int textRecords = 0;
+        for (const Record& r : records(readBytes(wmf)))
+            textRecords += r.function == 0x0A32;
+        EXPECT_EQ(textRecords, 1);
+
         const std::string svgPath = dir.file("long.svg");
         run("wmf2svg --maxwidth=816 --maxheight=1056 -o '" + svgPath + "' '" + wmf + "' 2>&1");
-        std::ifstream in(svgPath, std::ios::binary);
-        std::stringstream svg;
-        svg << in.rdbuf();
-        const auto texts = svgTexts(svg.str());
-        ASSERT_FALSE(texts.empty()) << svg.str();
-        std::string whole;
-        for (const SvgText& t : texts) {
-            EXPECT_LE(t.text.size(), 126u);
-            whole += t.text;
+        const auto characters = svgTexts(svgOf(svgPath));
+        const std::string bytes = utf8ToCp1252(c.text);
+        ASSERT_EQ(characters.size(), bytes.size());
+        const std::vector<double> at = textPositions(c.text, page.items[0].font);
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(characters[i].text, bytes.substr(i, 1));
+            // An SVG pixel is 10.4 thousandths; the advances are whole
+            // 1440ths (0.7 thousandths), each position rounded on its own,
+            // and libwmf adds them up in single precision.
+            EXPECT_NEAR(characters[i].x, (260 + at[i]) * 0.096, 0.15);
+            EXPECT_EQ(characters[i].y, characters[0].y);
         }
-        std::string expected;
-        for (unsigned char c : content) // the 1252 bytes of the text
-            expected += c == 0xC3 ? std::string() : std::string(1, char(c == 0xA9 ? 0xE9 : c));
-        EXPECT_EQ(whole, expected);
-        EXPECT_NEAR(texts[0].x, 260 * 0.096, 0.5);
-        // Every further piece starts where the pieces before it end.
-        std::string before;
-        for (size_t i = 0; i + 1 < texts.size(); ++i) {
-            before += texts[i].text;
-            std::string utf8;
-            for (unsigned char c : before)
-                utf8 += c == 0xE9 ? std::string("\xC3\xA9") : std::string(1, char(c));
-            EXPECT_NEAR(texts[i + 1].x, (260 + textWidth(utf8, page.items[0].font)) * 0.096, 0.5);
-            EXPECT_EQ(texts[i + 1].y, texts[0].y);
-        }
-        EXPECT_EQ(texts.size(), content.size() > 126 ? 2u : 1u);
     }
 }
 
 // What the engine measures is what the player draws: a long row ends where
-// its measured width says, and a long text cut into pieces joins without a
-// seam (both off by some dots when the measuring font's size was rounded).
+// its measured width says (off by some dots when the measuring font's size
+// was rounded).
 TEST_F(WmfTest, PlayerDrawsTextsAsWideAsMeasured)
 {
     const std::string row = "Los Autorizo para descontar de mi salario el valor del presente "

@@ -1,4 +1,5 @@
-// The commands of the tavro host application.
+// The commands of the tavro host application. Each takes the words after
+// its name and returns the process's exit status.
 #pragma once
 
 #include <string>
@@ -6,8 +7,13 @@
 
 namespace tavro::app {
 
-std::string usage();
-// Runs one command; the result is the process's exit status.
-int run(const std::string& command, const std::vector<std::string>& words, int argc, char** argv);
+using Words = std::vector<std::string>;
 
-}  // namespace tavro::app
+int initCommand(const Words& words); // init_command.cpp
+int statementCommand(const Words& words, int& argc, char** argv); // statement_command.cpp
+int batchCommand(const Words& words, int& argc, char** argv); // batch_command.cpp
+int loansCommand(const Words& words); // data_commands.cpp
+int traceCommand(const Words& words); // data_commands.cpp
+int varCommand(const Words& words); // data_commands.cpp
+
+} // namespace tavro::app

@@ -7,20 +7,58 @@
 //   tavro loans     --db DB [--employee CODE]
 //   tavro trace     --db DB [--clear]
 //   tavro var       --db DB NAME [VALUE]
+#include "app/command_line.h"
 #include "app/commands.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+namespace {
+
+const char* const kUsage
+    = "usage: tavro COMMAND [options]   (tavro COMMAND --help for each)\n"
+      "  init      --db DB [--demo]            create the tables; --demo adds sample data\n"
+      "  statement --db DB --employee CODE --loan NUMBER [choices]\n"
+      "  batch     --db DB [--employee CODE] --out DIR [--jobs N] [choices]\n"
+      "  loans     --db DB [--employee CODE]    list the loans\n"
+      "  trace     --db DB [--clear]           print (or empty) the RRU rows in order\n"
+      "  var       --db DB NAME [VALUE]        read or set a system variable\n"
+      "  --version                             the version of tavro\n"
+      "DB is a SQLite file, or postgresql://user@host:port/dbname, or\n"
+      "'postgresql://user@/dbname?host=/socket/dir' for a server on a local socket.\n";
+
+} // namespace
+
 int main(int argc, char** argv)
 {
-    std::vector<std::string> words(argv + 1, argv + argc);
+    using namespace tavro::app;
+    Words words(argv + 1, argv + argc);
     if (words.empty() || words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
-        std::fputs(tavro::app::usage().c_str(), words.empty() ? stderr : stdout);
-        return words.empty() ? 1 : 0;
+        std::fputs(kUsage, words.empty() ? stderr : stdout);
+        return words.empty() ? kExitFailure : 0;
+    }
+    if (words[0] == "--version") {
+        std::printf("tavro %s\n", TAVRO_VERSION);
+        return 0;
     }
     const std::string command = words[0];
     words.erase(words.begin());
-    return tavro::app::run(command, words, argc, argv);
+    if (command == "init")
+        return initCommand(words);
+    if (command == "statement")
+        return statementCommand(words, argc, argv);
+    if (command == "batch")
+        return batchCommand(words, argc, argv);
+    if (command == "loans")
+        return loansCommand(words);
+    if (command == "trace")
+        return traceCommand(words);
+    if (command == "var")
+        return varCommand(words);
+    fail("unknown command '" + command
+        + "'; the commands are init, statement, batch, loans, trace "
+          "and var");
+    std::fputs(kUsage, stderr);
+    return kExitFailure;
 }

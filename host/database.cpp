@@ -373,4 +373,18 @@ bool emptyTables(std::string& error)
     });
 }
 
+bool clearTrace(std::string& error)
+{
+    QSqlDatabase& db = connection();
+    if (!db.isOpen()) {
+        error = connectionError();
+        return false;
+    }
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("DELETE FROM RRU")))
+        return true;
+    error = "emptying RRU failed: " + str(q.lastError().databaseText());
+    return false;
+}
+
 } // namespace host

@@ -34,5 +34,7 @@ void prepareThreadConnection();
 bool createSchema(std::string& error);
 // Removes every row of every host table (for tests and demo loads).
 bool emptyTables(std::string& error);
+// Removes every trace row (RRU), for the host application's tavro trace --clear.
+bool clearTrace(std::string& error);
 
 } // namespace host

@@ -190,14 +190,47 @@ TEST_F(CliTest, BadRequestsSayWhatToDo)
         {{"statement", "--db", db, "--employee", "1", "--loan", "2", "--destination", "Disco",
           "--file", "/" + std::string(60, 'a') + ".pdf"}, "the host keeps at most 60"},
         {{"statement", "--db", db, "--bogus"}, "unknown option --bogus"},
+        {{"statement", "--db", db, "--db", db, "--employee", "1", "--loan", "2"}, "--db is given twice"},
+        {{"statement", "--db"}, "option --db needs a value"},
+        {{"statement", "--landscape=yes", "--db", db}, "option --landscape takes no value"},
+        {{"statement", "--db", db, "--employee", "1", "--loan", "2", "now"}, "unexpected word 'now'"},
+        {{"trace", "--db", db, "--clear", "all"}, "unexpected word 'all'"},
+        {{"var", "--db", db}, "tavro var needs NAME"},
+        {{"var", "--db", db, "Tavro:Debug", "1", "2"}, "unexpected word '2' after VALUE"},
         {{"init", "--db", db, "--demo"}, "already holds"},
-        {{"frobnicate"}, "unknown command"},
+        {{"frobnicate"}, "unknown command 'frobnicate'; the commands are init, statement, batch"},
+        {{"statement", "--db", db, "--employee", "1", "--loan", "2", "--destination", "Disk"},
+         "--destination takes Disco, MetaFile, Archivo or printer, not 'Disk'"},
+        {{"statement", "--db", db, "--employee", "1", "--loan", "2", "--destination", "disco"},
+         "Disco is written with a capital D"},
+        {{"batch", "--db", db, "--out", dir->file("refused"), "--destination", "fax"}, "--destination takes Disco"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
         const Outcome r = tavro(c.args);
         EXPECT_EQ(r.exit, 1) << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    }
+}
+
+TEST_F(CliTest, VersionAndHelpOnStandardOutput)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* begins;
+    } cases[] = {
+        {{"--version"}, "tavro 1."},
+        {{"-h"}, "usage: tavro COMMAND"},
+        {{"--help"}, "usage: tavro COMMAND"},
+        {{"statement", "-h"}, "tavro statement --db DB"},
+        {{"batch", "--help"}, "tavro batch --db DB"},
+        {{"var", "-h"}, "tavro var --db DB NAME [VALUE]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
+        const Outcome r = tavro(c.args);
+        EXPECT_EQ(r.exit, 0) << r.out;
+        EXPECT_EQ(r.out.rfind(c.begins, 0), 0u) << r.out;
     }
 }
 

@@ -1,0 +1,52 @@
+#include "app/module_loader.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+namespace tavro::app {
+
+std::string selfDirectory()
+{
+    char path[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return ".";
+    path[n] = '\0';
+    std::string p(path);
+    return p.substr(0, p.rfind('/'));
+}
+
+std::string modulePath()
+{
+    if (const char* env = std::getenv("TAVRO_MODULE"); env && *env)
+        return env;
+    return selfDirectory() + "/../lib/libtavro001.so";
+}
+
+bool callModule(std::string& error)
+{
+    using Entry = void (*)();
+    static Entry entry = nullptr;
+    if (!entry) {
+        const std::string path = modulePath();
+        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            error = std::string("cannot load the statement module: ") + dlerror()
+                + " (build it, or name it with TAVRO_MODULE)";
+            return false;
+        }
+        entry = reinterpret_cast<Entry>(dlvsym(handle, "TAVRO", "F"));
+        if (!entry) {
+            error = "the module " + path + " has no entry point TAVRO@F";
+            dlclose(handle);
+            return false;
+        }
+    }
+    entry();
+    return true;
+}
+
+} // namespace tavro::app

@@ -1,0 +1,21 @@
+// The statement module, loaded with dlopen and called through its one entry
+// point TAVRO@F, the way a payroll host calls it. The module is loaded once
+// per process and stays loaded: its per-thread data lives until the thread
+// ends. Call from one thread at a time.
+#pragma once
+
+#include <string>
+
+namespace tavro::app {
+
+// The module's file: $TAVRO_MODULE, or lib/libtavro001.so beside the
+// application's bin folder.
+std::string modulePath();
+// The folder that holds the running executable.
+std::string selfDirectory();
+
+// Calls TAVRO@F once, loading the module on the first call; false with
+// error when the module cannot be loaded or has no such entry point.
+bool callModule(std::string& error);
+
+} // namespace tavro::app

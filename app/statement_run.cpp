@@ -1,0 +1,103 @@
+#include "app/statement_run.h"
+
+#include "app/module_loader.h"
+#include "host/globals.h"
+#include "host/printer.h"
+#include "host/services.h"
+#include "host/thread_state.h"
+#include "platform/picture.h"
+
+#include <QApplication>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace tavro::app {
+
+namespace {
+
+// Qt wants a private runtime folder; give it one quietly when the session has none.
+void ensureRuntimeDir()
+{
+    if (std::getenv("XDG_RUNTIME_DIR"))
+        return;
+    const std::string dir = "/tmp/runtime-" + std::to_string(getuid());
+    if (mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) {
+        struct stat st { };
+        if (stat(dir.c_str(), &st) == 0 && st.st_uid == getuid() && (st.st_mode & 077) == 0)
+            setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    }
+}
+
+std::string loginName()
+{
+    if (const char* u = std::getenv("USER"); u && *u)
+        return u;
+    if (const char* u = getlogin(); u)
+        return u;
+    return "";
+}
+
+// Loads the loan into the calling thread's MSP buffer and the MAM record.
+bool loadLoan(const StatementRequest& r, std::string& error)
+{
+    host::ThreadState& t = host::threadState();
+    t.MSPTable.clearBuffer();
+    t.MSP.EMPLEADO = r.employee;
+    t.MSP.N_PRESTAMO = r.loan;
+    if (!t.MSPTable.get()) {
+        if (t.MSPTable.error().kind == host::TableError::Kind::NotFound)
+            error = "loan " + r.loan + " of employee " + r.employee
+                + " is not in the MSP table; check the codes (tavro loans lists them)";
+        else
+            error = "reading loan " + r.loan + " failed: " + t.MSPTable.error().text + " "
+                + t.MSPTable.error().driverMessage;
+        return false;
+    }
+    t.MAMTable.clearBuffer();
+    if (r.mam) {
+        t.MAM.CODIGO = *r.mam;
+        if (!t.MAMTable.get()) {
+            error = "MAM record " + *r.mam + " is not in the MAM table";
+            return false;
+        }
+    } else if (t.MAMTable.setSql("SELECT * FROM MAM ORDER BY CODIGO")) {
+        if (!t.MAMTable.next())
+            t.MAMTable.clearBuffer();
+    }
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<QGuiApplication> startApplication(bool windows, int& argc, char** argv)
+{
+    ensureRuntimeDir();
+    if (windows)
+        return std::make_unique<QApplication>(argc, argv);
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+bool printStatement(const StatementRequest& request, int& response, std::string& error)
+{
+    if (!loadLoan(request, error))
+        return false;
+    host::GLO.EMPRESA = platform::utf8Left(request.company
+            ? *request.company
+            : host::LEERVSV("Empresa", 0, "Empresa", "Texto", "", "", ""),
+        100);
+    host::GLO.USUARIO = platform::utf8Left(request.user ? *request.user : loginName(), 30);
+    if (request.printer)
+        host::setPrinterDevice(*request.printer);
+    if (!callModule(error))
+        return false;
+    response = host::threadState().GLOBALRESPONSE;
+    return true;
+}
+
+} // namespace tavro::app

@@ -1,0 +1,33 @@
+// One statement printed in this process: the Qt application that fonts and
+// printing need, the loan loaded into the calling thread's MSP buffer, the
+// globals set, and the statement module called. The window toolkit is the
+// caller's to install. One statement at a time per process: the print
+// settings are process-wide.
+#pragma once
+
+#include <QGuiApplication>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tavro::app {
+
+// The process's Qt application: real windows, or the offscreen platform
+// when every answer comes from the command line. argc and argv must outlive it.
+std::unique_ptr<QGuiApplication> startApplication(bool windows, int& argc, char** argv);
+
+struct StatementRequest {
+    std::string employee;
+    std::string loan;
+    std::optional<std::string> mam; // default: the first MAM record
+    std::optional<std::string> company; // default: the system variable Empresa
+    std::optional<std::string> user; // default: the login name
+    std::optional<std::string> printer; // the current printer before the call
+};
+
+// Loads the loan and calls TAVRO@F; response is GLOBALRESPONSE. False with
+// error, the module not called, when the loan cannot be loaded.
+bool printStatement(const StatementRequest& request, int& response, std::string& error);
+
+} // namespace tavro::app

@@ -1,19 +1,56 @@
-// The printing layer: draws the page images through the WMF player onto a
-// QPrinter, either into a PDF file or onto a CUPS queue.
+// The printing layer: draws the page images through the WMF player into a
+// PDF, and delivers it. Into a file, the PDF is written through a checked
+// output file (platform/output_file.h), so a full disk or a failed close is
+// seen and the earlier file stays; QPainter::end alone does not see write
+// errors. Onto a printer, the PDF is made in a private temporary file and
+// handed to CUPS as one job, whose number tells that the queue took it.
+#include "platform/leftovers.h"
+#include "platform/output_file.h"
 #include "platform/printers.h"
 #include "platform/report.h"
 #include "platform/wmf.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QIODevice>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
-#include <QPrinter>
+#include <QPdfWriter>
 
+#include <cups/cups.h>
+
+#include <atomic>
 #include <mutex>
+#include <unistd.h>
 
 namespace platform {
 namespace {
+
+// What the PDF says made it.
+constexpr const char* kCreator = "Tavro";
+// The PDF engine draws at this resolution, as the printer did.
+constexpr int kResolution = 1200;
+
+// Hands every byte of the PDF engine to the output file, which checks it.
+class CheckedDevice : public QIODevice {
+public:
+    explicit CheckedDevice(OutputFile& file)
+        : m_file(file)
+    {
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        return m_file.write(data, static_cast<size_t>(size)) ? size : -1;
+    }
+
+private:
+    OutputFile& m_file;
+};
 
 class QtPagePrinter : public PagePrinter {
 public:
@@ -24,6 +61,134 @@ public:
 std::string where(const PrintJob& job, const std::string& printer)
 {
     return job.toFile ? "the print file '" + job.fileName + "'" : "the printer '" + printer + "'";
+}
+
+QPageSize paperOf(const PrintJob& job)
+{
+    const int paperWidth = job.paperWidth > 0 ? job.paperWidth : 8500;
+    const int paperHeight = job.paperHeight > 0 ? job.paperHeight : 11000;
+    return QPageSize(QSizeF(std::min(paperWidth, paperHeight) / 1000.0,
+                         std::max(paperWidth, paperHeight) / 1000.0),
+        QPageSize::Inch, QString(), QPageSize::FuzzyMatch);
+}
+
+// Draws copies of the pages into the PDF written through out.
+bool drawPdf(const std::vector<std::string>& pageFiles, const PrintJob& job, int copies,
+    OutputFile& out, const std::string& place, std::string& error)
+{
+    // The page images know their paper: a wider than high first page is
+    // printed landscape whatever the job says.
+    bool landscape = job.landscape;
+    int width = 0, height = 0;
+    if (wmfPageSize(pageFiles.front(), width, height) && width > height)
+        landscape = true;
+    const QPageSize paper = paperOf(job);
+
+    CheckedDevice device(out);
+    device.open(QIODevice::WriteOnly);
+    QPdfWriter pdf(&device);
+    pdf.setResolution(kResolution);
+    pdf.setTitle(QString::fromStdString(job.title));
+    pdf.setCreator(QString::fromLatin1(kCreator));
+    pdf.setPageLayout(QPageLayout(
+        paper, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+
+    QPainter painter;
+    if (!painter.begin(&pdf)) {
+        error = "Cannot start the output on " + place;
+        return false;
+    }
+    const QRectF page(QPointF(0, 0), pdf.pageLayout().fullRectPixels(kResolution).size());
+    bool first = true;
+    for (int copy = 0; copy < copies; ++copy) {
+        for (const std::string& file : pageFiles) {
+            if (!first && !pdf.newPage()) {
+                painter.end();
+                error = "Starting a new page on " + place + " failed";
+                return false;
+            }
+            first = false;
+            std::string pageError;
+            if (!playWmf(file, painter, page, pageError)) {
+                painter.end();
+                error = "Printing on " + place + " stopped: " + pageError;
+                return false;
+            }
+        }
+    }
+    painter.end();
+    device.close();
+    if (out.failed()) {
+        error = "Writing " + place + " failed: " + out.error();
+        return false;
+    }
+    return true;
+}
+
+bool printToFile(const std::vector<std::string>& pageFiles, const PrintJob& job,
+    std::string& error)
+{
+    OutputFile out(job.fileName);
+    if (!out.open()) {
+        error = "Cannot write the print file '" + job.fileName + "': " + out.error();
+        return false;
+    }
+    // The PDF engine makes no copies of its own: they are drawn here.
+    if (!drawPdf(pageFiles, job, job.copies, out, where(job, {}), error))
+        return false;
+    if (!out.commit()) {
+        error = "Writing the print file '" + job.fileName + "' failed: " + out.error();
+        return false;
+    }
+    return true;
+}
+
+std::string privateJobFile()
+{
+    static std::atomic<int> counter { 0 };
+    return QDir::tempPath().toStdString() + "/tavro-job-" + std::to_string(::getpid()) + "-"
+        + std::to_string(counter++) + ".pdf";
+}
+
+bool printOnPrinter(const std::vector<std::string>& pageFiles, const PrintJob& job,
+    const std::string& printerName, std::string& error)
+{
+    const std::string place = where(job, printerName);
+    const std::string file = privateJobFile();
+    {
+        OutputFile out(file);
+        if (!out.open()) {
+            error = "Cannot prepare the job for " + place + ": " + out.error();
+            return false;
+        }
+        if (!drawPdf(pageFiles, job, 1, out, place, error))
+            return false;
+        if (!out.commit()) {
+            error = "Cannot prepare the job for " + place + ": " + out.error();
+            return false;
+        }
+    }
+    Leftover leftover(file);
+    // The paper is named, or the queue fits the pages to its own default
+    // paper; CUPS makes the copies, whole statements one after the other.
+    cups_option_t* options = nullptr;
+    int count = 0;
+    count = cupsAddOption("media", paperOf(job).key().toStdString().c_str(), count, &options);
+    if (job.copies > 1) {
+        count = cupsAddOption("copies", std::to_string(job.copies).c_str(), count, &options);
+        count = cupsAddOption("collate", "true", count, &options);
+    }
+    const std::string title = job.title.empty() ? std::string(kCreator) : job.title;
+    const int id = cupsPrintFile(printerName.c_str(), file.c_str(), title.c_str(), count, options);
+    cupsFreeOptions(count, options);
+    ::unlink(file.c_str());
+    if (id <= 0) {
+        const char* why = cupsLastErrorString();
+        error = "The printer '" + printerName + "' refused the job: "
+            + (why && *why ? std::string(why) : std::string("no reason given"));
+        return false;
+    }
+    return true;
 }
 
 bool QtPagePrinter::print(
@@ -40,84 +205,27 @@ bool QtPagePrinter::print(
         error = "The number of copies is " + std::to_string(job.copies) + "; set at least 1 copy";
         return false;
     }
-
-    QPrinter printer(QPrinter::HighResolution);
-    std::string printerName = job.printer;
     if (job.toFile) {
         if (job.fileName.empty()) {
             error = "Printing to a file was asked for without a file name; choose the file "
                     "that receives the pages";
             return false;
         }
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString::fromStdString(job.fileName));
-    } else {
-        if (printerName.empty())
-            printerName = systemDefaultPrinter();
-        if (printerName.empty()) {
-            error = "No printer is set up on this system and none was chosen; set up a "
-                    "printer or print to a file";
-            return false;
-        }
-        if (!isSystemPrinter(printerName)) {
-            error = "Printer '" + printerName
-                + "' is not known to the system; choose another printer";
-            return false;
-        }
-        printer.setOutputFormat(QPrinter::NativeFormat);
-        printer.setPrinterName(QString::fromStdString(printerName));
-        printer.setCopyCount(job.copies);
-        printer.setCollateCopies(true); // whole statements, as the file gets them
+        return printToFile(pageFiles, job, error);
     }
-
-    // The page images know their paper: a wider than high first page is
-    // printed landscape whatever the job says.
-    bool landscape = job.landscape;
-    int width = 0, height = 0;
-    if (wmfPageSize(pageFiles.front(), width, height) && width > height)
-        landscape = true;
-    const int paperWidth = job.paperWidth > 0 ? job.paperWidth : 8500;
-    const int paperHeight = job.paperHeight > 0 ? job.paperHeight : 11000;
-    const QPageSize paper(QSizeF(std::min(paperWidth, paperHeight) / 1000.0,
-                              std::max(paperWidth, paperHeight) / 1000.0),
-        QPageSize::Inch, QString(), QPageSize::FuzzyMatch);
-    printer.setFullPage(true);
-    printer.setPageLayout(QPageLayout(
-        paper, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        error = job.toFile ? "Cannot write the print file '" + job.fileName
-                + "'; check that its folder exists and is writable"
-                           : "Cannot start printing on the printer '" + printerName
-                + "'; check that the printer is ready";
+    std::string printerName = job.printer;
+    if (printerName.empty())
+        printerName = systemDefaultPrinter();
+    if (printerName.empty()) {
+        error = "No printer is set up on this system and none was chosen; set up a "
+                "printer or print to a file";
         return false;
     }
-    // The PDF engine makes no copies of its own: they are drawn here.
-    const int drawnCopies = printer.supportsMultipleCopies() ? 1 : job.copies;
-    const QRectF page(QPointF(0, 0), printer.paperRect(QPrinter::DevicePixel).size());
-    bool first = true;
-    for (int copy = 0; copy < drawnCopies; ++copy) {
-        for (const std::string& file : pageFiles) {
-            if (!first && !printer.newPage()) {
-                painter.end();
-                error = "Starting a new page on " + where(job, printerName) + " failed";
-                return false;
-            }
-            first = false;
-            std::string pageError;
-            if (!playWmf(file, painter, page, pageError)) {
-                painter.end();
-                error = "Printing on " + where(job, printerName) + " stopped: " + pageError;
-                return false;
-            }
-        }
-    }
-    if (!painter.end()) {
-        error = "Finishing the output on " + where(job, printerName) + " failed";
+    if (!isSystemPrinter(printerName)) {
+        error = "Printer '" + printerName + "' is not known to the system; choose another printer";
         return false;
     }
-    return true;
+    return printOnPrinter(pageFiles, job, printerName, error);
 }
 
 std::mutex g_printerMutex;

@@ -1,5 +1,7 @@
 #include "platform/report.h"
 
+#include "platform/leftovers.h"
+
 #include "platform/codepage.h"
 #include "platform/picture.h"
 #include "platform/text_metrics.h"
@@ -211,6 +213,7 @@ struct Report::Impl {
     int bandsOnPage = 0;
 
     std::unique_ptr<QTemporaryDir> folder;
+    Leftover folderLeftover; // the folder goes also when the process is ended early
     std::string imageError;
     std::vector<std::string> images; // image of pages[i], empty when not written
     std::map<std::pair<std::string, int>, std::pair<int, int>> naturalSizes;
@@ -261,6 +264,7 @@ QTemporaryDir* Report::Impl::imageDir()
             folder.reset();
             return nullptr;
         }
+        folderLeftover = Leftover(folder->path().toStdString());
     }
     return folder.get();
 }

@@ -125,6 +125,7 @@ struct PrintJob {
     int copies = 1;
     bool landscape = false;
     int paperWidth = 8500, paperHeight = 11000;
+    std::string title;            // the job's name in the queue and the PDF's title
 };
 
 // The printer seam: draws WMF page images onto a device.

@@ -11,7 +11,7 @@ packages=(
   fonts-liberation fonts-urw-base35 fontconfig
   postgresql
   poppler-utils libwmf-bin
-  cups cups-client cups-bsd printer-driver-cups-pdf
+  cups cups-client cups-bsd printer-driver-cups-pdf libcups2-dev
   xvfb xauth
 )
 

@@ -255,8 +255,8 @@ TEST(PagePrinterErrors, ClearErrorsForWhatCannotBePrinted)
     unknown.printer = "no-such-printer-here";
     const Case cases[] = {
         { "unwritable file", fileJob(dir.file("no/such/dir/out.pdf")), files,
-            "Cannot write the print file '" + dir.file("no/such/dir/out.pdf")
-                + "'; check that its folder exists and is writable" },
+            "Cannot write the print file '" + dir.file("no/such/dir/out.pdf") + "': the folder '"
+                + dir.file("no/such/dir") + "' does not exist" },
         { "no file name", fileJob(""), files, "without a file name" },
         { "no copies", fileJob(dir.file("x.pdf"), 0), files, "set at least 1 copy" },
         { "unknown printer", unknown, files,

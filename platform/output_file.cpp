@@ -1,0 +1,201 @@
+#include "platform/output_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string temporaryName(const std::string& folder)
+{
+    static thread_local std::mt19937_64 random { std::random_device {}() };
+    static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string name = ".tavro-";
+    for (int i = 0; i < 10; ++i)
+        name += digits[random() % (sizeof digits - 1)];
+    return (folder == "/" ? std::string() : folder) + "/" + name + ".part";
+}
+
+} // namespace
+
+std::string fileErrorText(int error, const std::string& folder)
+{
+    switch (error) {
+    case ENOENT:
+        return "the folder '" + folder + "' does not exist; create it or choose another folder";
+    case ENOTDIR:
+        return "'" + folder + "' is not a folder; choose a file in an existing folder";
+    case EACCES:
+    case EPERM:
+        return "there is no permission to write in the folder '" + folder +
+               "'; choose another folder or ask for write access";
+    case EROFS:
+        return "the folder '" + folder + "' is on a read-only disk; choose another folder";
+    case ENOSPC:
+    case EDQUOT:
+        return "the disk that holds '" + folder + "' is full (" + std::strerror(error) +
+               "); free some space or choose another disk";
+    case ENAMETOOLONG:
+        return "the name is longer than the system accepts (" + std::string(std::strerror(error)) +
+               "); choose a shorter name";
+    default:
+        return std::string(std::strerror(error)) + " (in '" + folder + "')";
+    }
+}
+
+OutputFile::OutputFile(std::string target)
+    : m_target(std::move(target))
+    , m_folder(folderOf(m_target))
+{
+}
+
+OutputFile::~OutputFile()
+{
+    if (!m_committed)
+        abandon();
+}
+
+bool OutputFile::fail(const std::string& what, int error)
+{
+    if (m_error.empty())
+        m_error = what.empty() ? fileErrorText(error, m_folder)
+                               : what + ": " + fileErrorText(error, m_folder);
+    return false;
+}
+
+bool OutputFile::open()
+{
+    if (m_target.empty()) {
+        m_error = "no file name was given; name the file that receives the output";
+        return false;
+    }
+    struct stat st { };
+    if (::lstat(m_target.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            m_error = "'" + m_target + "' is a folder; name a file, not a folder";
+            return false;
+        }
+        if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
+            m_fd = ::open(m_target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+            if (m_fd < 0)
+                return fail("", errno);
+            m_direct = true;
+            return true;
+        }
+    }
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::string name = temporaryName(m_folder);
+        m_fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (m_fd >= 0) {
+            m_temporary = name;
+            m_leftover = Leftover(name);
+            // A file that is replaced keeps its permissions.
+            if (S_ISREG(st.st_mode))
+                ::fchmod(m_fd, st.st_mode & 07777);
+            return true;
+        }
+        if (errno != EEXIST)
+            return fail("", errno);
+    }
+    return fail("", EEXIST);
+}
+
+bool OutputFile::write(const void* data, size_t size)
+{
+    if (failed())
+        return false;
+    if (m_fd < 0) {
+        m_error = "'" + m_target + "' is not open for writing";
+        return false;
+    }
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(m_fd, bytes, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail("", errno);
+        }
+        if (n == 0)
+            return fail("", ENOSPC);
+        bytes += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool OutputFile::finish()
+{
+    if (m_fd < 0)
+        return !failed();
+    // Devices and pipes need not sync; a regular file must be on the disk
+    // before its name says it is complete.
+    if (!m_direct && ::fsync(m_fd) != 0 && !failed())
+        fail("", errno);
+    if (::close(m_fd) != 0 && !failed())
+        fail("", errno);
+    m_fd = -1;
+    return !failed();
+}
+
+bool OutputFile::commit()
+{
+    if (!finish()) {
+        abandon();
+        return false;
+    }
+    if (m_direct) {
+        m_committed = true;
+        return true;
+    }
+    if (m_temporary.empty()) {
+        m_error = "'" + m_target + "' was not opened";
+        return false;
+    }
+    if (::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
+        const int error = errno;
+        if (error == EISDIR || error == ENOTEMPTY || error == EEXIST)
+            m_error = "'" + m_target + "' is a folder; name a file, not a folder";
+        else
+            fail("", error);
+        abandon();
+        return false;
+    }
+    m_temporary.clear();
+    m_leftover.release();
+    m_committed = true;
+    // The new name is durable once the folder is synced.
+    const int dir = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+void OutputFile::abandon()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_temporary.empty()) {
+        ::unlink(m_temporary.c_str());
+        m_temporary.clear();
+    }
+    m_leftover.release();
+}
+
+} // namespace platform

@@ -5,12 +5,17 @@
 #include "host/database.h"
 #include "host/globals.h"
 #include "host/printer.h"
+#include "host/thread_state.h"
 #include "platform/date.h"
 #include "platform/ui.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QVariant>
 
 #include <algorithm>
@@ -42,6 +47,37 @@ std::string fitted(const std::string& s, size_t width, bool pad)
     if (pad)
         out.append(width - chars, ' ');
     return out;
+}
+
+// A code as a part of a file name: the characters a file name cannot hold,
+// or that would lead out of the folder, become "_".
+QString fileNamePart(const std::string& code)
+{
+    QString part = QString::fromStdString(rstripBlanks(code)).trimmed();
+    for (QChar& c : part)
+        if (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c))
+            c = QLatin1Char('_');
+    if (part.startsWith(QLatin1Char('.')))
+        part[0] = QLatin1Char('_');
+    return part;
+}
+
+// The file offered for "Disco": the statement of the loan in the calling
+// thread's MSP buffer, in the user's documents folder (the home folder when
+// there is none). Empty when no loan is loaded.
+std::string suggestedStatementFile()
+{
+    const MSPRecord& loan = threadState().MSP;
+    const QString employee = fileNamePart(loan.EMPLEADO);
+    const QString number = fileNamePart(loan.N_PRESTAMO);
+    if (employee.isEmpty() || number.isEmpty())
+        return {};
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    const QString name
+        = QCoreApplication::translate("host::O_GETDEV", "statement-%1-%2.pdf").arg(employee, number);
+    return QDir(folder).filePath(name).toStdString();
 }
 
 } // namespace
@@ -138,6 +174,7 @@ void O_GETDEV()
     choice.destination.clear(); // the current printer
     choice.copies = 1;
     choice.printer = current;
+    choice.suggestedFile = suggestedStatementFile();
     platform::ui().chooseDestination(choice);
 
     // The printer current before the call, for the restore after printing.

@@ -27,7 +27,9 @@ int32_t O_LASTDAY(int32_t serial);
 
 // Lets the user choose where the report goes, through the installed window
 // toolkit (platform/ui.h), and leaves the choice in SYF. Without a choice
-// SYF.PROCESO is all blanks.
+// SYF.PROCESO is all blanks. The dialog is offered a file for "Disco" named
+// after the loan in the calling thread's MSP buffer, in the user's
+// documents folder.
 void O_GETDEV();
 
 }  // namespace host

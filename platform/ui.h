@@ -29,6 +29,9 @@ struct DestinationChoice {
     bool chosen = true;                // false: the dialog was left without a choice
     std::string destination;           // "Disco", "MetaFile", or a printer destination
     std::string file;                  // Disco: output file; MetaFile: file stem
+    // Disco: the file the dialog offers when the choice names none; the host
+    // suggests one after the statement it prints. Batch form ignores it.
+    std::string suggestedFile;
     std::string genericPrinter;        // printer used for Disco
     std::string printer;               // the printer chosen for ordinary printing
     int copies = 1;

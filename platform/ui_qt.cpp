@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <optional>
+
 namespace platform {
 
 namespace windows {
@@ -73,6 +75,12 @@ namespace {
 
 class WindowUi : public Ui {
 public:
+    WindowUi() = default;
+    explicit WindowUi(const DestinationChoice& initial)
+        : m_initial(initial)
+    {
+    }
+
     void messageBox(const std::string& text) override
     {
         windows::runOnGuiThread([&] { windows::showMessageBox(text); });
@@ -83,6 +91,16 @@ public:
     }
     void chooseDestination(DestinationChoice& choice) override
     {
+        if (m_initial) {
+            // The command line's choices, on the printer and with the file
+            // the host offers where they name none.
+            DestinationChoice shown = *m_initial;
+            shown.chosen = true;
+            if (shown.printer.empty())
+                shown.printer = choice.printer;
+            shown.suggestedFile = choice.suggestedFile;
+            choice = shown;
+        }
         windows::runOnGuiThread([&] { windows::showDestinationDialog(choice); });
     }
     std::unique_ptr<ProgressWindow> createProgressWindow(const std::string& title) override
@@ -93,6 +111,9 @@ public:
     {
         return windows::runOnGuiThread([&] { return windows::showPreview(pageFiles); });
     }
+
+private:
+    const std::optional<DestinationChoice> m_initial;
 };
 
 } // namespace
@@ -102,6 +123,13 @@ std::unique_ptr<Ui> makeWindowUi()
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return nullptr;
     return std::make_unique<WindowUi>();
+}
+
+std::unique_ptr<Ui> makeWindowUi(const DestinationChoice& initial)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return nullptr;
+    return std::make_unique<WindowUi>(initial);
 }
 
 } // namespace platform

@@ -12,7 +12,11 @@
 #include "platform/export.h"
 #include "platform/ui.h"
 
+#include <functional>
 #include <memory>
+#include <string>
+
+class QApplication;
 
 namespace platform {
 
@@ -20,6 +24,30 @@ namespace platform {
 // (widgets cannot exist without one: create it before asking for windows).
 // Install it with installUi(makeWindowUi()).
 TAVRO_EXPORT std::unique_ptr<Ui> makeWindowUi();
+// The same, with the destination dialog opening on the choices of the
+// command line: initial's destination, file, generic printer, copies, font
+// and landscape. The printer that is current when the dialog comes up
+// stands where initial names none, and the host's suggested file where it
+// names no file.
+TAVRO_EXPORT std::unique_ptr<Ui> makeWindowUi(const DestinationChoice& initial);
+
+// Why no window can be shown in this environment, or empty when there is a
+// display to try. The window system is the one Qt would take: -platform in
+// args, else QT_QPA_PLATFORM, else the session's (X11 through DISPLAY,
+// Wayland through WAYLAND_DISPLAY). A platform of another kind (offscreen,
+// vnc, ...) is left to Qt. Cheap: looks at the environment only.
+TAVRO_EXPORT std::string windowSystemProblem(int argc, char** argv);
+
+// The QApplication of the window form, created on the calling thread, which
+// becomes the GUI thread. argc must outlive the application. When no window
+// can be shown (windowSystemProblem), noWindows is called with the reason and
+// the result is nullptr. When Qt's window system cannot start after all (a
+// display that is named but does not answer, a platform plugin that is not
+// installed), Qt would abort the process from inside the QApplication;
+// instead noWindows is called there with Qt's reason, and the process ends
+// with exit status 1 when it returns.
+TAVRO_EXPORT std::unique_ptr<QApplication> startWindowApplication(
+    int& argc, char** argv, const std::function<void(const std::string& why)>& noWindows);
 
 // Names of the windows and of their parts (QObject::objectName), for the
 // tests that drive them as a user would.

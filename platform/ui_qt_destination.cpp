@@ -2,8 +2,8 @@
 // the system knows, "Disco" (a file written through a printer), "MetaFile"
 // (page images named after a file stem), copies, one font for the whole
 // report and landscape. It opens on the choice it is given (the current
-// printer at first), Return takes the choice it shows, Escape leaves it
-// without a choice.
+// printer at first, with the host's suggested file ready for "Disco"),
+// Return takes the choice it shows, Escape leaves it without a choice.
 #include "platform/printers.h"
 #include "platform/ui_qt_windows.h"
 
@@ -179,13 +179,17 @@ public:
         connect(m_discoBrowse, &QPushButton::clicked, this, [this] { browseDisco(); });
         connect(m_metaBrowse, &QPushButton::clicked, this, [this] { browseMetaFile(); });
 
+        // The Disco file is there to take whichever destination is shown:
+        // the file named, else the host's suggestion.
         const std::string destination = clipped(initial.destination);
+        const bool metaFile = QString::fromUtf8(destination)
+                                  .compare(QStringLiteral("MetaFile"), Qt::CaseInsensitive)
+            == 0;
+        m_discoFile->setText(
+            q(!metaFile && !initial.file.empty() ? initial.file : initial.suggestedFile));
         if (destination == "Disco") {
             m_discoOption->setChecked(true);
-            m_discoFile->setText(q(initial.file));
-        } else if (QString::fromUtf8(destination)
-                       .compare(QStringLiteral("MetaFile"), Qt::CaseInsensitive)
-            == 0) {
+        } else if (metaFile) {
             m_metaFileOption->setChecked(true);
             m_metaFileStem->setText(q(clipped(initial.file)));
         } else {

@@ -7,13 +7,21 @@
 #include "host/globals.h"
 #include "host/printer.h"
 #include "host/table.h"
+#include "host/thread_state.h"
 #include "platform/date.h"
 #include "platform/ui.h"
 #include "support/fixtures.h"
+#include "support/recording_ui.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -44,7 +52,7 @@ TEST(FnSqlFmt, QuotesTheTextAndDoublesEveryQuote)
     }
 }
 
-class ServicesTest : public tavro::test::PerDatabaseTest {};
+class ServicesTest : public tavro::test::PerDatabaseTest { };
 
 using tavro::test::backendCaseName;
 
@@ -244,6 +252,77 @@ TEST_F(OGetDevTest, TextsLongerThanTheirSettingAreCut)
     EXPECT_EQ(host::SYF.GENPRINT, std::string(30, 'g'));
     EXPECT_EQ(host::SYF.TYPEFACE, std::string(20, 't'));
     EXPECT_EQ(host::SYF.NCOPIAS, 1) << "at least one copy";
+}
+
+// The dialog is offered a Disco file named after the loan being printed, in
+// the user's documents folder, or the home folder when that is missing; a
+// code cannot lead the name out of the folder.
+TEST_F(OGetDevTest, DiscoIsOfferedAFileNamedAfterTheLoan)
+{
+    struct Case {
+        const char* name;
+        std::string employee;
+        std::string loan;
+        bool documentsFolder;
+        std::string offered; // under the temporary home; empty: none offered
+    };
+    const Case cases[] = {
+        { "documents folder", "1020304050", "1001", true,
+            "Documentos/statement-1020304050-1001.pdf" },
+        { "trailing blanks", "80123987  ", "4001 ", true,
+            "Documentos/statement-80123987-4001.pdf" },
+        { "no documents folder", "1020304050", "1001", false, "statement-1020304050-1001.pdf" },
+        { "codes with path characters", "../../etc", "a/b", true,
+            "Documentos/statement-_._.._etc-a_b.pdf" },
+        { "no loan loaded", "", "", true, "" },
+    };
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral(".config")));
+    QFile dirs(home.filePath(QStringLiteral(".config/user-dirs.dirs")));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DOCUMENTS_DIR=\"$HOME/Documentos\"\n");
+    dirs.close();
+    const auto saved = [](const char* name) -> std::optional<std::string> {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    const auto savedHome = saved("HOME");
+    const auto savedConfig = saved("XDG_CONFIG_HOME");
+    setenv("HOME", home.path().toLocal8Bit().constData(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    host::MSPRecord& loan = host::threadState().MSP;
+    const host::MSPRecord savedLoan = loan;
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir documents(home.filePath(QStringLiteral("Documentos")));
+        if (c.documentsFolder)
+            ASSERT_TRUE(documents.mkpath(QStringLiteral(".")));
+        else
+            ASSERT_TRUE(documents.removeRecursively());
+        loan.EMPLEADO = c.employee;
+        loan.N_PRESTAMO = c.loan;
+        tavro::test::RecordingUi::Shared seen;
+        platform::DestinationChoice answer;
+        answer.chosen = false;
+        platform::installUi(std::make_unique<tavro::test::RecordingUi>(answer, false, seen));
+        host::O_GETDEV();
+        ASSERT_EQ(seen.offered.size(), 1u);
+        EXPECT_EQ(seen.offered[0].suggestedFile,
+            c.offered.empty() ? std::string()
+                              : home.filePath(QString::fromStdString(c.offered)).toStdString());
+    }
+
+    loan = savedLoan;
+    const auto restore = [](const char* name, const std::optional<std::string>& value) {
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    };
+    restore("HOME", savedHome);
+    restore("XDG_CONFIG_HOME", savedConfig);
 }
 
 } // namespace

@@ -19,6 +19,7 @@ public:
         std::vector<std::string> titles;         // progress window titles, in order
         std::vector<int> redraws;                // thermometer values redrawn
         int destinationDialogs = 0;
+        std::vector<platform::DestinationChoice> offered; // what each dialog opened on
         std::vector<std::vector<std::string>> previews;  // page lists shown
     };
 
@@ -46,6 +47,7 @@ public:
     {
         std::lock_guard lock(m_shared.mutex);
         ++m_shared.destinationDialogs;
+        m_shared.offered.push_back(choice);
         const std::string printer = choice.printer;
         choice = m_answer;
         if (choice.printer.empty())

@@ -1,6 +1,7 @@
 // The destination dialog of O_GETDEV, driven as a user would: the keys
-// Return and Escape, each destination with its fields, the options, and the
-// dialog holding back a destination whose file is missing.
+// Return and Escape, each destination with its fields, the options, the
+// dialog holding back a destination whose file is missing, and the window
+// form opening on the command line's choices with the host's suggested file.
 #include "platform/ui_qt.h"
 #include "windows/window_driver.h"
 
@@ -385,6 +386,107 @@ private Q_SLOTS:
         QVERIFY(c.landscape);
         if (destination == QLatin1String("Disco"))
             QCOMPARE(c.genericPrinter, std::string("PDF"));
+    }
+
+    // The window form opens on the command line's choices. Where they name
+    // no printer the one current at the dialog stands; where they name no
+    // file for Disco the host's suggestion waits in its field.
+    void opensOnTheCommandLinesChoices_data()
+    {
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("printer");
+        QTest::addColumn<QString>("option"); // checked when the dialog opens
+        QTest::addColumn<QString>("discoFile"); // shown in the Disco field
+        QTest::addColumn<QString>("answered"); // SYF:TMPFILE after Disco and Return
+        QTest::addColumn<QString>("printerAnswered");
+        const QString suggested
+            = QStringLiteral("/home/clerk/Documents/statement-1020304050-1001.pdf");
+        QTest::newRow("nothing given") << ""
+                                       << ""
+                                       << ""
+                                       << "printerOption" << suggested << suggested << "Oficina";
+        QTest::newRow("Disco and its file") << "Disco"
+                                            << "/tmp/given.pdf"
+                                            << ""
+                                            << "discoOption"
+                                            << "/tmp/given.pdf"
+                                            << "/tmp/given.pdf"
+                                            << "Oficina";
+        QTest::newRow("a file without a destination") << ""
+                                                      << "/tmp/given.pdf"
+                                                      << ""
+                                                      << "printerOption"
+                                                      << "/tmp/given.pdf"
+                                                      << "/tmp/given.pdf"
+                                                      << "Oficina";
+        QTest::newRow("MetaFile and its stem")
+            << "MetaFile"
+            << "/tmp/LIBRANZA"
+            << ""
+            << "metaFileOption" << suggested << suggested << "Oficina";
+        QTest::newRow("another printer")
+            << ""
+            << ""
+            << "Contabilidad"
+            << "printerOption" << suggested << suggested << "Contabilidad";
+    }
+    void opensOnTheCommandLinesChoices()
+    {
+        QFETCH(QString, destination);
+        QFETCH(QString, file);
+        QFETCH(QString, printer);
+        QFETCH(QString, option);
+        QFETCH(QString, discoFile);
+        QFETCH(QString, answered);
+        QFETCH(QString, printerAnswered);
+        DestinationChoice commandLine;
+        commandLine.destination = destination.toStdString();
+        commandLine.file = file.toStdString();
+        commandLine.printer = printer.toStdString();
+        commandLine.genericPrinter = "PDF";
+        commandLine.copies = 2;
+        commandLine.fontSelected = true;
+        commandLine.typeface = "Liberation Serif";
+        commandLine.fontSize = 9;
+        commandLine.fontStyle = 700;
+        commandLine.landscape = true;
+        std::unique_ptr<platform::Ui> ui = platform::makeWindowUi(commandLine);
+        QVERIFY(ui);
+
+        // What O_GETDEV hands the dialog: the current printer and its suggestion.
+        DestinationChoice offered = atFirst();
+        offered.suggestedFile = "/home/clerk/Documents/statement-1020304050-1001.pdf";
+        bool shown = false;
+        whenModal<QDialog>([&](QDialog* d) {
+            shown = true;
+            QVERIFY(part<QRadioButton>(d, option.toLatin1().constData())->isChecked());
+            QCOMPARE(part<QLineEdit>(d, "discoFile")->text(), discoFile);
+            QCOMPARE(part<QComboBox>(d, "genericPrinter")->currentData().toString(),
+                QStringLiteral("PDF"));
+            QCOMPARE(part<QComboBox>(d, "printer")->currentData().toString(), printerAnswered);
+            QCOMPARE(part<QSpinBox>(d, "copies")->value(), 2);
+            QVERIFY(part<QCheckBox>(d, "fontOption")->isChecked());
+            QCOMPARE(
+                part<QComboBox>(d, "fontFace")->currentText(), QStringLiteral("Liberation Serif"));
+            QCOMPARE(part<QSpinBox>(d, "fontSize")->value(), 9);
+            QVERIFY(part<QCheckBox>(d, "fontBold")->isChecked());
+            QVERIFY(part<QCheckBox>(d, "landscape")->isChecked());
+            saveShot(d, QStringLiteral("destination_dialog_command_line_") + option);
+            tick(part<QRadioButton>(d, "discoOption"));
+            QTest::keyClick(focused(d), Qt::Key_Return);
+        });
+        ui->chooseDestination(offered);
+        QVERIFY(shown);
+        QVERIFY(offered.chosen);
+        QCOMPARE(offered.destination, std::string("Disco"));
+        QCOMPARE(QString::fromStdString(offered.file), answered);
+        QCOMPARE(offered.genericPrinter, std::string("PDF"));
+        QCOMPARE(QString::fromStdString(offered.printer), printerAnswered);
+        QCOMPARE(offered.copies, 2);
+        QCOMPARE(offered.typeface, std::string("Liberation Serif"));
+        QCOMPARE(offered.fontStyle, 700);
+        QVERIFY(offered.landscape);
     }
 
     void dialogFromAWorkerThreadAnswersThatThread()

@@ -1,6 +1,8 @@
 // The preview viewer, driven as a user would: Print answers yes, Close,
 // the close button and Escape answer no; the pages are drawn from their
-// image files one at a time, with page keys, buttons and zoom.
+// image files one at a time, with page keys, buttons, a typed page number
+// and zoom (also Ctrl and the wheel); every tool stays in view, at a scale
+// of 1 and of 2.
 #include "platform/report.h"
 #include "platform/ui_qt.h"
 #include "platform/wmf.h"
@@ -9,7 +11,10 @@
 #include <QDialog>
 #include <QImage>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -83,9 +88,30 @@ QString pageShown(QDialog* viewer)
     return pageView(viewer)->property("pageFile").toString();
 }
 
+QSpinBox* pageBox(QDialog* viewer)
+{
+    return viewer->findChild<QSpinBox*>(QStringLiteral("pageBox"));
+}
+
+// Where the viewer says it is, as "2 of 3", or "No pages".
 QString pageLabel(QDialog* viewer)
 {
-    return viewer->findChild<QLabel*>(QStringLiteral("pageLabel"))->text();
+    const QString count = viewer->findChild<QLabel*>(QStringLiteral("pageCount"))->text();
+    QSpinBox* box = pageBox(viewer);
+    return box->isVisible() ? QStringLiteral("%1 %2").arg(box->value()).arg(count) : count;
+}
+
+// Turns the mouse wheel over the page area by notches (120 each, up is
+// positive), with the modifiers held, at a point of the page area.
+void turnWheel(QDialog* viewer, int notches, Qt::KeyboardModifiers modifiers, QPoint at = {})
+{
+    QWidget* viewport = viewer->findChild<QScrollArea*>()->viewport();
+    if (at.isNull())
+        at = viewport->rect().center();
+    QWheelEvent wheel(QPointF(at), QPointF(viewport->mapToGlobal(at)), QPoint(),
+        QPoint(0, 120 * notches), Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+    QApplication::processEvents();
 }
 
 // Where the viewer's keys go.
@@ -154,7 +180,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("prints");
         QTest::newRow("Print clicked") << QStringLiteral("print") << true;
         QTest::newRow("Ctrl+P") << QStringLiteral("ctrl+p") << true;
+        QTest::newRow("Alt+P") << QStringLiteral("alt+p") << true;
+        QTest::newRow("Alt+P in the page box") << QStringLiteral("box+alt+p") << true;
         QTest::newRow("Close clicked") << QStringLiteral("close") << false;
+        QTest::newRow("Alt+C") << QStringLiteral("alt+c") << false;
         QTest::newRow("Escape") << QStringLiteral("escape") << false;
         QTest::newRow("window closed") << QStringLiteral("window") << false;
         QTest::newRow("Escape after turning pages") << QStringLiteral("pages+escape") << false;
@@ -168,6 +197,13 @@ private Q_SLOTS:
                 clickAction(viewer, how.toLatin1().constData());
             else if (how == QLatin1String("ctrl+p"))
                 QTest::keyClick(focused(viewer), Qt::Key_P, Qt::ControlModifier);
+            else if (how == QLatin1String("alt+p"))
+                QTest::keyClick(focused(viewer), Qt::Key_P, Qt::AltModifier);
+            else if (how == QLatin1String("box+alt+p")) {
+                pageBox(viewer)->setFocus();
+                QTest::keyClick(focused(viewer), Qt::Key_P, Qt::AltModifier);
+            } else if (how == QLatin1String("alt+c"))
+                QTest::keyClick(focused(viewer), Qt::Key_C, Qt::AltModifier);
             else if (how == QLatin1String("window"))
                 viewer->close();
             else {
@@ -211,10 +247,9 @@ private Q_SLOTS:
         const auto p = [&](int i) { return QString::fromStdString(m_pages[size_t(i)]); };
         QCOMPARE(shown, QStringList({ p(0), p(1), p(2), p(2), p(1), p(0), p(2) }));
         QCOMPARE(labels,
-            QStringList({ QStringLiteral("Page 1 of 3"), QStringLiteral("Page 2 of 3"),
-                QStringLiteral("Page 3 of 3"), QStringLiteral("Page 3 of 3"),
-                QStringLiteral("Page 2 of 3"), QStringLiteral("Page 1 of 3"),
-                QStringLiteral("Page 3 of 3") }));
+            QStringList({ QStringLiteral("1 of 3"), QStringLiteral("2 of 3"),
+                QStringLiteral("3 of 3"), QStringLiteral("3 of 3"), QStringLiteral("2 of 3"),
+                QStringLiteral("1 of 3"), QStringLiteral("3 of 3") }));
         // What is drawn follows the page: a new page looks different, staying
         // on the last page changes nothing.
         QCOMPARE(differs, QList<bool>({ true, true, false, true, true, true }));
@@ -239,7 +274,7 @@ private Q_SLOTS:
             QTest::keyClick(focused(viewer), Qt::Key_PageDown);
             view->grab();
             QVERIFY(view->property("pageError").toString().isEmpty());
-            QCOMPARE(pageLabel(viewer), QStringLiteral("Page 2 of 2"));
+            QCOMPARE(pageLabel(viewer), QStringLiteral("2 of 2"));
             clickAction(viewer, "print");
         });
         QVERIFY(answer);
@@ -267,6 +302,118 @@ private Q_SLOTS:
             saveShot(viewer, QStringLiteral("preview_viewer_zoomed"));
             clickAction(viewer, "zoomFit");
             QTRY_COMPARE(view->size(), fitted);
+            viewer->reject();
+        });
+    }
+
+    // A page number typed in the page box turns to that page once it is
+    // complete; a number the statement has no page for is not taken.
+    void typedPageNumberTurnsToThatPage_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("end"); // Qt::Key_Return or Qt::Key_Tab
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("page"); // 1-based
+        QTest::newRow("3 and Return") << "3" << int(Qt::Key_Return) << "3 of 3" << 3;
+        QTest::newRow("2 and Tab") << "2" << int(Qt::Key_Tab) << "2 of 3" << 2;
+        QTest::newRow("9, past the last page") << "9" << int(Qt::Key_Return) << "1 of 3" << 1;
+        QTest::newRow("0, before the first") << "0" << int(Qt::Key_Return) << "1 of 3" << 1;
+    }
+    void typedPageNumberTurnsToThatPage()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, end);
+        QFETCH(QString, shown);
+        QFETCH(int, page);
+        QString beforeTheEnd;
+        QString after;
+        QString file;
+        bool firstEnabled = false;
+        run(m_pages, [&](QDialog* viewer) {
+            // Alt+G takes the keyboard to the box, the number shown selected.
+            QTest::keyClick(focused(viewer), Qt::Key_G, Qt::AltModifier);
+            QCOMPARE(viewer->focusWidget(), static_cast<QWidget*>(pageBox(viewer)));
+            QTest::keyClicks(focused(viewer), typed);
+            beforeTheEnd = pageShown(viewer);
+            QTest::keyClick(focused(viewer), Qt::Key(end));
+            after = pageLabel(viewer);
+            file = pageShown(viewer);
+            firstEnabled = action(viewer, "firstPage")->isEnabled();
+            saveShot(viewer, QStringLiteral("preview_viewer_page_box"));
+            QTest::keyClick(focused(viewer), Qt::Key_Escape);
+        });
+        QCOMPARE(beforeTheEnd, QString::fromStdString(m_pages[0])); // not while typing
+        QCOMPARE(after, shown);
+        QCOMPARE(file, QString::fromStdString(m_pages[size_t(page - 1)]));
+        QCOMPARE(firstEnabled, page > 1);
+    }
+
+    // Ctrl and the wheel zoom by one step a notch, keeping the spot of the
+    // page under the mouse; the wheel alone scrolls the page.
+    void ctrlWheelZoomsAtTheMouse()
+    {
+        run(m_pages, [&](QDialog* viewer) {
+            QWidget* view = pageView(viewer);
+            auto* area = viewer->findChild<QScrollArea*>();
+            const int fitted = view->width();
+            turnWheel(viewer, 1, Qt::ControlModifier);
+            QVERIFY(std::abs(view->width() - fitted * 1.25) <= 1.5);
+            turnWheel(viewer, 2, Qt::ControlModifier);
+            QVERIFY(std::abs(view->width() - fitted * std::pow(1.25, 3)) <= 3);
+            turnWheel(viewer, -1, Qt::ControlModifier);
+            QVERIFY(std::abs(view->width() - fitted * 1.25 * 1.25) <= 3);
+
+            // With the page larger than the area, a point of the page under
+            // the mouse stays under it as the page grows.
+            while (view->width() < 2 * area->viewport()->width())
+                turnWheel(viewer, 1, Qt::ControlModifier);
+            const QPoint mouse(area->viewport()->width() / 3, area->viewport()->height() / 3);
+            const QPointF spot = QPointF(view->mapFrom(area->viewport(), mouse)) / view->width();
+            turnWheel(viewer, 1, Qt::ControlModifier, mouse);
+            const QPointF now = QPointF(view->mapFrom(area->viewport(), mouse)) / view->width();
+            QVERIFY2((now - spot).manhattanLength() * view->width() <= 3,
+                qPrintable(QStringLiteral("%1,%2 became %3,%4")
+                               .arg(spot.x())
+                               .arg(spot.y())
+                               .arg(now.x())
+                               .arg(now.y())));
+
+            const int width = view->width();
+            const int scrolled = area->verticalScrollBar()->value();
+            turnWheel(viewer, -1, Qt::NoModifier);
+            QCOMPARE(view->width(), width);
+            QVERIFY(area->verticalScrollBar()->value() > scrolled);
+            viewer->reject();
+        });
+    }
+
+    // Every tool of the tool bar is in view and none went behind an overflow
+    // button, on the screen the test runs on (also 640 by 512 points, a
+    // 1280 by 1024 screen at a scale of 2).
+    void everyToolIsInView()
+    {
+        run(m_pages, [&](QDialog* viewer) {
+            auto* tools = viewer->findChild<QToolBar*>();
+            const QRect screen = viewer->screen()->availableGeometry();
+            QVERIFY2(viewer->frameGeometry().width() <= screen.width(),
+                qPrintable(QStringLiteral("%1 wide on a screen of %2")
+                               .arg(viewer->frameGeometry().width())
+                               .arg(screen.width())));
+            auto* overflow
+                = tools->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+            QVERIFY(!overflow || !overflow->isVisible());
+            int shown = 0;
+            for (QAction* a : tools->actions()) {
+                if (a->isSeparator() || !a->isVisible())
+                    continue;
+                QWidget* w = tools->widgetForAction(a);
+                QVERIFY2(w && w->isVisible(), qPrintable(a->objectName() + a->text()));
+                QVERIFY2(tools->rect().contains(w->geometry()), qPrintable(a->text()));
+                ++shown;
+            }
+            QCOMPARE(shown, 13); // 9 tools; the page's label, box and count; the zoom
+            saveShot(
+                viewer, QStringLiteral("preview_viewer_scale_%1").arg(viewer->devicePixelRatioF()));
             viewer->reject();
         });
     }

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -123,7 +124,11 @@ private:
                             saveShot(progress, QStringLiteral("statement_progress") + shotSuffix);
                         }
                         seen.pagesAtThePreview
-                            = viewer->findChild<QLabel*>(QStringLiteral("pageLabel"))->text();
+                            = QStringLiteral("%1 %2")
+                                  .arg(viewer->findChild<QSpinBox*>(QStringLiteral("pageBox"))
+                                           ->value())
+                                  .arg(viewer->findChild<QLabel*>(QStringLiteral("pageCount"))
+                                           ->text());
                         saveShot(viewer, QStringLiteral("statement_preview") + shotSuffix);
                         if (print)
                             QTest::keyClick(viewer, Qt::Key_P, Qt::ControlModifier);
@@ -143,7 +148,7 @@ private:
         QVERIFY(seen.progressOpenAtThePreview); // open until the release sequence
         QCOMPARE(seen.titleAtThePreview, QStringLiteral("Generando Reporte"));
         QCOMPARE(seen.valueAtThePreview, 100);
-        QVERIFY2(seen.pagesAtThePreview.startsWith(QLatin1String("Page 1 of ")),
+        QVERIFY2(seen.pagesAtThePreview.startsWith(QLatin1String("1 of ")),
             qPrintable(seen.pagesAtThePreview));
         // Opening, ledger rows, installments, then the lines of the print phase.
         QCOMPARE(seen.progress.titles,

@@ -162,13 +162,15 @@ std::string fullWidthSample(const std::string& picture)
     const Picture pic = Picture::parse(picture);
     switch (pic.kind) {
     case Picture::Kind::Number: {
-        // The most nines that still fit the picture's width.
+        // The most nines that still fit the picture's width, positive with
+        // or without a sign position: a negative value of as many
+        // characters holds a minus, narrower than a digit, in place of one,
+        // so a column of "n-14.2b" measured on it ended 1.8 points short of
+        // its total in "n14.2b".
         std::string best;
         for (int digits = 1; digits <= 15; ++digits) {
             double value = std::pow(10.0, digits) - 1;
             value /= std::pow(10.0, pic.decimals);
-            if (pic.signPosition)
-                value = -value;
             const std::string text = trimmed(formatNumber(value, picture));
             if (int(text.size()) > pic.width)
                 break;

@@ -514,6 +514,59 @@ TEST(ReportFields, NaturalSizeIsTheFullWidthTextOfThePicture)
     EXPECT_EQ(firstItem(page, 6)->height, 177);
 }
 
+// Regression: the capital column ("n-14.2b") was measured on its widest
+// negative text, "-99,999,999.99", and so ended 1.8 points left of its total
+// ("n14.2b", measured on "999,999,999.99") right below it. A sign position
+// takes no room of its own: a picture with one is as wide as one without, and
+// the amounts of both end at one place, whatever their sign and length.
+TEST(ReportFields, SignedAndUnsignedPicturesOfOneWidthEndTogether)
+{
+    const std::pair<const char*, const char*> pictures[]
+        = { { "n-14.2b", "n14.2b" }, { "n-13.2b", "n13.2b" }, { "n-9", "n9" } };
+    for (const auto& [withSign, without] : pictures) {
+        SCOPED_TRACE(withSign);
+        ReportDef layout;
+        layout.module = kModule;
+        layout.name = std::string("SIGN") + withSign;
+        layout.areaX = 354;
+        layout.areaY = 1604;
+        layout.areaHeight = 8875;
+        layout.bands = { detail(-3, 177, { field(1, 1958, 21, -1, -1, withSign, Justify::Right, 60) }),
+            detail(-4, 177, { field(2, 1958, 21, -1, -1, without, Justify::Right, 60) }) };
+        registerLayout(layout);
+        double line = 0;
+        double total = 0;
+        std::string error;
+        auto report = Report::create(
+            kModule, layout.name, { Variable::real(&line), Variable::real(&total) }, error);
+        ASSERT_TRUE(report) << error;
+        report->open();
+        const double amounts[] = { 0.5, -0.5, 1234.5, -1234.5, 9999999, -9999999 };
+        for (double amount : amounts) {
+            line = amount;
+            total = -amount;
+            report->printBand(-3);
+            report->printBand(-4);
+        }
+        const Page& page = report->pages()[0];
+        const auto lines = itemsOf(page, 1);
+        const auto totals = itemsOf(page, 2);
+        ASSERT_EQ(lines.size(), std::size(amounts));
+        ASSERT_EQ(totals.size(), std::size(amounts));
+        EXPECT_EQ(lines[0]->width, totals[0]->width);
+        const auto end = [](const PageItem* item) {
+            return textLeft(*item) + textWidth(item->text, item->font); // no trailing blanks
+        };
+        // Each text starts on a whole thousandth: it ends within half of one.
+        const int column = totals[0]->x + totals[0]->width - 60;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            SCOPED_TRACE(lines[i]->text + " over " + totals[i]->text);
+            EXPECT_NEAR(end(lines[i]), column, 0.5);
+            EXPECT_NEAR(end(totals[i]), column, 0.5);
+        }
+    }
+}
+
 TEST(ReportFields, NaturalSizeOfAFixedTextFollowsItsFont)
 {
     ReportDef layout;

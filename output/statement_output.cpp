@@ -354,7 +354,11 @@ void closeReport(WorkingStorage& ws)
             platform::ui().messageBox(printFailureMessage(job, error));
     }
 
-    // The printer the call found, whatever the destination; the copies stay.
+    restorePrinter();
+}
+
+void restorePrinter()
+{
     host::setPrinterDevice(platform::clip(host::SYF.SAVPRINTER));
     host::setPrintToFile(false);
 }

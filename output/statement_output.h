@@ -25,6 +25,10 @@ void finishPages(WorkingStorage& ws);
 // Closes the report (flushing the pages if decided) and restores the printer.
 // A failure to print is shown as a message that names the printer or file.
 void closeReport(WorkingStorage& ws);
+// Puts back the printer the call found (SYF.SAVPRINTER, as the destination
+// choice left it) and ends printing to a file, whatever the destination; the
+// copies stay.
+void restorePrinter();
 
 // SYF.FONTSTYLE: the weight in its low 12 bits (400 regular, 700 bold; 0
 // reads as regular), then one bit each for italic, underline and strikeout.

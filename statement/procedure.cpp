@@ -129,33 +129,75 @@ void produceStatement(WorkingStorage& ws)
     ws.PreviewQueue.clear();
 }
 
-void runStatement()
+namespace {
+
+// The text of the exception being handled, whatever its type.
+std::string failureText(std::exception_ptr failure)
 {
-    // The first call in a thread sets up its ASC4; later calls reuse it.
-    output::asc4();
-    // What the host learns of this call starts afresh.
-    host::beginCallOutcome();
-    host::ThreadState& thread = host::threadState();
-    WorkingStorage ws(thread);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "an error of unknown kind (not a standard exception)";
+    }
+}
+
+// Shows a failure on standard error and notes it in the call's outcome.
+void reportFailure(const std::string& cause)
+{
+    const std::string text = "the statement could not be completed: " + cause;
+    std::fprintf(stderr, "tavro: %s\n", text.c_str());
+    host::noteFailure(text, true);
+}
+
+// The call under way stops where it failed. Once the destination was chosen
+// the printer may have been switched to the "Disco" file: it is put back, as
+// closing the report does. The response stays what the flow had reached.
+void endAfterFailure(WorkingStorage& ws, const std::string& cause)
+{
+    reportFailure(cause);
+    if (ws.ResponseCode != 0)
+        output::restorePrinter();
+}
+
+// Set-up, the steps, the exit step and the release, over one working storage.
+void runCall(WorkingStorage& ws)
+{
     try {
         output::createReport(ws);
         output::createProgressWindow(ws);
         ws.PreviewQueue.clear();
         ws.preview = std::make_unique<host::PreviewViewer>();
         ws.regs = std::make_unique<Registers>();
-        // From here every way out goes through the exit step and the release.
         produceStatement(ws);
-    } catch (const std::exception& e) {
-        // Nothing may cross the entry point; the call counts as ended early
-        // unless it had already produced the statement.
-        const std::string text = std::string("the statement could not be completed: ") + e.what();
-        std::fprintf(stderr, "tavro: %s\n", text.c_str());
-        host::noteFailure(text, true);
-        ws.ResponseCode = 2;
+    } catch (...) {
+        endAfterFailure(ws, failureText(std::current_exception()));
     }
     exitStep(ws);
     release(ws);
 }
 
-}  // namespace tavro
+}  // namespace
 
+void runStatement() noexcept
+{
+    try {
+        // The first call in a thread sets up its ASC4; later calls reuse it.
+        output::asc4();
+        // What the host learns of this call starts afresh.
+        host::beginCallOutcome();
+        WorkingStorage ws(host::threadState());
+        runCall(ws);
+    } catch (...) {
+        // The call could not be set up, or its exit step or release failed:
+        // it ends early, with nothing of it left to restore.
+        reportFailure(failureText(std::current_exception()));
+        try {
+            host::threadState().GLOBALRESPONSE = 2;
+        } catch (...) {
+        }
+    }
+}
+
+}  // namespace tavro

@@ -9,7 +9,10 @@
 namespace tavro {
 
 // The whole call: set-up, checks, destination, phases, exit step, release.
-void runStatement();
+// No exception leaves it: a failure anywhere ends the call with the printer
+// restored and the response the flow had reached (2 before the print phase),
+// and is shown on standard error and noted in the host's call outcome.
+void runStatement() noexcept;
 
 // The steps between the set-up and the exit step. Returns where the exit
 // step is taken; ResponseCode says how far the call came.

@@ -3,6 +3,8 @@
 // and a real PostgreSQL server.
 #include "host/database.h"
 #include "host/globals.h"
+#include "host/outcome.h"
+#include "host/printer.h"
 #include "host/thread_state.h"
 #include "platform/date.h"
 #include "platform/report.h"
@@ -21,6 +23,8 @@
 #include <cstdlib>
 #include <atomic>
 #include <functional>
+#include <new>
+#include <stdexcept>
 #include <thread>
 
 namespace tavro::test {
@@ -286,6 +290,95 @@ TEST_P(ModuleTest, AStatementChangesNoTableButTheTrace)
     moduleEntry()();
     EXPECT_EQ(host::threadState().GLOBALRESPONSE, 1);
     EXPECT_EQ(snapshot(), before);
+}
+
+// A window toolkit that fails at one point of the call with an exception of
+// a given kind, and otherwise answers like the recording one.
+class FailingUi : public RecordingUi {
+public:
+    enum class At { ProjectionProgress, Preview };
+    FailingUi(platform::DestinationChoice answer, Shared& shared, At at, std::function<void()> fail)
+        : RecordingUi(std::move(answer), true, shared), m_at(at), m_fail(std::move(fail))
+    {
+    }
+    std::unique_ptr<platform::ProgressWindow> createProgressWindow(const std::string& title) override
+    {
+        return std::make_unique<Window>(RecordingUi::createProgressWindow(title), *this);
+    }
+    bool preview(const std::vector<std::string>& pages) override
+    {
+        if (m_at == At::Preview)
+            m_fail();
+        return RecordingUi::preview(pages);
+    }
+
+private:
+    class Window : public platform::ProgressWindow {
+    public:
+        Window(std::unique_ptr<platform::ProgressWindow> inner, FailingUi& ui) : m_inner(std::move(inner)), m_ui(ui) {}
+        void open() override { m_inner->open(); }
+        void setTitle(const std::string& title) override
+        {
+            if (m_ui.m_at == At::ProjectionProgress && title == "Generando Compromisos")
+                m_ui.m_fail();
+            m_inner->setTitle(title);
+        }
+        void setUserString(const std::string& text) override { m_inner->setUserString(text); }
+        void redraw(int value) override { m_inner->redraw(value); }
+
+    private:
+        std::unique_ptr<platform::ProgressWindow> m_inner;
+        FailingUi& m_ui;
+    };
+
+    At m_at;
+    std::function<void()> m_fail;
+};
+
+// Whatever is thrown inside the call, the call ends there: nothing reaches the
+// host, the "Disco" printer switch is undone, nothing is printed, and the
+// response is the one the call had reached (2 in the projection, 1 once the
+// statement lines are made).
+TEST_P(ModuleTest, AFailureOfAnyKindEndsTheCallWithThePrinterRestored)
+{
+    struct Case {
+        const char* name;
+        FailingUi::At at;
+        std::function<void()> fail;
+        int response;
+    };
+    const Case cases[] = {
+        {"a number thrown in the projection", FailingUi::At::ProjectionProgress, [] { throw 42; }, 2},
+        {"a standard exception in the projection", FailingUi::At::ProjectionProgress,
+            [] { throw std::runtime_error("disk gone"); }, 2},
+        {"a text thrown at the preview", FailingUi::At::Preview, [] { throw "no screen"; }, 1},
+        {"a standard exception at the preview", FailingUi::At::Preview,
+            [] { throw std::bad_alloc(); }, 1},
+    };
+    TempDir dir;
+    answer.destination = "Disco";
+    answer.file = dir.file("out.pdf");
+    answer.genericPrinter = "pdf-writer";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host::setPrinterDevice("front-desk");
+        host::setPrintToFile(false);
+        shared = std::make_unique<RecordingUi::Shared>();
+        platform::installUi(std::make_unique<FailingUi>(answer, *shared, c.at, c.fail));
+        ASSERT_TRUE(loadLoan("100", "7"));
+        host::threadState().GLOBALRESPONSE = 99;
+
+        moduleEntry()();
+
+        EXPECT_EQ(host::threadState().GLOBALRESPONSE, c.response);
+        const host::PrinterProperties printer = host::printerProperties();
+        EXPECT_EQ(printer.device, "front-desk");
+        EXPECT_FALSE(printer.printToFile);
+        EXPECT_EQ(printJobs, 0);
+        ASSERT_TRUE(host::callOutcome().failed());
+        EXPECT_NE(host::callOutcome().failures[0].text.find("the statement could not be completed"),
+            std::string::npos);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, ModuleTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),

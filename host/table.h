@@ -35,8 +35,6 @@ public:
     // blanks do not count); the row is read into the buffer. NotFound when
     // no row has the key.
     bool get();
-    // Like get, for callers that want no message either way.
-    bool fetch() { return get(); }
     // Number of rows of the whole table; -1 on a database error.
     int64_t records();
     // Runs an SQL statement whose rows are read with next().

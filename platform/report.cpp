@@ -92,8 +92,6 @@ double numberOf(const Variable& var, const std::string& picture)
     case Variable::Kind::Long:
     case Variable::Kind::Date:
         return *static_cast<const int32_t*>(var.ptr);
-    case Variable::Kind::Byte:
-        return *static_cast<const uint8_t*>(var.ptr);
     case Variable::Kind::Real:
         return *static_cast<const double*>(var.ptr);
     case Variable::Kind::Formatted:
@@ -127,8 +125,6 @@ std::string stringOf(const Variable& var)
     case Variable::Kind::Long:
     case Variable::Kind::Date:
         return std::to_string(*static_cast<const int32_t*>(var.ptr));
-    case Variable::Kind::Byte:
-        return std::to_string(int(*static_cast<const uint8_t*>(var.ptr)));
     case Variable::Kind::Real:
         return plainNumber(*static_cast<const double*>(var.ptr));
     }

@@ -80,7 +80,6 @@ struct Variable {
     enum class Kind {
         Text,       // const std::string* (UTF-8)
         Long,       // const int32_t*
-        Byte,       // const uint8_t*
         Real,       // const double*
         Date,       // const int32_t* date serial
         Formatted,  // const std::string* holding a number formatted with ownPicture
@@ -92,7 +91,6 @@ struct Variable {
 
     static Variable text(const std::string* p) { return {Kind::Text, p, {}}; }
     static Variable longInt(const int32_t* p) { return {Kind::Long, p, {}}; }
-    static Variable byte(const uint8_t* p) { return {Kind::Byte, p, {}}; }
     static Variable real(const double* p) { return {Kind::Real, p, {}}; }
     static Variable date(const int32_t* p) { return {Kind::Date, p, {}}; }
     static Variable formatted(const std::string* p, std::string picture) { return {Kind::Formatted, p, std::move(picture)}; }

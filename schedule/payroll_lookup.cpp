@@ -140,7 +140,7 @@ void lookUpPayrollPayment(WorkingStorage& ws, PayrollCalendarCache* cache)
     pcd.ANO = cut(ws.LOC.ANOPAG, 4);
     pcd.MES = cut(ws.LOC.MESPAG, 2);
     pcd.PERIODO = cut(ws.LOC.PRDPAG, 2);
-    if (!table.fetch()) {
+    if (!table.get()) {
         // Quiet: a period without a deduction is no payroll payment. A
         // record that cannot be read is not that, and is said so.
         if (table.error().kind == Kind::BadValue)

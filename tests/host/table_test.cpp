@@ -86,12 +86,12 @@ TEST_P(TableTest, GetByAKeyOfSevenColumns)
     host::PCDRecord pcd = row;
     pcd.ACUM_ANT = pcd.ACUM_ACT = pcd.VLR_INT = 0;
     host::Table<host::PCDRecord> table(pcd);
-    ASSERT_TRUE(table.fetch()) << table.error().text;
+    ASSERT_TRUE(table.get()) << table.error().text;
     EXPECT_EQ(pcd.ACUM_ACT - pcd.ACUM_ANT, 150.5);
     EXPECT_EQ(pcd.VLR_INT, 12);
 
     pcd.PERIODO = "3";
-    EXPECT_FALSE(table.fetch());
+    EXPECT_FALSE(table.get());
     EXPECT_EQ(table.error().kind, TableError::Kind::NotFound);
 }
 

@@ -471,8 +471,6 @@ TEST(ReportFields, FieldsRenderThroughTheirPictures)
         case Variable::Kind::DateText:
             var = Variable::dateText(&text);
             break;
-        case Variable::Kind::Byte:
-            break;
         }
         std::string error;
         auto report = Report::create(kModule, "ONEFIELD", { var }, error);

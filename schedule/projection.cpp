@@ -18,10 +18,12 @@ using diagnostics::date;
 using diagnostics::real;
 using diagnostics::whole;
 
-void trace(WorkingStorage& ws, const std::string& line)
+// The text of a trace line is built only when the switch is on: with it
+// off, a pass writes nothing and formats nothing.
+template <typename Text> void trace(WorkingStorage& ws, Text&& text)
 {
     if (ws.LOC.DEBUG)
-        diagnostics::writeTrace(ws, line);
+        diagnostics::writeTrace(ws, text());
 }
 
 bool inCalendar(double serial)
@@ -122,9 +124,10 @@ void settleInterest(WorkingStorage& ws)
             chargeInterest(ws);
         r.Interes = 1;
     }
-    trace(ws,
-        " Interes# " + whole(r.Interes) + " Acum_K$ " + real(r.Acum_K) + " VlrFut$ "
-            + real(r.VlrFut) + " VlrInt$ " + real(r.VlrInt));
+    trace(ws, [&] {
+        return " Interes# " + whole(r.Interes) + " Acum_K$ " + real(r.Acum_K) + " VlrFut$ "
+            + real(r.VlrFut) + " VlrInt$ " + real(r.VlrInt);
+    });
     // Without interest the commitments that fell due go straight into the
     // capital; with payroll's interest they enter neither register.
     if (r.Interes == 0)
@@ -139,9 +142,10 @@ void enterLine(WorkingStorage& ws)
     line.V_M = 0;
     line.VAL_POR = " ";
     line.PAGADO = r.Saldo < r.SldTtl ? "!" : " ";
-    trace(ws,
-        " Cuota$ " + real(r.Cuota) + " VlrInt$ " + real(r.VlrInt) + " SldTtl$ " + real(r.SldTtl)
-            + " Saldo$ " + real(r.Saldo));
+    trace(ws, [&] {
+        return " Cuota$ " + real(r.Cuota) + " VlrInt$ " + real(r.VlrInt) + " SldTtl$ "
+            + real(r.SldTtl) + " Saldo$ " + real(r.Saldo);
+    });
 
     // Insurance alone never makes a line.
     if (r.Cuota + r.VlrInt > 0) {
@@ -150,9 +154,10 @@ void enterLine(WorkingStorage& ws)
             ws.QLI.put();
             label = " PUT QLI FECHA ";
         }
-        trace(ws,
-            label + date(dateSerialOf(line.FECHA)) + " VALOR CAPITAL " + real(line.V_K)
-                + " VALOR INTERES " + real(line.V_I) + " Saldo$ " + real(r.Saldo));
+        trace(ws, [&] {
+            return label + date(dateSerialOf(line.FECHA)) + " VALOR CAPITAL " + real(line.V_K)
+                + " VALOR INTERES " + real(line.V_I) + " Saldo$ " + real(r.Saldo);
+        });
     }
 }
 
@@ -167,10 +172,11 @@ bool projectInstallment(WorkingStorage& ws, ProgressReport& progress)
     accrueCommitments(ws);
 
     r.SldTtl = ws.MSP.VALOR - r.Acum_K;
-    trace(ws,
-        " F_Ini$ " + date(r.F_Ini) + " SldTtl$ " + real(r.SldTtl) + " MSP:Valor "
+    trace(ws, [&] {
+        return " F_Ini$ " + date(r.F_Ini) + " SldTtl$ " + real(r.SldTtl) + " MSP:Valor "
             + real(ws.MSP.VALOR) + " Acum_k$ " + real(r.Acum_K) + " MSP:Cuota "
-            + real(ws.MSP.Cuota));
+            + real(ws.MSP.Cuota);
+    });
     if (!(r.SldTtl > 0) || ws.MSP.Cuota == 0)
         return false;
 
@@ -179,14 +185,17 @@ bool projectInstallment(WorkingStorage& ws, ProgressReport& progress)
     line.FECHA = dateText(r.F_Ini);
     line.V_I = r.VlrInt;
     r.Cuota = ws.MSP.Cuota - r.VlrInt;
-    trace(ws,
-        " Cuota$ " + real(r.Cuota) + " MSP:Cuota " + real(ws.MSP.Cuota) + " VlrInt$ "
+    trace(ws, [&] {
+        return " Cuota$ " + real(r.Cuota) + " MSP:Cuota " + real(ws.MSP.Cuota) + " VlrInt$ "
             + real(r.VlrInt) + " Loc:ConPag " + whole(ws.LOC.CONPAG) + " Loc:PagCap "
-            + real(ws.LOC.PAGCAP));
+            + real(ws.LOC.PAGCAP);
+    });
     if (ws.LOC.CONPAG && ws.LOC.PAGCAP > 0)
         r.Cuota = ws.LOC.PAGCAP;
-    trace(ws,
-        " Cuota$ " + real(r.Cuota) + " SldTtl$ " + real(r.SldTtl) + " Vlr_Cmp$ " + real(r.Vlr_Cmp));
+    trace(ws, [&] {
+        return " Cuota$ " + real(r.Cuota) + " SldTtl$ " + real(r.SldTtl) + " Vlr_Cmp$ "
+            + real(r.Vlr_Cmp);
+    });
 
     limitCapital(ws);
     line.V_K = r.Cuota;
@@ -218,11 +227,12 @@ void runProjection(WorkingStorage& ws, ProgressReport& progress)
 
         const Stall stall = stallAfterPass(ws, passDate, passCapital);
         if (stall != Stall::None) {
-            trace(ws,
-                " PROYECCION DETENIDA F_Ini$ "
+            trace(ws, [&] {
+                return " PROYECCION DETENIDA F_Ini$ "
                     + (inCalendar(r.F_Ini) ? date(r.F_Ini) : real(r.F_Ini)) + " Acum_K$ "
                     + real(r.Acum_K) + " Vlr_Cmp$ " + real(r.Vlr_Cmp) + " Loc:DiaPrd "
-                    + whole(ws.LOC.DIAPRD));
+                    + whole(ws.LOC.DIAPRD);
+            });
             platform::ui().messageBox(stallMessage(ws, stall, passDate));
             return;
         }

@@ -1,9 +1,9 @@
 // The printer properties live in one process-wide object behind a mutex.
-// The device starts as the system's default printer (empty when the
-// system has none).
+// The device starts empty, which names the system's default printer without
+// asking the system for it: a statement that goes to a file or to page
+// images never loads the printing system, and the page printer looks the
+// default up when pages really go to a printer.
 #include "host/printer.h"
-
-#include "platform/printers.h"
 
 #include <mutex>
 
@@ -15,11 +15,7 @@ std::mutex g_mutex;
 
 PrinterProperties& properties()
 {
-    static PrinterProperties p = [] {
-        PrinterProperties initial;
-        initial.device = platform::systemDefaultPrinter();
-        return initial;
-    }();
+    static PrinterProperties p;
     return p;
 }
 

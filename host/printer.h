@@ -8,7 +8,7 @@
 namespace host {
 
 struct PrinterProperties {
-    std::string device;        // printer name (a CUPS queue)
+    std::string device;        // printer name (a CUPS queue); empty: the system's default
     bool printToFile = false;
     std::string fileName;      // PDF file when printToFile is on
     int copies = 1;

@@ -2,6 +2,8 @@
 
 #include <QPrinterInfo>
 
+#include <mutex>
+
 namespace platform {
 
 std::vector<std::string> systemPrinters()
@@ -12,14 +14,45 @@ std::vector<std::string> systemPrinters()
     return names;
 }
 
+namespace {
+
+struct Known {
+    std::mutex mutex;
+    bool defaultAsked = false;
+    std::string defaultName;
+    bool namesAsked = false;
+    QStringList names;
+};
+
+Known& known()
+{
+    static Known k;
+    return k;
+}
+
+} // namespace
+
 std::string systemDefaultPrinter()
 {
-    return QPrinterInfo::defaultPrinterName().toStdString();
+    Known& k = known();
+    std::lock_guard<std::mutex> lock(k.mutex);
+    if (!k.defaultAsked) {
+        k.defaultName = QPrinterInfo::defaultPrinterName().toStdString();
+        k.defaultAsked = true;
+    }
+    return k.defaultName;
 }
 
 bool isSystemPrinter(const std::string& name)
 {
-    return QPrinterInfo::availablePrinterNames().contains(QString::fromStdString(name));
+    Known& k = known();
+    std::lock_guard<std::mutex> lock(k.mutex);
+    const QString queue = QString::fromStdString(name);
+    if (k.namesAsked && k.names.contains(queue))
+        return true;
+    k.names = QPrinterInfo::availablePrinterNames();
+    k.namesAsked = true;
+    return k.names.contains(queue);
 }
 
 }  // namespace platform

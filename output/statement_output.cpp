@@ -56,7 +56,7 @@ void printBand(WorkingStorage& ws, int band)
 
 // A total read back from its text, the real added, written back through the
 // same picture: the total is held to two decimals after every line.
-void addToTotal(std::string& total, const char* picture, double amount)
+void addToTotal(std::string& total, const platform::Picture& picture, double amount)
 {
     total = platform::formatNumber(platform::deformat(total, picture) + amount, picture);
 }
@@ -68,6 +68,8 @@ platform::Decimal decimalOf(const std::string& text, const char* picture)
 
 void totalsPass(WorkingStorage& ws)
 {
+    static const platform::Picture totalK = platform::Picture::parse(kTotalKPicture);
+    static const platform::Picture total = platform::Picture::parse(kTotalPicture);
     const int32_t n = ws.QLI.count();
     int32_t& idx = ws.regs->IdxQli;
     const QLIRecord& line = ws.QLI.buffer;
@@ -75,10 +77,10 @@ void totalsPass(WorkingStorage& ws)
         ws.QLI.get(idx);
         // A line marked "P" does not count its capital.
         if (line.VAL_POR != "P")
-            addToTotal(ws.RPT.V_KT, kTotalKPicture, line.V_K);
-        addToTotal(ws.RPT.V_IT, kTotalPicture, line.V_I);
-        addToTotal(ws.RPT.V_ST, kTotalPicture, line.V_S);
-        addToTotal(ws.RPT.V_MT, kTotalPicture, line.V_M);
+            addToTotal(ws.RPT.V_KT, totalK, line.V_K);
+        addToTotal(ws.RPT.V_IT, total, line.V_I);
+        addToTotal(ws.RPT.V_ST, total, line.V_S);
+        addToTotal(ws.RPT.V_MT, total, line.V_M);
     }
 }
 

@@ -99,6 +99,69 @@ std::string groupThousands(const std::string& whole)
     return out;
 }
 
+// The digits of |value| rounded half away from zero to `decimals` places, as
+// the decimal type rounds it: the real through its 15 significant digits,
+// held to 18 decimals (a digit past the 18th rounds there first), then
+// rounded to the step. Done on integers, without the text round trip.
+// Returns the rounded value in units of 10^-decimals.
+unsigned __int128 roundedUnits(double magnitude, int decimals)
+{
+    char text[32];
+    const auto res
+        = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, 14);
+    // text: d.dddddddddddddde[+-]XX
+    uint64_t digits = static_cast<uint64_t>(text[0] - '0');
+    const char* at = text + 2;
+    for (; *at != 'e'; ++at)
+        digits = digits * 10 + static_cast<uint64_t>(*at - '0');
+    int exponent = 0;
+    std::from_chars(at[1] == '+' ? at + 2 : at + 1, res.ptr, exponent);
+    int shift = exponent - 14; // power of ten of the last digit
+    static constexpr uint64_t kPowers[]
+        = { 1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull,
+              100000000ull, 1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull,
+              10000000000000ull, 100000000000000ull, 1000000000000000ull, 10000000000000000ull,
+              100000000000000000ull, 1000000000000000000ull, 10000000000000000000ull };
+    // Past the 18th decimal: the first dropped digit rounds the 18th.
+    auto dropDigits = [&](int drop) {
+        if (drop > 19) {
+            digits = 0;
+        } else {
+            const uint64_t first = drop > 0 ? digits / kPowers[drop - 1] % 10 : 0;
+            digits = digits / kPowers[drop] + (first >= 5 ? 1 : 0);
+        }
+    };
+    if (shift < -18) {
+        dropDigits(-18 - shift);
+        shift = -18;
+    }
+    if (shift >= -decimals) {
+        unsigned __int128 units = digits;
+        for (int k = 0; k < shift + decimals; ++k)
+            units *= 10;
+        return units;
+    }
+    // rem >= step - rem: half away from zero
+    const int drop = -decimals - shift;
+    if (drop > 19)
+        return 0;
+    const uint64_t step = kPowers[drop];
+    const uint64_t rem = digits % step;
+    return digits / step + (rem >= step - rem ? 1 : 0);
+}
+
+std::string decimalText(unsigned __int128 v)
+{
+    char text[48];
+    char* end = text + sizeof text;
+    char* at = end;
+    do {
+        *--at = static_cast<char>('0' + static_cast<int>(v % 10));
+        v /= 10;
+    } while (v != 0);
+    return std::string(at, end);
+}
+
 std::string renderNumber(double value, const Picture& p)
 {
     if (std::isnan(value))
@@ -111,20 +174,21 @@ std::string renderNumber(double value, const Picture& p)
     std::string fraction;
     bool negative = false;
     if (std::fabs(value) < Decimal::kLargestReal) {
-        Decimal step;
-        Decimal::parse("1e-" + std::to_string(p.decimals), step);
-        const std::string text = Decimal::fromReal(value).roundedTo(step).toString();
-        negative = text[0] == '-';
-        const size_t start = negative ? 1 : 0;
-        const size_t point = text.find('.');
-        whole = text.substr(start, point == std::string::npos ? std::string::npos : point - start);
-        if (point != std::string::npos)
-            fraction = text.substr(point + 1);
+        const unsigned __int128 units = roundedUnits(std::fabs(value), p.decimals);
+        negative = value < 0 && units != 0;
+        unsigned __int128 scale = 1;
+        for (int k = 0; k < p.decimals; ++k)
+            scale *= 10;
+        whole = decimalText(units / scale);
+        if (p.decimals > 0) {
+            fraction = decimalText(units % scale);
+            fraction.insert(0, static_cast<size_t>(p.decimals) - fraction.size(), '0');
+        }
     } else {
         negative = value < 0;
         whole = largeWholeDigits(std::fabs(value));
+        fraction.assign(static_cast<size_t>(p.decimals), '0');
     }
-    fraction.resize(static_cast<size_t>(p.decimals), '0');
 
     const bool zero = whole == "0" && fraction.find_first_not_of('0') == std::string::npos;
     if (zero && p.blankZero)
@@ -409,9 +473,18 @@ std::string formatTime(int32_t time, const std::string& picture)
     return render(time, Picture::parse(picture));
 }
 
+std::string formatNumber(double value, const Picture& picture)
+{
+    return render(value, picture);
+}
+
 std::string formatText(const std::string& text, const std::string& picture)
 {
-    const Picture p = Picture::parse(picture);
+    return formatText(text, Picture::parse(picture));
+}
+
+std::string formatText(const std::string& text, const Picture& p)
+{
     if (p.kind == Picture::Kind::String)
         return utf8Left(text, p.width);
     double value = 0;
@@ -422,8 +495,12 @@ std::string formatText(const std::string& text, const std::string& picture)
 
 bool deformatNumber(const std::string& text, const std::string& picture, double& value)
 {
+    return deformatNumber(text, Picture::parse(picture), value);
+}
+
+bool deformatNumber(const std::string& text, const Picture& p, double& value)
+{
     value = 0;
-    const Picture p = Picture::parse(picture);
     std::string body = text;
     if (p.kind == Picture::Kind::PageNumber && !p.prefix.empty()) {
         const size_t first = body.find_first_not_of(' ');
@@ -452,6 +529,11 @@ bool deformatNumber(const std::string& text, const std::string& picture, double&
 }
 
 double deformat(const std::string& text, const std::string& picture)
+{
+    return deformat(text, Picture::parse(picture));
+}
+
+double deformat(const std::string& text, const Picture& picture)
 {
     double value = 0;
     deformatNumber(text, picture, value);

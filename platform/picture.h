@@ -46,12 +46,19 @@ std::string formatTime(int32_t time, const std::string& picture);
 // Renders a text through an "s" picture.
 std::string formatText(const std::string& text, const std::string& picture);
 
+// The same through a picture parsed once, for callers that render one
+// picture many times.
+std::string formatNumber(double value, const Picture& picture);
+std::string formatText(const std::string& text, const Picture& picture);
+
 // Reads a number back from a text rendered with an "n" picture: grouping and
 // blanks removed; an all-blank text is 0. Returns false (and value 0) when
 // the text holds anything else.
 bool deformatNumber(const std::string& text, const std::string& picture, double& value);
+bool deformatNumber(const std::string& text, const Picture& picture, double& value);
 // Convenience form that yields 0 for an unreadable text.
 double deformat(const std::string& text, const std::string& picture);
+double deformat(const std::string& text, const Picture& picture);
 
 // Number of UTF-8 characters in a text, and the text cut to n characters.
 int utf8Length(const std::string& text);

@@ -1,10 +1,13 @@
 #include "platform/picture.h"
 
+#include "platform/decimal.h"
+
 #include <gtest/gtest.h>
 
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -112,6 +115,49 @@ TEST(NumberPicture, FewerDecimalsRoundHalfAwayFromZero)
     };
     for (const Render& c : cases)
         expectRenders(c);
+}
+
+// A number picture rounds exactly as the decimal type does: the real
+// through its 15 significant digits, held to 18 decimals, rounded half away
+// from zero. Swept over every count of decimals, across halves at each place,
+// reals just off a half, the 18th decimal and the top of the range.
+TEST(NumberPicture, RoundsAsTheDecimalTypeAtEveryPlace)
+{
+    std::vector<double> values = { 0.0, -0.0, 1e-19, 5e-19, 4.99999999999999e-19, 1.5e-18,
+        9.99999999999999e-5, 0.004999999999999996, 123456789012345.0, 99999999999999.95,
+        9.99999999999999e19, 1.23456789012345e19, 0.1 + 0.2, 2.675, 1.005, 19712.53 };
+    for (int place = 0; place <= 18; ++place) {
+        const double half = 5 * std::pow(10.0, -place - 1);
+        for (double base : { 0.0, 1.0, 12.0, 999.0, 123456.0 }) {
+            values.push_back(base + half);
+            values.push_back(std::nextafter(base + half, 0.0));
+            values.push_back(std::nextafter(base + half, 1e30));
+        }
+    }
+    for (double v = 0.001; v < 1e19; v *= 7.3)
+        values.push_back(v);
+    for (int decimals = 0; decimals <= 18; ++decimals) {
+        const std::string picture = "n1." + std::to_string(decimals);
+        platform::Decimal step;
+        ASSERT_TRUE(platform::Decimal::parse("1e-" + std::to_string(decimals), step));
+        for (double magnitude : values) {
+            for (double value : { magnitude, -magnitude }) {
+                SCOPED_TRACE(picture + " of " + std::to_string(value));
+                std::string expected
+                    = platform::Decimal::fromReal(value).roundedTo(step).toString();
+                const size_t point = expected.find('.');
+                const size_t have = point == std::string::npos ? 0 : expected.size() - point - 1;
+                if (decimals > 0)
+                    expected += (point == std::string::npos ? "." : "")
+                        + std::string(size_t(decimals) - have, '0');
+                std::string shown;
+                for (char c : formatNumber(value, picture))
+                    if (c != ',')
+                        shown += c;
+                EXPECT_EQ(shown, expected);
+            }
+        }
+    }
 }
 
 TEST(NumberPicture, LeadingZeros)

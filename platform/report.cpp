@@ -86,7 +86,8 @@ int32_t serialFromText(const std::string& text)
     return (end && *end == '\0') ? int32_t(value) : 0;
 }
 
-double numberOf(const Variable& var, const std::string& picture)
+// ownPicture: the variable's own picture parsed (Formatted only).
+double numberOf(const Variable& var, const Picture& picture, const Picture& ownPicture)
 {
     switch (var.kind) {
     case Variable::Kind::Long:
@@ -95,7 +96,7 @@ double numberOf(const Variable& var, const std::string& picture)
     case Variable::Kind::Real:
         return *static_cast<const double*>(var.ptr);
     case Variable::Kind::Formatted:
-        return deformat(textOf(var), var.ownPicture);
+        return deformat(textOf(var), ownPicture);
     case Variable::Kind::DateText:
         return serialFromText(textOf(var));
     case Variable::Kind::Text: {
@@ -131,20 +132,17 @@ std::string stringOf(const Variable& var)
     return {};
 }
 
-std::string renderField(const Variable& var, const std::string& picture)
+std::string renderField(const Variable& var, const Picture& pic, const Picture& ownPicture)
 {
-    const Picture pic = Picture::parse(picture);
     switch (pic.kind) {
     case Picture::Kind::Number:
-        return formatNumber(numberOf(var, picture), picture);
-    case Picture::Kind::Date:
-        return formatDate(int32_t(std::lround(numberOf(var, picture))), picture);
-    case Picture::Kind::Time:
-        return formatTime(int32_t(std::lround(numberOf(var, picture))), picture);
-    case Picture::Kind::String:
-        return formatText(stringOf(var), picture);
     case Picture::Kind::PageNumber:
-        return formatNumber(numberOf(var, picture), picture);
+        return formatNumber(numberOf(var, pic, ownPicture), pic);
+    case Picture::Kind::Date:
+    case Picture::Kind::Time:
+        return formatNumber(int32_t(std::lround(numberOf(var, pic, ownPicture))), pic);
+    case Picture::Kind::String:
+        return formatText(stringOf(var), pic);
     case Picture::Kind::Invalid:
         break;
     }
@@ -214,7 +212,18 @@ struct Report::Impl {
     Leftover folderLeftover; // the folder goes also when the process is ended early
     std::string imageError;
     std::vector<std::string> images; // image of pages[i], empty when not written
-    std::map<std::pair<std::string, int>, std::pair<int, int>> naturalSizes;
+    // Per band and control, in the layout's order: the text of a text
+    // control in UTF-8, the parsed picture, and the natural size with the
+    // font it was measured in; per variable its own picture parsed.
+    struct NaturalSize {
+        bool measured = false;
+        FontSpec font;
+        int width = 0, height = 0;
+    };
+    std::vector<std::vector<std::string>> texts;
+    std::vector<std::vector<Picture>> pictures;
+    std::vector<std::vector<NaturalSize>> naturalSizes;
+    std::vector<Picture> ownPictures;
 
     FontSpec fontOf(const BandDef& band, const ControlDef& control) const
     {
@@ -281,7 +290,6 @@ PageItem Report::Impl::compose(const BandDef& band, size_t bandIndex, size_t con
     item.inset = control.inset;
     item.font = fontOf(band, control);
 
-    std::string sample; // what the natural size is measured on
     switch (control.kind) {
     case ControlKind::Line:
         item.kind = PageItem::Kind::Line;
@@ -289,34 +297,36 @@ PageItem Report::Impl::compose(const BandDef& band, size_t bandIndex, size_t con
         item.height = std::max(control.height, 0);
         return item;
     case ControlKind::Text:
-        item.text = cp1252ToUtf8(control.text);
-        sample = item.text;
+        item.text = texts[bandIndex][controlIndex];
         break;
     case ControlKind::PageNumber:
-        item.text = formatNumber(pageNumber, control.picture);
-        sample = fullWidthSample(control.picture);
+        item.text = formatNumber(pageNumber, pictures[bandIndex][controlIndex]);
         break;
     case ControlKind::Field: {
         const int var = binding[bandIndex][controlIndex];
-        item.text = var >= 0 ? renderField(variables[size_t(var)], control.picture) : std::string();
-        sample = fullWidthSample(control.picture);
+        item.text = var >= 0 ? renderField(variables[size_t(var)],
+                        pictures[bandIndex][controlIndex], ownPictures[size_t(var)])
+                             : std::string();
         break;
     }
     }
     if (item.width < 0 || item.height < 0) {
-        // Measured once per font and text: a layout asks the same many times.
-        const std::string key = item.font.face + '\x1f' + std::to_string(item.font.weight)
-            + (item.font.italic ? "i" : "") + '\x1f' + sample;
-        auto it = naturalSizes.find({ key, item.font.points });
-        if (it == naturalSizes.end()) {
-            const std::pair<int, int> size { int(std::ceil(textWidth(sample, item.font))),
-                int(std::ceil(textHeight(item.font))) };
-            it = naturalSizes.emplace(std::make_pair(key, item.font.points), size).first;
+        // A control of natural size is measured once per font: its text, or
+        // the widest text of its picture, does not change from band to band.
+        NaturalSize& natural = naturalSizes[bandIndex][controlIndex];
+        if (!natural.measured || !(natural.font == item.font)) {
+            const std::string sample = control.kind == ControlKind::Text
+                ? texts[bandIndex][controlIndex]
+                : fullWidthSample(control.picture);
+            natural.width = int(std::ceil(textWidth(sample, item.font)));
+            natural.height = int(std::ceil(textHeight(item.font)));
+            natural.font = item.font;
+            natural.measured = true;
         }
         if (item.width < 0)
-            item.width = it->second.first;
+            item.width = natural.width;
         if (item.height < 0)
-            item.height = it->second.second;
+            item.height = natural.height;
     }
     return item;
 }
@@ -415,13 +425,23 @@ std::unique_ptr<Report> Report::create(const std::string& module, const std::str
     d.landscape = d.def.landscape;
 
     size_t fields = 0;
-    d.binding.resize(d.def.bands.size());
-    for (size_t b = 0; b < d.def.bands.size(); ++b) {
+    const size_t bands = d.def.bands.size();
+    d.binding.resize(bands);
+    d.texts.resize(bands);
+    d.pictures.resize(bands);
+    d.naturalSizes.resize(bands);
+    for (size_t b = 0; b < bands; ++b) {
         const auto& controls = d.def.bands[b].controls;
         d.binding[b].assign(controls.size(), -1);
+        d.texts[b].resize(controls.size());
+        d.pictures[b].resize(controls.size());
+        d.naturalSizes[b].resize(controls.size());
         for (size_t c = 0; c < controls.size(); ++c) {
             if (controls[c].kind == ControlKind::Field)
                 d.binding[b][c] = int(fields++);
+            if (controls[c].kind == ControlKind::Text)
+                d.texts[b][c] = cp1252ToUtf8(controls[c].text);
+            d.pictures[b][c] = Picture::parse(controls[c].picture);
         }
     }
     if (fields != variables.size()) {
@@ -442,6 +462,8 @@ std::unique_ptr<Report> Report::create(const std::string& module, const std::str
         }
     }
     d.variables = std::move(variables);
+    for (const Variable& var : d.variables)
+        d.ownPictures.push_back(Picture::parse(var.ownPicture));
     return report;
 }
 

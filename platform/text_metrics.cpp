@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -21,6 +22,29 @@ QFont measuringFont(const FontSpec& fontSpec)
     QFont font = qtFont(fontSpec);
     font.setPixelSize(int(std::lround((fontSpec.points > 0 ? fontSpec.points : 8) * kUnitsPerInch / 72.0)));
     return font;
+}
+
+// The metrics of every font measured so far, kept per thread: making a
+// QFont and its metrics anew resolves the face through fontconfig each time.
+const QFontMetricsF& metricsOf(const FontSpec& fontSpec)
+{
+    struct Entry {
+        FontSpec spec;
+        QFontMetricsF metrics;
+    };
+    // Never destroyed: a thread's fonts may outlive the application object,
+    // and a font released after it would reach into its freed font cache.
+    thread_local std::vector<Entry>& fonts = *new std::vector<Entry>;
+    for (const Entry& e : fonts) {
+        if (e.spec == fontSpec)
+            return e.metrics;
+    }
+    // A statement uses a handful of fonts; the list never needs trimming,
+    // but stays bounded whatever a caller does.
+    if (fonts.size() >= 64)
+        fonts.clear();
+    fonts.push_back(Entry { fontSpec, QFontMetricsF(measuringFont(fontSpec)) });
+    return fonts.back().metrics;
 }
 
 double toThousandths(double units)
@@ -69,8 +93,7 @@ QFont qtFont(const FontSpec& fontSpec)
 
 double textWidth(const std::string& text, const FontSpec& font)
 {
-    const QFontMetricsF metrics(measuringFont(font));
-    return toThousandths(metrics.horizontalAdvance(QString::fromStdString(text)));
+    return toThousandths(metricsOf(font).horizontalAdvance(QString::fromStdString(text)));
 }
 
 std::vector<double> textPositions(const std::string& text, const FontSpec& font)
@@ -97,7 +120,7 @@ std::vector<double> textPositions(const std::string& text, const FontSpec& font)
 
 double textHeight(const FontSpec& font)
 {
-    const QFontMetricsF metrics(measuringFont(font));
+    const QFontMetricsF& metrics = metricsOf(font);
     return toThousandths(metrics.ascent() + metrics.descent());
 }
 

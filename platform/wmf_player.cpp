@@ -94,6 +94,7 @@ bool loadFile(const std::string& path, QByteArray& data, std::string& error)
 struct Object {
     enum Kind { Font, Pen, Other } kind = Other;
     QFont font;
+    double ascent = 0, descent = 0; // of the font, taken when it is created
     QPen pen;
     bool nullPen = false;
 };
@@ -140,6 +141,9 @@ Object fontObject(const Reader& in, size_t p, size_t words)
             font.setPixelSize(std::max(1, int(std::lround(pixels * pixels / cell))));
     }
     o.font = font;
+    const QFontMetricsF metrics(font);
+    o.ascent = metrics.ascent();
+    o.descent = metrics.descent();
     return o;
 }
 
@@ -176,6 +180,7 @@ Object penObject(const Reader& in, size_t p)
 
 struct State {
     QFont font;
+    double ascent = 0, descent = 0;
     QPen pen { Qt::black };
     bool nullPen = false;
     QColor textColor = Qt::black;
@@ -253,28 +258,45 @@ bool playWmf(const std::string& path, QPainter& painter, const QRectF& target, s
     State state;
     state.font.setFamilies(fontFamilies("Arial"));
     state.font.setPixelSize(std::max(1, header.unitsPerInch / 6));
+    {
+        const QFontMetricsF metrics(state.font);
+        state.ascent = metrics.ascent();
+        state.descent = metrics.descent();
+    }
     std::vector<State> saved;
+    // What the painter was last given for text; a line's pen or another
+    // font makes it stale.
+    bool painterFontSet = false;
+    bool painterTextPenSet = false;
 
     auto drawText = [&](double x, double y, const std::string& bytes) {
         const QString text = QString::fromStdString(cp1252ToUtf8(bytes));
-        const QFontMetricsF metrics(state.font);
         if (state.textAlign & kUpdateCp) {
             x = state.position.x();
             y = state.position.y();
         }
-        const double width = metrics.horizontalAdvance(text);
+        // A left-aligned text is drawn where the record puts it, unmeasured:
+        // the writer already placed it.
+        const bool measured = (state.textAlign & (kAlignRight | kAlignCenter | kUpdateCp)) != 0;
+        const double width = measured ? QFontMetricsF(state.font).horizontalAdvance(text) : 0.0;
         double left = x;
         if ((state.textAlign & kAlignCenter) == kAlignCenter)
             left = x - width / 2.0;
         else if (state.textAlign & kAlignRight)
             left = x - width;
-        double baseline = y + metrics.ascent();
+        double baseline = y + state.ascent;
         if ((state.textAlign & kAlignBaseline) == kAlignBaseline)
             baseline = y;
         else if (state.textAlign & kAlignBottom)
-            baseline = y - metrics.descent();
-        painter.setFont(state.font);
-        painter.setPen(state.textColor);
+            baseline = y - state.descent;
+        if (!painterFontSet) {
+            painter.setFont(state.font);
+            painterFontSet = true;
+        }
+        if (!painterTextPenSet) {
+            painter.setPen(state.textColor);
+            painterTextPenSet = true;
+        }
         painter.drawText(QPointF(left, baseline), text);
         if (state.textAlign & kUpdateCp)
             state.position = QPointF(left + width, y);
@@ -329,6 +351,7 @@ bool playWmf(const std::string& path, QPainter& painter, const QRectF& target, s
             if (!saved.empty()) {
                 state = saved.back();
                 saved.pop_back();
+                painterFontSet = painterTextPenSet = false;
             }
             break;
         case kSetTextAlign:
@@ -336,8 +359,10 @@ bool playWmf(const std::string& path, QPainter& painter, const QRectF& target, s
                 state.textAlign = in.u16(p);
             break;
         case kSetTextColor:
-            if (params >= 2)
+            if (params >= 2) {
                 state.textColor = colorOf(in.u32(p));
+                painterTextPenSet = false;
+            }
             break;
         case kCreateFont:
             if (params >= 9)
@@ -363,9 +388,12 @@ bool playWmf(const std::string& path, QPainter& painter, const QRectF& target, s
                 const size_t slot = in.u16(p);
                 if (slot < objects.size() && objects[slot]) {
                     const Object& o = *objects[slot];
-                    if (o.kind == Object::Font)
+                    if (o.kind == Object::Font) {
                         state.font = o.font;
-                    else if (o.kind == Object::Pen) {
+                        state.ascent = o.ascent;
+                        state.descent = o.descent;
+                        painterFontSet = false;
+                    } else if (o.kind == Object::Pen) {
                         state.pen = o.pen;
                         state.nullPen = o.nullPen;
                     }
@@ -387,6 +415,7 @@ bool playWmf(const std::string& path, QPainter& painter, const QRectF& target, s
                     QPen pen = state.pen;
                     pen.setCosmetic(pen.widthF() == 0);
                     painter.setPen(pen);
+                    painterTextPenSet = false;
                     painter.drawLine(state.position, to);
                 }
                 state.position = to;

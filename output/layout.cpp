@@ -1,8 +1,10 @@
 #include "output/layout.h"
 
+#include "output/fields.h"
 #include "platform/codepage.h"
 #include "platform/picture.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <map>
@@ -390,6 +392,8 @@ private:
                 return fail(r.line, "picture=" + c.picture + " is not a " +
                                         (pageNumber ? "page-number" : "field") + " picture");
         }
+        if (c.kind == platform::ControlKind::Field && !bindsVariable(r, c))
+            return false;
         if (f.count("font")) {
             std::string fontText;
             platform::FontSpec fontSpec;
@@ -473,13 +477,38 @@ private:
         return true;
     }
 
+    // A field control shows the statement's variable of its name.
+    bool bindsVariable(const Record& r, const platform::ControlDef& c)
+    {
+        if (c.name.empty())
+            return fail(r.line, "a field without a number (no=-) has no name to show a variable by");
+        const std::string variable = variableNameOf(c.name);
+        const std::vector<std::string>& known = fieldVariableNames();
+        if (std::find(known.begin(), known.end(), variable) == known.end())
+            return fail(r.line, "the field name=" + c.name + " is no variable of the statement: "
+                "name it after one of the variables output/fields.cpp binds, such as ?MSP:VALOR");
+        m_shownVariables.insert(variable);
+        return true;
+    }
+
     bool finish()
     {
-        if (!m_haveReport)
+        if (!m_haveReport) {
             m_error = "the layout text has no report record";
-        else if (!m_haveWindow)
+            return false;
+        }
+        if (!m_haveWindow) {
             m_error = "the layout text has no window record";
-        return m_haveReport && m_haveWindow;
+            return false;
+        }
+        for (const std::string& variable : fieldVariableNames()) {
+            if (!m_shownVariables.count(variable)) {
+                m_error = "no field of " + m_out.report.name + " is named " + variable
+                    + ": the statement shows that variable, give it a field control";
+                return false;
+            }
+        }
+        return true;
     }
 
     LayoutModule& m_out;
@@ -487,6 +516,7 @@ private:
     bool m_haveReport = false;
     bool m_haveWindow = false;
     int m_lastControlNumber = 0;
+    std::set<std::string> m_shownVariables;
 };
 
 struct Loaded {
@@ -532,6 +562,21 @@ const ProgressWindowDef& progressWindowLayout()
 const std::string& layoutError()
 {
     return loaded().error;
+}
+
+std::string indexFirstLine(const platform::ReportDef& layout)
+{
+    int detailHeight = 0;
+    for (const platform::BandDef& band : layout.bands) {
+        if (band.kind == platform::BandDef::Kind::Detail) {
+            detailHeight = band.height;
+            break;
+        }
+    }
+    const auto n = [](int value) { return std::to_string(value); };
+    return "#REPORT,AT(" + n(layout.areaX) + "," + n(layout.areaY) + "," + n(layout.areaWidth) + ","
+        + n(layout.areaHeight) + "),PAPER(" + n(layout.paperKind) + "," + n(layout.paperWidth) + ","
+        + n(layout.paperHeight) + ")#DETAIL,AT(,,," + n(detailHeight) + ")";
 }
 
 bool registerReportLayout()

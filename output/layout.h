@@ -57,6 +57,11 @@ const platform::ReportDef& reportLayout();
 const ProgressWindowDef& progressWindowLayout();
 const std::string& layoutError();
 
+// The first line of a page-image index (.wsy), in the layout's units: its
+// page area, its paper and the height of its first detail band,
+// "#REPORT,AT(354,1604,7781,8875),PAPER(256,8500,11000)#DETAIL,AT(,,,240)".
+std::string indexFirstLine(const platform::ReportDef& layout);
+
 // Registers "P1$REPORT" with the report engine, once per process. False
 // with layoutError() when the compiled-in text could not be read.
 bool registerReportLayout();

@@ -3,6 +3,7 @@
 #include "host/globals.h"
 #include "host/printer.h"
 #include "output/asc4.h"
+#include "output/fields.h"
 #include "output/layout.h"
 #include "output/progress.h"
 #include "platform/decimal.h"
@@ -17,17 +18,6 @@ namespace tavro::output {
 namespace {
 
 using platform::Variable;
-
-// Pictures the RPT fields are held in.
-constexpr const char* kVlrExcPicture = "n11.2";
-constexpr const char* kValorPicture = "n13.2B";
-constexpr const char* kTotalKPicture = "n14.2b";
-constexpr const char* kTotalPicture = "n13.2b";
-
-// The fixed first line of the index file: the page area, the paper and the
-// first detail band of the report layout, in the layout's units.
-constexpr const char* kIndexFirstLine =
-    "#REPORT,AT(354,1604,7781,8875),PAPER(256,8500,11000)#DETAIL,AT(,,,240)";
 
 constexpr int kEmployeeBand = -1;
 constexpr int kLoanBand = -2;
@@ -147,7 +137,7 @@ void exportPageImages(WorkingStorage& ws)
     file.create();
     file.close();
     file.open(platform::LineFile::Access::ReadWriteDenyWrite);
-    file.add(kIndexFirstLine);
+    file.add(indexFirstLine(reportLayout()));
     for (int32_t k = 1; k <= copies; ++k)
         file.add(exportedPageName(stem, k));
     file.close();
@@ -207,48 +197,13 @@ void createReport(WorkingStorage& ws)
                                   "). The module is damaged: install it again.");
         return;
     }
-    host::GLOGroup& glo = host::GLO;
-    const QLIRecord& qli = ws.QLI.buffer;
-    // In the order of the layout's field controls.
-    std::vector<Variable> variables = {
-        Variable::text(&glo.EMPRESA),
-        Variable::longInt(&glo.HORA),
-        Variable::text(&ws.MAM.DESCRIPCION),
-        Variable::date(&glo.FECHA),
-        Variable::text(&glo.USUARIO),
-        Variable::text(&ws.MSP.EMPLEADO),
-        Variable::text(&ws.LOC.APELLNOMB),
-        Variable::longInt(&ws.MSP.PLAZO),
-        Variable::text(&ws.MSP.N_PRESTAMO),
-        Variable::text(&ws.MSP.CLASE_PRE),
-        Variable::text(&ws.CMP.DESCRIPCION),
-        Variable::longInt(&ws.MSP.AMORTIZACION),
-        Variable::text(&ws.MSP.FORMAPAGO),
-        Variable::text(&ws.FPF.DESCRIPCION),
-        Variable::real(&ws.MSP.I),
-        Variable::date(&ws.MSP.F_PRESTAMO),
-        Variable::formatted(&ws.RPT.VLR_EXC, kVlrExcPicture),
-        Variable::formatted(&ws.RPT.VALOR, kValorPicture),
-        Variable::date(&ws.MSP.F_APROBADO),
-        Variable::real(&ws.MSP.FACTOR),
-        Variable::date(&ws.MSP.F_INICIO),
-        Variable::real(&ws.MSP.VALOR),
-        Variable::text(&ws.MSP.DESCRIPCION),
-        Variable::text(&qli.PAGADO),
-        Variable::dateText(&qli.FECHA),
-        Variable::text(&qli.CONCEPTO),
-        Variable::real(&qli.V_S),
-        Variable::real(&qli.V_K),
-        Variable::text(&ws.LOC.DESCRIPCION),
-        Variable::real(&qli.V_I),
-        Variable::formatted(&ws.RPT.V_KT, kTotalKPicture),
-        Variable::formatted(&ws.RPT.V_IT, kTotalPicture),
-        Variable::formatted(&ws.RPT.V_ST, kTotalPicture),
-        Variable::text(&glo.EMPRESA),
-        Variable::text(&glo.EMPRESA),
-        Variable::text(&glo.EMPRESA),
-    };
+    std::vector<Variable> variables;
     std::string error;
+    if (!bindFields(reportLayout(), ws, variables, error)) {
+        platform::ui().messageBox("The statement report P1$REPORT cannot be created: " + error +
+                                  ". The module is damaged: install it again.");
+        return;
+    }
     ws.report = platform::Report::create(kLayoutModule, kReportName, std::move(variables), error);
     if (!ws.report)
         platform::ui().messageBox("The statement report P1$REPORT cannot be created: " + error +

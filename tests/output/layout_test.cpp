@@ -1,6 +1,7 @@
 // The statement layout as the module loads it: numbering, bands, the texts
-// in code page 1252, the bindings, the progress window, and the reader's
-// answer to a damaged layout text.
+// in code page 1252, the fields bound by their names, the index line, the
+// progress window, and the reader's answer to a damaged layout text.
+#include "output/fields.h"
 #include "output/layout.h"
 
 #include "statement_fixture.h"
@@ -216,7 +217,7 @@ TEST(LayoutTest, TextsAreCodePage1252BytesExactly)
     }
 }
 
-TEST(LayoutTest, ThirtySixFieldsInBindingOrder)
+TEST(LayoutTest, ThirtySixFieldsNamedInTheirOrder)
 {
     std::vector<std::string> fields;
     for (const ControlDef* c : allControls(output::reportLayout()))
@@ -323,7 +324,140 @@ TEST(LayoutTest, DamagedTextIsRefusedWithTheLine)
     }
 }
 
-class CreateReportTest : public StatementOutputTest {};
+// The compiled-in layout text with each `from` replaced once by its `to`.
+std::string editedLayout(const std::vector<std::pair<std::string, std::string>>& edits)
+{
+    std::string text = output::embeddedLayoutText();
+    for (const auto& [from, to] : edits) {
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos)
+            text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+// The names of the fields are what binds them: a field named after no
+// variable, or a variable no field names, is refused with that name.
+TEST(LayoutTest, FieldNamesAreCheckedAgainstTheStatementsVariables)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> edits;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"a name that is no variable", {{"name=?MSP:PLAZO ", "name=?MSP:PLAZOS"}},
+         "the field name=?MSP:PLAZOS is no variable of the statement"},
+        {"a record that is not bound", {{"name=?QLI:V_I ", "name=?QLX:V_I "}},
+         "the field name=?QLX:V_I is no variable of the statement"},
+        {"a variable without its field", {{"name=?MSP:PLAZO ", "name=?MSP:VALOR:2 "}},
+         "no field of P1$REPORT is named ?MSP:PLAZO"},
+        {"the only field of a variable made a label",
+         {{"control no=22 name=?MSP:I             kind=field at=6750,656  size=594,177  picture=n5.2",
+           "control no=22 name=?MSP:I             kind=text  at=6750,656  size=594,177  text=x"}},
+         "no field of P1$REPORT is named ?MSP:I"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        output::LayoutModule layouts;
+        std::string error;
+        EXPECT_FALSE(output::parseLayout(editedLayout(c.edits), layouts, error));
+        EXPECT_NE(error.find(c.fault), std::string::npos) << error;
+    }
+    output::LayoutModule layouts;
+    std::string error;
+    EXPECT_TRUE(output::parseLayout(output::embeddedLayoutText(), layouts, error)) << error;
+}
+
+TEST(LayoutTest, AnInstanceNumberNamesTheSameVariable)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"?GLO:EMPRESA:2", "?GLO:EMPRESA"}, {"?GLO:EMPRESA:12", "?GLO:EMPRESA"},
+        {"?GLO:EMPRESA", "?GLO:EMPRESA"},   {"?MSP:I", "?MSP:I"},
+        {"?GLO:EMPRESA:", "?GLO:EMPRESA:"}, {"?GLO:EMPRESA:2a", "?GLO:EMPRESA:2a"},
+        {"?STRING82:2", "?STRING82:2"},
+    };
+    for (const auto& [name, variable] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(output::variableNameOf(name), variable);
+    }
+}
+
+// The first line of the page-image index is the layout's own numbers.
+TEST(LayoutTest, IndexLineIsBuiltFromTheLayoutsNumbers)
+{
+    EXPECT_EQ(output::indexFirstLine(output::reportLayout()),
+        "#REPORT,AT(354,1604,7781,8875),PAPER(256,8500,11000)#DETAIL,AT(,,,240)");
+    output::LayoutModule layouts;
+    std::string error;
+    ASSERT_TRUE(output::parseLayout(
+                    editedLayout({{"paper=256,8500,11000", "paper=9,8268,11693"},
+                        {"area=354,1604,7781,8875", "area=300,1500,7600,9000"},
+                        {"band kind=detail number=-1 size=area,240",
+                            "band kind=detail number=-1 size=area,250"}}),
+                    layouts, error))
+        << error;
+    EXPECT_EQ(output::indexFirstLine(layouts.report),
+        "#REPORT,AT(300,1500,7600,9000),PAPER(9,8268,11693)#DETAIL,AT(,,,250)");
+}
+
+class CreateReportTest : public StatementOutputTest {
+protected:
+    // The loan band of a report made from this layout text, under its own
+    // name, with the fields bound by their names: control number -> text.
+    std::map<int, std::string> loanBandOf(const std::string& layoutText, const std::string& name)
+    {
+        output::LayoutModule layouts;
+        std::string error;
+        EXPECT_TRUE(output::parseLayout(layoutText, layouts, error)) << error;
+        layouts.report.name = name;
+        platform::registerLayout(layouts.report);
+        std::vector<platform::Variable> variables;
+        EXPECT_TRUE(output::bindFields(layouts.report, *ws, variables, error)) << error;
+        auto report = platform::Report::create(
+            output::kLayoutModule, name, std::move(variables), error);
+        std::map<int, std::string> texts;
+        EXPECT_TRUE(report) << error;
+        if (!report)
+            return texts;
+        report->open();
+        report->printBand(-2);
+        report->endPage();
+        for (const platform::PageItem& item : report->pages().at(0).items)
+            if (item.controlNumber != 0)
+                texts[item.controlNumber] = item.text;
+        return texts;
+    }
+};
+
+// Swapping two names in a copy of the layout swaps what their controls show.
+TEST_F(CreateReportTest, SwappingTwoNamesInTheLayoutSwapsWhatThePageShows)
+{
+    ws->MSP.N_PRESTAMO = "1001";
+    ws->MSP.CLASE_PRE = "LIBR";
+    struct Case {
+        const char* name;
+        std::string layout;
+        const char* prestamo;  // control 15, after "Prestamo No. :"
+        const char* clase;     // control 16, after "Clase :"
+    };
+    const Case cases[] = {
+        {"P1$ASWRITTEN", output::embeddedLayoutText(), "1001", "LIBR"},
+        {"P1$SWAPPED",
+         editedLayout({{"name=?MSP:N_PRESTAMO ", "name=?MSP:SWAPPED   "},
+             {"name=?MSP:CLASE_PRE ", "name=?MSP:N_PRESTAMO"},
+             {"name=?MSP:SWAPPED   ", "name=?MSP:CLASE_PRE "}}),
+         "LIBR", "1001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<int, std::string> texts = loanBandOf(c.layout, c.name);
+        EXPECT_EQ(texts[15], c.prestamo);
+        EXPECT_EQ(texts[16], c.clase);
+    }
+}
+
 
 TEST_F(CreateReportTest, ReportIsCreatedWithItsVariablesAndNotOpened)
 {

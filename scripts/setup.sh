@@ -11,6 +11,9 @@ packages=(
   fonts-liberation fonts-urw-base35 fontconfig
   postgresql
   poppler-utils libwmf-bin
+  # LibreOffice Draw reads the page images in the tests (its core alone does
+  # not know the metafile import)
+  libreoffice-draw
   cups cups-client cups-bsd printer-driver-cups-pdf libcups2-dev
   xvfb xauth
 )

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <memory>
 #include <vector>
 
 namespace platform {
@@ -24,27 +26,106 @@ QFont measuringFont(const FontSpec& fontSpec)
     return font;
 }
 
-// The metrics of every font measured so far, kept per thread: making a
-// QFont and its metrics anew resolves the face through fontconfig each time.
-const QFontMetricsF& metricsOf(const FontSpec& fontSpec)
+// The cursor positions of one laid-out line of the text, in the font's own
+// units: a ligature's advance is shared among its characters, so every
+// character has its own place.
+std::vector<double> layoutPositions(const QString& string, const QFont& font)
 {
-    struct Entry {
-        FontSpec spec;
-        QFontMetricsF metrics;
-    };
+    QTextLayout layout(string, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(Qt::LeftToRight);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    std::vector<double> positions(size_t(string.size()) + 1, 0.0);
+    if (!line.isValid())
+        return positions;
+    for (int i = 1; i <= string.size(); ++i)
+        positions[size_t(i)] = line.cursorToX(i);
+    return positions;
+}
+
+// A report font as measured, kept per thread: making a QFont and its
+// metrics anew resolves the face through fontconfig each time, and laying
+// out a line shapes it. With kerning off, a font whose characters of Latin-1
+// keep their own advances side by side (no ligature, no contextual form)
+// measures a text of them by adding up the advances of its characters, each
+// shaped once; the sums are those of the laid-out line, to the last bit,
+// since every advance is a whole number of 64ths. A font that does not keep
+// them, and every text with another character, is laid out in full.
+struct FontMeasure {
+    FontSpec spec;
+    QFont font;
+    QFontMetricsF metrics;
+    bool additive = false;
+    double advance[256];
+
+    FontMeasure(const FontSpec& s, const QFont& f)
+        : spec(s)
+        , font(f)
+        , metrics(f)
+    {
+        std::fill(std::begin(advance), std::end(advance), -1.0);
+        // Every printable Latin-1 character once, then the pairs that fonts
+        // most often join: laid out as one line, each must begin where the
+        // advances before it end.
+        QString probe;
+        for (char16_t c = 0x20; c < 0x100; ++c) {
+            if (c < 0x7F || c >= 0xA0)
+                probe += QChar(c);
+        }
+        probe += QStringLiteral("ffi ffl fi fl ff Th st ct AV Ta Yo LT ''\"\" ...--");
+        const std::vector<double> laidOut = layoutPositions(probe, font);
+        double at = 0;
+        additive = true;
+        for (qsizetype i = 0; i < probe.size() && additive; ++i) {
+            if (laidOut[size_t(i)] != at)
+                additive = false;
+            at += advanceOf(probe[i].unicode());
+        }
+        additive = additive && laidOut.back() == at;
+    }
+
+    double advanceOf(char16_t c)
+    {
+        if (advance[c] < 0)
+            advance[c] = metrics.horizontalAdvance(QString(QChar(c)));
+        return advance[c];
+    }
+
+    // Whether the text can be measured by adding up its characters.
+    bool adds(const QString& text) const
+    {
+        if (!additive)
+            return false;
+        for (QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u >= 0x100)
+                return false;
+        }
+        return true;
+    }
+};
+
+FontMeasure& measureOf(const FontSpec& fontSpec)
+{
     // Never destroyed: a thread's fonts may outlive the application object,
     // and a font released after it would reach into its freed font cache.
-    thread_local std::vector<Entry>& fonts = *new std::vector<Entry>;
-    for (const Entry& e : fonts) {
-        if (e.spec == fontSpec)
-            return e.metrics;
+    thread_local std::vector<std::unique_ptr<FontMeasure>>& fonts
+        = *new std::vector<std::unique_ptr<FontMeasure>>;
+    for (const auto& m : fonts) {
+        if (m->spec == fontSpec)
+            return *m;
     }
     // A statement uses a handful of fonts; the list never needs trimming,
     // but stays bounded whatever a caller does.
     if (fonts.size() >= 64)
         fonts.clear();
-    fonts.push_back(Entry { fontSpec, QFontMetricsF(measuringFont(fontSpec)) });
-    return fonts.back().metrics;
+    fonts.push_back(std::make_unique<FontMeasure>(fontSpec, measuringFont(fontSpec)));
+    return *fonts.back();
 }
 
 double toThousandths(double units)
@@ -93,34 +174,40 @@ QFont qtFont(const FontSpec& fontSpec)
 
 double textWidth(const std::string& text, const FontSpec& font)
 {
-    return toThousandths(metricsOf(font).horizontalAdvance(QString::fromStdString(text)));
+    FontMeasure& measure = measureOf(font);
+    const QString string = QString::fromStdString(text);
+    if (!measure.adds(string))
+        return toThousandths(measure.metrics.horizontalAdvance(string));
+    double width = 0;
+    for (QChar c : string)
+        width += measure.advanceOf(c.unicode());
+    return toThousandths(width);
 }
 
 std::vector<double> textPositions(const std::string& text, const FontSpec& font)
 {
-    // The cursor positions of one laid-out line: a ligature's advance is
-    // shared among its characters, so every character has its own place.
+    FontMeasure& measure = measureOf(font);
     const QString string = QString::fromStdString(text);
-    QTextLayout layout(string, measuringFont(font));
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setTextDirection(Qt::LeftToRight);
-    option.setFlags(QTextOption::IncludeTrailingSpaces);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    layout.endLayout();
-    std::vector<double> positions(size_t(string.size()) + 1, 0.0);
-    if (!line.isValid())
+    std::vector<double> positions;
+    if (measure.adds(string)) {
+        positions.reserve(size_t(string.size()) + 1);
+        double at = 0;
+        positions.push_back(0.0);
+        for (QChar c : string) {
+            at += measure.advanceOf(c.unicode());
+            positions.push_back(toThousandths(at));
+        }
         return positions;
-    for (int i = 1; i <= string.size(); ++i)
-        positions[size_t(i)] = toThousandths(line.cursorToX(i));
+    }
+    positions = layoutPositions(string, measure.font);
+    for (double& p : positions)
+        p = toThousandths(p);
     return positions;
 }
 
 double textHeight(const FontSpec& font)
 {
-    const QFontMetricsF& metrics = metricsOf(font);
+    const QFontMetricsF& metrics = measureOf(font).metrics;
     return toThousandths(metrics.ascent() + metrics.descent());
 }
 

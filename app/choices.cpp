@@ -123,13 +123,6 @@ bool readChoices(const CommandLine& o, platform::BatchAnswers& answers, std::str
             + ")";
         return false;
     }
-    if (platform::utf8Length(c.file) > platform::DestinationChoice::kFileLength) {
-        error = "--file has " + std::to_string(platform::utf8Length(c.file))
-            + " characters; the host keeps at most "
-            + std::to_string(platform::DestinationChoice::kFileLength)
-            + ": use a shorter name or a folder nearer the root";
-        return false;
-    }
     if (platform::utf8Length(c.genericPrinter) > platform::DestinationChoice::kPrinterLength) {
         error = "--generic-printer names a printer of more than "
             + std::to_string(platform::DestinationChoice::kPrinterLength)

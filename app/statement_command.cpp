@@ -2,6 +2,8 @@
 #include "app/choices.h"
 #include "app/commands.h"
 #include "app/statement_run.h"
+#include "host/outcome.h"
+#include "platform/leftovers.h"
 #include "platform/ui_qt.h"
 
 #include <cstdio>
@@ -16,8 +18,19 @@ int statementCommand(const Words& words, int& argc, char** argv)
     int exitCode = 0;
     if (!parseCommand(o, words,
             std::string("tavro statement --db DB --employee CODE --loan NUMBER [choices]\n"
-                        "Prints the statement of one loan and ends with GLOBALRESPONSE=1 (exit 0)\n"
-                        "or GLOBALRESPONSE=2 when it ended early (exit 2).\n\n")
+                        "Prints the statement of one loan, then GLOBALRESPONSE=N (the module's\n"
+                        "response: 1 produced, 2 ended early). The exit status says what a\n"
+                        "script needs to know:\n"
+                        "  0  delivered and nothing went wrong (also: the preview was closed\n"
+                        "     without printing)\n"
+                        "  1  the application or the delivery failed: bad request, database\n"
+                        "     unusable or lost, output not written, printer refused the job\n"
+                        "  2  ended early: a missing reference, no destination chosen, the\n"
+                        "     stop message answered \"end\"\n"
+                        "  3  delivered, but a message about the data was shown on the way:\n"
+                        "     the statement is incomplete\n"
+                        "SIGINT, SIGTERM and SIGHUP remove the page images and any partly\n"
+                        "written output before the process ends.\n\n")
                 + kChoiceHelp,
             exitCode))
         return exitCode;
@@ -33,20 +46,23 @@ int statementCommand(const Words& words, int& argc, char** argv)
         fail(error);
         return kExitFailure;
     }
+    // An interrupted run takes its page images and partial output with it.
+    platform::removeLeftoversOnSignals();
     const bool windows = o.value("ui", "batch") == "window";
     const std::unique_ptr<QGuiApplication> app = startApplication(windows, argc, argv);
     if (!openDatabase(o))
         return kExitFailure;
 
+    // Every message the call shows is noted in its record, for the exit status.
     if (windows) {
         std::unique_ptr<platform::Ui> ui = platform::makeWindowUi();
         if (!ui) {
             fail("the window form is not available in this build; use --ui batch");
             return kExitFailure;
         }
-        platform::installUi(std::move(ui));
+        platform::installUi(host::noteMessagesOf(std::move(ui)));
     } else {
-        platform::installUi(platform::makeBatchUi(answers));
+        platform::installUi(host::noteMessagesOf(platform::makeBatchUi(answers)));
     }
 
     StatementRequest request;
@@ -65,9 +81,15 @@ int statementCommand(const Words& words, int& argc, char** argv)
         fail(error);
         return kExitFailure;
     }
+    // A failure the call did not show itself (page images not exported, the
+    // database lost) is said here, once.
+    const host::CallOutcome& outcome = host::callOutcome();
+    for (const host::CallFailure& failure : outcome.failures)
+        if (!failure.shown)
+            fail(failure.text);
     std::printf("GLOBALRESPONSE=%d\n", response);
     std::fflush(stdout);
-    return response == 1 ? 0 : 2;
+    return host::runStatus(outcome, response);
 }
 
 } // namespace tavro::app

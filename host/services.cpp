@@ -3,6 +3,7 @@
 #include "host/services.h"
 
 #include "host/database.h"
+#include "host/file_names.h"
 #include "host/globals.h"
 #include "host/printer.h"
 #include "host/thread_state.h"
@@ -186,7 +187,8 @@ void O_GETDEV()
     SYF.PROCESO = fitted("Impresion de Libranzas", 25, true);
     SYF.DESTINO = fitted(choice.destination, 9, true);
     SYF.GENPRINT = fitted(choice.genericPrinter, 30, false);
-    SYF.TMPFILE = fitted(choice.file, 60, true);
+    // A longer file name is kept by the host; the setting holds its stand-in.
+    SYF.TMPFILE = fitted(fileNameForSetting(choice.file, 60), 60, true);
     SYF.NCOPIAS = static_cast<int16_t>(std::clamp(choice.copies, 1, 32767));
     SYF.SLCFONT = choice.fontSelected ? 1 : 0;
     SYF.TYPEFACE = fitted(choice.typeface, 20, true);

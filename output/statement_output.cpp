@@ -1,17 +1,21 @@
 #include "output/statement_output.h"
 
+#include "host/file_names.h"
 #include "host/globals.h"
+#include "host/outcome.h"
 #include "host/printer.h"
 #include "output/asc4.h"
 #include "output/fields.h"
 #include "output/layout.h"
 #include "output/progress.h"
 #include "platform/decimal.h"
+#include "platform/output_file.h"
 #include "platform/picture.h"
 #include "platform/report.h"
 #include "platform/ui.h"
 
 #include <cctype>
+#include <memory>
 
 namespace tavro::output {
 
@@ -102,6 +106,37 @@ std::string exportedPageName(const std::string& stem, int32_t k)
     return stem + platform::formatNumber(k, "n03") + ".wmf";
 }
 
+// One exported file, written whole under a temporary name beside its place.
+// The setting may hold a stand-in for a long stem: the file goes where the
+// user said.
+bool stage(std::vector<std::unique_ptr<platform::OutputFile>>& staged, const std::string& name,
+           const std::string& bytes, std::string& failure)
+{
+    auto out = std::make_unique<platform::OutputFile>(host::realFileName(name));
+    if (!out->open() || !out->write(bytes.data(), bytes.size()) || !out->finish()) {
+        failure = "'" + out->target() + "' was not written: " + out->error();
+        return false;
+    }
+    staged.push_back(std::move(out));
+    return true;
+}
+
+bool stageCopy(std::vector<std::unique_ptr<platform::OutputFile>>& staged,
+               const std::string& source, const std::string& name, std::string& failure)
+{
+    std::string bytes;
+    std::string error;
+    if (!platform::LineFile::read(source, bytes, error)) {
+        failure = "the page image '" + source + "' cannot be read: " + error;
+        return false;
+    }
+    return stage(staged, name, bytes, failure);
+}
+
+// The copies and the index are written in full before any of them takes its
+// name, so that a failed export leaves the earlier pages and index of the
+// stem as they were, and never a part of a set. An existing file of the same
+// name is replaced; a symlink in its place is replaced, not followed.
 void exportPageImages(WorkingStorage& ws)
 {
     platform::LineFile& file = asc4();
@@ -109,6 +144,8 @@ void exportPageImages(WorkingStorage& ws)
     int32_t copies = 0;
     file.close();  // closed when the export begins, whoever used it last
 
+    std::vector<std::unique_ptr<platform::OutputFile>> staged;
+    std::string failure;
     const size_t n = ws.PreviewQueue.size();
     for (size_t i = 0; i < n; ++i) {
         file.name = platform::clip(ws.PreviewQueue[i]);
@@ -122,25 +159,34 @@ void exportPageImages(WorkingStorage& ws)
         }
         file.close();
         ++copies;
-        // A failed copy is not tested: the page keeps its number.
-        platform::LineFile::copy(file.name, exportedPageName(stem, copies));
+        // The page keeps its number whatever becomes of its copy.
+        if (failure.empty())
+            stageCopy(staged, file.name, exportedPageName(stem, copies), failure);
     }
     if (copies == 0)
         return;  // an existing index stays as it is
 
-    // Open, close, remove, create, close, open: the index is replaced by a
-    // new, empty file open for writing. No step is tested.
-    file.name = stem + ".wsy";
-    file.open(platform::LineFile::Access::ReadWriteDenyWrite);
-    file.close();
-    file.remove();
-    file.create();
-    file.close();
-    file.open(platform::LineFile::Access::ReadWriteDenyWrite);
-    file.add(indexFirstLine(reportLayout()));
-    for (int32_t k = 1; k <= copies; ++k)
-        file.add(exportedPageName(stem, k));
-    file.close();
+    // The index: the fixed first line, then one line per exported page,
+    // each as a line of ASC4 is written (text without trailing blanks, CR LF).
+    if (failure.empty()) {
+        std::string index = platform::LineFile::lineText(indexFirstLine(reportLayout()));
+        for (int32_t k = 1; k <= copies; ++k)
+            index += platform::LineFile::lineText(host::realFileName(exportedPageName(stem, k)));
+        stage(staged, stem + ".wsy", index, failure);
+    }
+    for (auto& out : staged) {
+        if (!failure.empty())
+            break;
+        if (!out->commit())
+            failure = "'" + out->target() + "' was not written: " + out->error();
+    }
+    if (!failure.empty()) {
+        host::noteFailure("The page images of the statement were not exported: " + failure +
+                          ". Mend that, then print the statement again.");
+        return;
+    }
+    host::noteDelivered("the page images " + host::realFileName(exportedPageName(stem, 1)) +
+                        " and on, with their index " + host::realFileName(stem + ".wsy"));
 }
 
 bool showPreview(WorkingStorage& ws)
@@ -156,6 +202,23 @@ bool showPreview(WorkingStorage& ws)
     return print;
 }
 
+std::string printerName(const platform::PrintJob& job)
+{
+    return job.printer.empty() ? std::string("the system's default printer")
+                               : "the printer '" + job.printer + "'";
+}
+
+// The statement's name in the print queue and in the PDF's title: the loan
+// and its debtor.
+std::string statementName(const WorkingStorage& ws)
+{
+    std::string name = "Libranza " + platform::clip(ws.MSP.N_PRESTAMO) + " - ";
+    const std::string debtor = platform::clip(ws.LOC.APELLNOMB);
+    if (!debtor.empty())
+        name += debtor + " ";
+    return name + "(" + platform::clip(ws.MSP.EMPLEADO) + ")";
+}
+
 std::string printFailureMessage(const platform::PrintJob& job, std::string error)
 {
     if (!error.empty() && error.back() != '.')
@@ -165,9 +228,7 @@ std::string printFailureMessage(const platform::PrintJob& job, std::string error
     if (job.toFile)
         return "The statement was not written to the file '" + job.fileName + "' (" + copies +
                "): " + error + " Mend that, then print the statement again.";
-    const std::string printer = job.printer.empty() ? std::string("the system's default printer")
-                                                    : "the printer '" + job.printer + "'";
-    return "The statement was not printed on " + printer + " (" + copies + "): " + error +
+    return "The statement was not printed on " + printerName(job) + " (" + copies + "): " + error +
            " Check that the printer is installed and accepting jobs (lpstat -p shows it), "
            "then print the statement again.";
 }
@@ -192,9 +253,10 @@ platform::FontSpec overrideFont(const host::SYFGroup& syf)
 void createReport(WorkingStorage& ws)
 {
     if (!registerReportLayout()) {
-        platform::ui().messageBox("The statement layout P1$REPORT of the module cannot be read (" +
-                                  layoutError() +
-                                  "). The module is damaged: install it again.");
+        const std::string message = "The statement layout P1$REPORT of the module cannot be read (" +
+                                    layoutError() + "). The module is damaged: install it again.";
+        platform::ui().messageBox(message);
+        host::noteFailure(message, true);
         return;
     }
     std::vector<Variable> variables;
@@ -205,9 +267,12 @@ void createReport(WorkingStorage& ws)
         return;
     }
     ws.report = platform::Report::create(kLayoutModule, kReportName, std::move(variables), error);
-    if (!ws.report)
-        platform::ui().messageBox("The statement report P1$REPORT cannot be created: " + error +
-                                  ". The module is damaged: install it again.");
+    if (!ws.report) {
+        const std::string message = "The statement report P1$REPORT cannot be created: " + error +
+                                    ". The module is damaged: install it again.";
+        platform::ui().messageBox(message);
+        host::noteFailure(message, true);
+    }
 }
 
 void applyDestination(WorkingStorage& ws)
@@ -301,14 +366,22 @@ void closeReport(WorkingStorage& ws)
         platform::PrintJob job;
         job.printer = printer.device;
         job.toFile = printer.printToFile;
-        job.fileName = printer.fileName;
         job.copies = printer.copies;
         job.landscape = ws.report->landscape();
         job.paperWidth = layout.paperWidth;
         job.paperHeight = layout.paperHeight;
+        job.fileName = host::realFileName(printer.fileName);
+        job.title = statementName(ws);
+        const bool flush = ws.report->flushOnClose() && ws.report->pageCount() > 0;
         std::string error;
-        if (!ws.report->close(job, error))
-            platform::ui().messageBox(printFailureMessage(job, error));
+        if (!ws.report->close(job, error)) {
+            const std::string message = printFailureMessage(job, error);
+            platform::ui().messageBox(message);
+            host::noteFailure(message, true);
+        } else if (flush) {
+            host::noteDelivered(job.toFile ? "the file '" + job.fileName + "'"
+                                           : "a job on " + printerName(job));
+        }
     }
 
     restorePrinter();

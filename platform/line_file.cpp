@@ -1,5 +1,6 @@
 #include "platform/line_file.h"
 
+#include "platform/output_file.h"
 #include "platform/picture.h"
 
 #include <cerrno>
@@ -140,13 +141,45 @@ bool LineFile::add(const std::string& line)
     }
     // A record holds 255 characters; what is written is its text without the
     // trailing blanks, then CR LF.
-    const std::string text = clip(utf8Left(line, kLongestLine)) + "\r\n";
+    const std::string text = lineText(utf8Left(line, kLongestLine));
     std::fflush(m_file);
     if (!writeAll(m_fd, text.data(), text.size())) {
         m_error = failure("cannot write to", name, errno);
         return false;
     }
     m_error.clear();
+    return true;
+}
+
+std::string LineFile::lineText(const std::string& line)
+{
+    return clip(line) + "\r\n";
+}
+
+bool LineFile::read(const std::string& name, std::string& bytes, std::string& error)
+{
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = failure("cannot open", name, errno);
+        return false;
+    }
+    bytes.clear();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = failure("cannot read", name, errno);
+            ::close(fd);
+            return false;
+        }
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    error.clear();
     return true;
 }
 
@@ -158,52 +191,25 @@ bool LineFile::copy(const std::string& source, const std::string& target)
 
 bool LineFile::copy(const std::string& source, const std::string& target, std::string& error)
 {
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        error = failure("cannot open", source, errno);
-        return false;
-    }
     struct stat from {
     }, to {};
-    if (::fstat(in, &from) == 0 && ::stat(target.c_str(), &to) == 0 && from.st_dev == to.st_dev
-        && from.st_ino == to.st_ino) {
-        ::close(in); // a file copied onto itself is already its copy
-        error.clear();
+    if (::stat(source.c_str(), &from) == 0 && ::stat(target.c_str(), &to) == 0
+        && from.st_dev == to.st_dev && from.st_ino == to.st_ino) {
+        error.clear(); // a file copied onto itself is already its copy
         return true;
     }
-    const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (out < 0) {
-        error = failure("cannot create", target, errno);
-        ::close(in);
+    std::string bytes;
+    if (!read(source, bytes, error))
+        return false;
+    // The copy is made whole beside the target and renamed into place: an
+    // existing target is replaced, a symlink in its place not followed.
+    OutputFile out(target);
+    if (!out.open() || !out.write(bytes.data(), bytes.size()) || !out.commit()) {
+        error = "cannot write '" + target + "': " + out.error();
         return false;
     }
-    char buffer[65536];
-    bool ok = true;
-    for (;;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = failure("cannot read", source, errno);
-            ok = false;
-            break;
-        }
-        if (!writeAll(out, buffer, static_cast<size_t>(n))) {
-            error = failure("cannot write to", target, errno);
-            ok = false;
-            break;
-        }
-    }
-    ::close(in);
-    if (::close(out) != 0 && ok) {
-        error = failure("cannot write to", target, errno);
-        ok = false;
-    }
-    if (ok)
-        error.clear();
-    return ok;
+    error.clear();
+    return true;
 }
 
 } // namespace platform

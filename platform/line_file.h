@@ -39,6 +39,11 @@ public:
     static bool copy(const std::string& source, const std::string& target);
     // The same, with the reason of a failure in error.
     static bool copy(const std::string& source, const std::string& target, std::string& error);
+    // The bytes add() writes for a line that fits its record: the text
+    // without its trailing blanks, then CR LF.
+    static std::string lineText(const std::string& line);
+    // The whole content of the named file; false with the reason in error.
+    static bool read(const std::string& name, std::string& bytes, std::string& error);
     // Errno-style text of the last failure.
     const std::string& errorText() const { return m_error; }
 

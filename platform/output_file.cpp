@@ -69,6 +69,9 @@ OutputFile::~OutputFile()
 
 bool OutputFile::fail(const std::string& what, int error)
 {
+    if (m_error.empty() && m_direct && (error == ENOSPC || error == EDQUOT))
+        m_error = "the device '" + m_target + "' is full (" + std::strerror(error) +
+                  "); name a file or another device";
     if (m_error.empty())
         m_error = what.empty() ? fileErrorText(error, m_folder)
                                : what + ": " + fileErrorText(error, m_folder);

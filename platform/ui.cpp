@@ -155,7 +155,9 @@ void stopMessage(const std::string& text)
         return;
     std::fflush(stdout);
     std::fflush(stderr);
-    std::exit(1);
+    // The call ended early, as the user asked; what the call left behind
+    // (its page images, a half-written file) goes with the process.
+    std::exit(2);
 }
 
 std::unique_ptr<Ui> makeBatchUi(const BatchAnswers& answers)

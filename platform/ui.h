@@ -20,10 +20,9 @@ namespace platform {
 
 // What the destination dialog offers and what the user chose. Texts UTF-8.
 struct DestinationChoice {
-    // The host keeps the file in a setting of 60 characters and the generic
-    // printer in one of 30: a longer text would be cut, and the statement
-    // would go to another file or printer than the one chosen.
-    static constexpr int kFileLength = 60;
+    // The host keeps the generic printer in a setting of 30 characters: a
+    // longer name would be cut, and the statement would go to another
+    // printer. A file name of any length is kept whole by the host.
     static constexpr int kPrinterLength = 30;
 
     bool chosen = true;                // false: the dialog was left without a choice
@@ -77,7 +76,7 @@ TAVRO_EXPORT Ui& ui();
 TAVRO_EXPORT void installUi(std::unique_ptr<Ui> toolkit);
 
 // Shows the stop message and, when the user ends the application, ends the
-// process with exit status 1. Returns only when the user goes on.
+// process with exit status 2 (ended early). Returns only when the user goes on.
 TAVRO_EXPORT void stopMessage(const std::string& text);
 
 // The batch toolkit's answers.

@@ -356,11 +356,6 @@ private:
             problem = QStringLiteral("MetaFile names the page images after a file stem: type "
                                      "the stem (LIBRANZA gives LIBRANZA001.wmf ...), or choose "
                                      "another destination.");
-        else if (QString::fromStdString(c.file).size() > DestinationChoice::kFileLength)
-            problem = QStringLiteral("The file name has %1 characters; the host keeps at most %2. "
-                                     "Choose a shorter name or a folder nearer the root.")
-                          .arg(QString::fromStdString(c.file).size())
-                          .arg(DestinationChoice::kFileLength);
         else if (c.fontSelected && c.typeface.empty())
             problem = QStringLiteral("Type the name of the font for the report, or leave "
                                      "the font of the layout.");

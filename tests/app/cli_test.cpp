@@ -187,8 +187,6 @@ TEST_F(CliTest, BadRequestsSayWhatToDo)
         {{"statement", "--db", db, "--employee", "1", "--loan", "2", "--preview", "maybe"}, "--preview takes"},
         {{"statement", "--db", db, "--employee", "1", "--loan", "2", "--destination", "Disco"}, "needs --file"},
         {{"statement", "--db", db, "--employee", "1", "--loan", "2", "--font", "Arial"}, "--font takes"},
-        {{"statement", "--db", db, "--employee", "1", "--loan", "2", "--destination", "Disco",
-          "--file", "/" + std::string(60, 'a') + ".pdf"}, "the host keeps at most 60"},
         {{"statement", "--db", db, "--bogus"}, "unknown option --bogus"},
         {{"statement", "--db", db, "--db", db, "--employee", "1", "--loan", "2"}, "--db is given twice"},
         {{"statement", "--db"}, "option --db needs a value"},

@@ -2,6 +2,7 @@
 // system variables, last day of a month, and the destination dialog in
 // batch form filling the print settings.
 #include "host/services.h"
+#include "host/file_names.h"
 
 #include "host/database.h"
 #include "host/globals.h"
@@ -9,6 +10,7 @@
 #include "host/table.h"
 #include "host/thread_state.h"
 #include "platform/date.h"
+#include "platform/picture.h"
 #include "platform/ui.h"
 #include "support/fixtures.h"
 #include "support/recording_ui.h"
@@ -241,14 +243,14 @@ TEST_F(OGetDevTest, TextsLongerThanTheirSettingAreCut)
 {
     platform::DestinationChoice c;
     c.destination = "MetaFileXYZ";
-    c.file = std::string(59, 'f') + "éZZ";
+    c.file = std::string(58, 'f') + "éZ";
     c.genericPrinter = std::string(40, 'g');
     c.typeface = std::string(25, 't');
     c.copies = 0;
     answer(c);
     host::O_GETDEV();
     EXPECT_EQ(host::SYF.DESTINO, "MetaFileX");
-    EXPECT_EQ(host::SYF.TMPFILE, std::string(59, 'f') + "é");
+    EXPECT_EQ(host::SYF.TMPFILE, std::string(58, 'f') + "éZ") << "60 characters fit";
     EXPECT_EQ(host::SYF.GENPRINT, std::string(30, 'g'));
     EXPECT_EQ(host::SYF.TYPEFACE, std::string(20, 't'));
     EXPECT_EQ(host::SYF.NCOPIAS, 1) << "at least one copy";
@@ -323,6 +325,35 @@ TEST_F(OGetDevTest, DiscoIsOfferedAFileNamedAfterTheLoan)
     };
     restore("HOME", savedHome);
     restore("XDG_CONFIG_HOME", savedConfig);
+}
+
+// A file name longer than SYF:TMPFILE is never cut to another file: the
+// setting holds a stand-in that every file layer maps back, the stem's
+// page and index names included.
+TEST_F(OGetDevTest, LongFileNamesAreKeptWholeByTheHost)
+{
+    const std::string folder = "/home/nomina/Documentos/Libranzas/2026/diciembre/"
+        + std::string(200, 'd');
+    for (const std::string& file : { folder + "/LIBRANZA", folder + "/Préstamo 1001.pdf",
+             std::string(61, 'x') }) {
+        SCOPED_TRACE(file);
+        platform::DestinationChoice c;
+        c.destination = "MetaFile";
+        c.file = file;
+        answer(c);
+        host::O_GETDEV();
+        ASSERT_EQ(platform::utf8Length(host::SYF.TMPFILE), 60u) << "the setting keeps its width";
+        const std::string held = platform::clip(host::SYF.TMPFILE);
+        EXPECT_NE(held, file);
+        EXPECT_EQ(held.rfind("/dev/null/", 0), 0u) << "an unmapped stand-in creates nothing";
+        EXPECT_EQ(host::realFileName(held), file);
+        EXPECT_EQ(host::realFileName(held + "001.wmf"), file + "001.wmf");
+        EXPECT_EQ(host::realFileName(held + ".wsy"), file + ".wsy");
+        EXPECT_EQ(host::fileNameForSetting(file, 60), held) << "one name, one stand-in";
+    }
+    EXPECT_EQ(host::realFileName("/tmp/LIBRANZA001.wmf"), "/tmp/LIBRANZA001.wmf");
+    EXPECT_EQ(host::realFileName("/dev/null/tavro-name-999~x"), "/dev/null/tavro-name-999~x")
+        << "a stand-in the host never gave is left alone";
 }
 
 } // namespace

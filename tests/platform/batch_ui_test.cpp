@@ -48,7 +48,7 @@ TEST(BatchUi, StopMessageGoesOnUnlessTheAnswerIsToEnd)
     }
 }
 
-TEST(BatchUiDeathTest, TheStopMessageEndsTheProcessWithStatusOne)
+TEST(BatchUiDeathTest, TheStopMessageAnsweredEndEndsTheProcessAsEndedEarly)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
@@ -58,7 +58,7 @@ TEST(BatchUiDeathTest, TheStopMessageEndsTheProcessWithStatusOne)
             platform::installUi(platform::makeBatchUi(a));
             platform::stopMessage("near \"FROM\": syntax error");
         },
-        ::testing::ExitedWithCode(1), "near \"FROM\": syntax error");
+        ::testing::ExitedWithCode(2), "near \"FROM\": syntax error");
 }
 
 TEST(BatchUi, TheDestinationComesFromTheAnswers)

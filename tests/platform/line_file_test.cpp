@@ -182,7 +182,7 @@ TEST_F(LineFileTest, CopyReplacesTheTarget)
     EXPECT_NE(error.find("missing.wmf"), std::string::npos) << error;
     EXPECT_EQ(content(path("LIBRANZA001.wmf")), image); // target untouched
     EXPECT_FALSE(platform::LineFile::copy(path("page.wmf"), path("no/such/dir/x.wmf"), error));
-    EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
+    EXPECT_NE(error.find("does not exist"), std::string::npos) << error;
 }
 
 } // namespace

@@ -105,7 +105,7 @@ TEST(OutputFileTest, FaultsLeaveTheEarlierFileAndNoPartialFile)
                 skip = tavro::test::makeFullDevice(dir.file("dev/full"));
                 return skip.empty() ? dir.file("dev/full") : std::string();
             },
-            "the disk that holds '" + dir.file("dev") + "' is full", "" },
+            "the device '" + dir.file("dev/full") + "' is full", "" },
         { "planted symlink is replaced, its target untouched",
             [&](std::string&) {
                 fs::create_directory(dir.file("link"));

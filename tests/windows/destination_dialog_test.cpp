@@ -285,28 +285,23 @@ private Q_SLOTS:
         QCOMPARE(c.file, std::string("/tmp/out"));
     }
 
-    // A file name longer than the host's setting would be cut and the
-    // statement written elsewhere: the dialog refuses it and stays open.
-    void tooLongFileHoldsTheDialogOpen()
+    // A file name longer than the host's 60-character setting is taken
+    // whole: the host keeps it and hands the module a stand-in.
+    void longFileIsTakenWhole()
     {
-        bool heldOpen = false;
-        QString problem;
-        const QString tooLong = QStringLiteral("/tmp/") + QString(60, QLatin1Char('x'));
+        const QString longName = QStringLiteral("/home/nomina/Documentos/Libranzas/2026/diciembre/")
+            + QString(120, QLatin1Char('x')) + QStringLiteral(".pdf");
+        bool closed = false;
         const DestinationChoice c = run(atFirst(), [&](QDialog* d) {
             tick(d->findChild<QRadioButton*>(QStringLiteral("discoOption")));
             auto* edit = d->findChild<QLineEdit*>(QStringLiteral("discoFile"));
-            edit->setText(tooLong);
+            edit->setText(longName);
             QTest::keyClick(edit, Qt::Key_Return);
-            heldOpen = d->isVisible();
-            auto* label = part<QLabel>(d, "problem");
-            problem = label->isVisible() ? label->text() : QString();
-            edit->setText(QStringLiteral("/tmp/short.pdf"));
-            QTest::keyClick(edit, Qt::Key_Return);
+            closed = !d->isVisible();
         });
-        QVERIFY(heldOpen);
-        QVERIFY2(problem.contains(QStringLiteral("at most 60")), qPrintable(problem));
+        QVERIFY(closed);
         QVERIFY(c.chosen);
-        QCOMPARE(c.file, std::string("/tmp/short.pdf"));
+        QCOMPARE(QString::fromStdString(c.file), longName);
     }
 
     void copiesFontAndLandscapeAreTaken()

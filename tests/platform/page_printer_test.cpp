@@ -3,6 +3,7 @@
 #include "platform/report.h"
 #include "platform/wmf.h"
 
+#include "support/cups_server.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>
@@ -278,86 +279,7 @@ TEST(PagePrinterErrors, ClearErrorsForWhatCannotBePrinted)
 
 // --- a real CUPS queue ---------------------------------------------------------
 
-namespace {
-
-std::string cupsScript()
-{
-    if (const char* source = std::getenv("TAVRO_SOURCE_DIR"))
-        return std::string(source) + "/tests/support/cups_server.sh";
-    return (
-        std::filesystem::path(__FILE__).parent_path().parent_path() / "support" / "cups_server.sh")
-        .string();
-}
-
-// The private CUPS server of one test: started on construction when the
-// machine allows, stopped with its folder on destruction.
-class CupsServer {
-public:
-    CupsServer()
-    {
-        char pattern[] = "/tmp/tavro-cups-XXXXXX";
-        if (!::mkdtemp(pattern)) {
-            m_reason = "cannot make a folder for the CUPS server";
-            return;
-        }
-        m_dir = pattern;
-        int status = 0;
-        const std::string out
-            = run("bash '" + cupsScript() + "' start '" + m_dir + "' 2>&1", &status);
-        std::smatch m;
-        if (status != 0 || !std::regex_search(out, m, std::regex("CUPS_SERVER=([^\n]+)"))) {
-            m_reason = "the private CUPS server is not available: " + out;
-            return;
-        }
-        m_socket = m[1];
-        m_out = m_dir + "/out";
-        m_available = true;
-    }
-    ~CupsServer()
-    {
-        if (!m_dir.empty())
-            run("bash '" + cupsScript() + "' stop '" + m_dir + "' 2>&1");
-    }
-    bool available() const { return m_available; }
-    const std::string& reason() const { return m_reason; }
-    const std::string& socket() const { return m_socket; }
-    const std::string& dir() const { return m_dir; }
-
-    // The PDF the queue wrote, once it is complete; empty after the timeout.
-    std::string awaitOutput(std::chrono::seconds timeout) const
-    {
-        const auto until = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < until) {
-            if (pageLogTotal() >= 0) {
-                for (const auto& entry : std::filesystem::directory_iterator(m_out))
-                    if (entry.path().extension() == ".pdf")
-                        return entry.path().string();
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        }
-        return {};
-    }
-
-    // CUPS's page log counts the impressions of the job: pages times copies.
-    int pageLogTotal() const
-    {
-        std::ifstream in(m_dir + "/log/page_log");
-        std::stringstream text;
-        text << in.rdbuf();
-        const std::string s = text.str();
-        std::smatch m;
-        if (std::regex_search(s, m, std::regex(R"(tavro-pdf \S+ \d+ \[[^\]]*\] total (\d+))")))
-            return std::stoi(m[1]);
-        return -1;
-    }
-
-private:
-    bool m_available = false;
-    std::string m_reason;
-    std::string m_dir, m_socket, m_out;
-};
-
-} // namespace
+using tavro::test::CupsServer;
 
 // The job goes to the queue with its pages in order and CUPS makes the copies.
 // The client library reads CUPS_SERVER once per thread, so the job is printed
@@ -377,16 +299,20 @@ TEST(PagePrinterCups, JobArrivesWithItsPagesAndCopies)
 
     TempDir dir;
     const auto files = writePages(dir, 3);
-    bool printed = false, unknownRefused = false;
-    std::string error, unknownError;
+    bool printed = false, unknownRefused = false, rejected = false;
+    std::string error, unknownError, rejectedError;
     std::thread job([&] {
         PrintJob j;
         j.printer = "tavro-pdf";
         j.copies = 2;
+        j.title = "Libranza 4001 - HERNANDEZ GOMEZ JORGE ELIECER (80123987)";
         printed = pagePrinter().print(files, j, error);
         PrintJob other;
         other.printer = "tavro-missing";
         unknownRefused = !pagePrinter().print(files, other, unknownError);
+        // A queue that does not accept jobs refuses this one, and says so.
+        server.command("cupsreject tavro-pdf");
+        rejected = !pagePrinter().print(files, j, rejectedError);
     });
     job.join();
     if (previous)
@@ -396,6 +322,10 @@ TEST(PagePrinterCups, JobArrivesWithItsPagesAndCopies)
 
     ASSERT_TRUE(printed) << error;
     EXPECT_TRUE(unknownRefused);
+    EXPECT_TRUE(rejected);
+    EXPECT_NE(rejectedError.find("The printer 'tavro-pdf' refused the job: "), std::string::npos)
+        << rejectedError;
+    EXPECT_NE(rejectedError.find("not accepting jobs"), std::string::npos) << rejectedError;
     EXPECT_EQ(
         unknownError, "Printer 'tavro-missing' is not known to the system; choose another printer");
     const std::string pdf = server.awaitOutput(std::chrono::seconds(60));
@@ -410,4 +340,7 @@ TEST(PagePrinterCups, JobArrivesWithItsPagesAndCopies)
         EXPECT_NEAR(tops[i] - tops[0], 72.0 * double(i % 3), 2.0) << "page " << i + 1;
     EXPECT_EQ(pdfInfo(pdf, "Page size"), "612 x 792 pts (letter)");
     EXPECT_EQ(server.pageLogTotal(), 6);
+    // The queue lists the job under the statement's name.
+    EXPECT_EQ(server.jobNames(),
+        std::vector<std::string> { "Libranza 4001 - HERNANDEZ GOMEZ JORGE ELIECER (80123987)" });
 }

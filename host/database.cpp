@@ -14,7 +14,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <unordered_map>
 
 namespace host {
 
@@ -43,10 +45,13 @@ struct ThreadConnection {
     uint64_t generation = UINT64_MAX;
     QSqlDatabase db;
     std::string error;
+    // Statements prepared on db, by their text; they go before db closes.
+    std::unordered_map<std::string, std::unique_ptr<QSqlQuery>> kept;
 
     ~ThreadConnection() { drop(); }
     void drop()
     {
+        kept.clear();
         if (name.isEmpty())
             return;
         if (db.isOpen())
@@ -331,6 +336,27 @@ QSqlDatabase& connection()
 std::string connectionError()
 {
     return threadConnection().error;
+}
+
+QSqlQuery* keptStatement(const std::string& sql, QSqlError& error)
+{
+    QSqlDatabase& db = connection();
+    ThreadConnection& c = threadConnection();
+    auto it = c.kept.find(sql);
+    if (it != c.kept.end())
+        return it->second.get();
+    auto q = std::make_unique<QSqlQuery>(db);
+    q->setForwardOnly(true);
+    if (!q->prepare(QString::fromStdString(sql))) {
+        error = q->lastError();
+        return nullptr;
+    }
+    return c.kept.emplace(sql, std::move(q)).first->second.get();
+}
+
+void forgetKeptStatement(const std::string& sql)
+{
+    threadConnection().kept.erase(sql);
 }
 
 void prepareThreadConnection()

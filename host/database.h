@@ -7,6 +7,8 @@
 #include <string>
 
 class QSqlDatabase;
+class QSqlError;
+class QSqlQuery;
 
 namespace host {
 
@@ -26,6 +28,14 @@ bool isPostgres();
 QSqlDatabase& connection();
 // Why the calling thread's connection is not open (empty when it is).
 std::string connectionError();
+// The statement sql prepared on the calling thread's open connection and kept
+// there until the connection closes, so that running it again with other
+// values costs one round trip, not three (prepare, run, deallocate). The
+// caller binds, runs, reads, and then finish()es it, so that no result stays
+// open between operations. Null, with error set, when the prepare fails; a
+// statement that failed to run can be forgotten and prepared anew.
+QSqlQuery* keptStatement(const std::string& sql, QSqlError& error);
+void forgetKeptStatement(const std::string& sql);
 // Sets up the calling thread's connection slot before the thread's tables
 // are made, so that the connection is removed after them at thread end.
 void prepareThreadConnection();

@@ -107,14 +107,16 @@ std::string LEERVSV(const std::string& name, uint8_t flag, const std::string& ca
     QSqlDatabase& db = connection();
     if (!db.isOpen())
         return dflt;
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT VALOR FROM VSV WHERE NOMBRE = ?")))
+    QSqlError error;
+    QSqlQuery* q = keptStatement("SELECT VALOR FROM VSV WHERE NOMBRE = ?", error);
+    if (!q)
         return dflt;
-    q.bindValue(0, QString::fromStdString(rstripBlanks(name)));
-    if (!q.exec() || !q.next() || q.value(0).isNull())
-        return dflt;
-    return q.value(0).toString().toStdString();
+    q->bindValue(0, QString::fromStdString(rstripBlanks(name)));
+    std::string value = dflt;
+    if (q->exec() && q->next() && !q->value(0).isNull())
+        value = q->value(0).toString().toStdString();
+    q->finish();
+    return value;
 }
 
 bool setSystemVariable(const std::string& name, const std::string& value, std::string& error)

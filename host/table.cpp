@@ -1,10 +1,11 @@
-// Table<R> over the calling thread's connection. Every statement is prepared
-// and finished within the operation that runs it, except the result of
-// setSql, which is read whole into memory when the statement runs and then
-// handed out row by row by next(). So no statement stays open on the
-// connection between operations: gets, counts and adds on other tables may
-// come between the rows of a statement on either driver, and no reader holds
-// a lock that another thread's write would wait for.
+// Table<R> over the calling thread's connection. The gets and adds of a
+// table run statements kept prepared on the connection (one per table and
+// key), so each costs one round trip; their results are finished within the
+// operation. The result of setSql is read whole into memory when the
+// statement runs and then handed out row by row by next(). So no result
+// stays open on the connection between operations: gets, counts and adds on
+// other tables may come between the rows of a statement on either driver,
+// and no reader holds a lock that another thread's write would wait for.
 #include "host/table.h"
 
 #include "host/database.h"
@@ -263,6 +264,7 @@ template <class R> struct Table<R>::Impl {
     std::vector<int> idx; // record column -> result column
     size_t nextRow = 0;
     bool haveStatement = false;
+    std::vector<std::vector<QVariant>> held; // rows of addLater, in order
 };
 
 template <class R>
@@ -295,6 +297,47 @@ void databaseFailure(TableError& e, const QSqlError& err)
     e.driverMessage = str(err.databaseText());
 }
 
+// The get statement of a table: SELECT * by every column of its key, in
+// key order. One text per table, so one kept statement per table and key.
+template <class R> const std::string& getStatement()
+{
+    static const std::string sql = [] {
+        const TableDef<R>& d = R::def();
+        std::string s = std::string("SELECT * FROM ") + d.name + " WHERE ";
+        for (size_t k = 0; k < d.key.size(); ++k)
+            s += (k ? " AND " : "") + std::string(d.key[k]) + " = ?";
+        return s;
+    }();
+    return sql;
+}
+
+// Binds values to the kept statement sql and runs it. A kept statement that
+// no longer fits its table (PostgreSQL refuses to run a plan whose result
+// columns changed since it was prepared) is prepared once more.
+// The error reported is the first one.
+QSqlQuery* runKept(const std::string& sql, const std::vector<QVariant>& values, TableError& e)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QSqlError error;
+        QSqlQuery* q = keptStatement(sql, error);
+        if (!q) {
+            if (attempt == 0)
+                databaseFailure(e, error);
+            return nullptr;
+        }
+        for (size_t i = 0; i < values.size(); ++i)
+            q->bindValue(static_cast<int>(i), values[i]);
+        if (q->exec()) {
+            e = {};
+            return q;
+        }
+        if (attempt == 0)
+            databaseFailure(e, q->lastError());
+        forgetKeptStatement(sql);
+    }
+    return nullptr;
+}
+
 } // namespace
 
 template <class R> bool Table<R>::get()
@@ -304,13 +347,16 @@ template <class R> bool Table<R>::get()
     if (!openOrFail(db, m_error))
         return false;
     const TableDef<R>& d = R::def();
+    if (d.key.empty()) {
+        m_error.kind = TableError::Kind::NoStatement;
+        m_error.text = std::string("the table ") + d.name + " has no key to get a row by";
+        return false;
+    }
     const bool pg = isPostgres();
 
-    std::string sql = std::string("SELECT * FROM ") + d.name + " WHERE ";
     std::string keyLabel = "row with key";
     std::vector<QVariant> keyValues;
     for (size_t k = 0; k < d.key.size(); ++k) {
-        sql += (k ? " AND " : "") + std::string(d.key[k]) + " = ?";
         for (const auto& c : d.columns)
             if (std::string(c.name) == d.key[k]) {
                 QVariant v = boundValue(c, m_buffer, pg);
@@ -318,33 +364,24 @@ template <class R> bool Table<R>::get()
                 keyValues.push_back(v);
             }
     }
-    if (d.key.empty()) {
-        m_error.kind = TableError::Kind::NoStatement;
-        m_error.text = std::string("the table ") + d.name + " has no key to get a row by";
+    QSqlQuery* q = runKept(getStatement<R>(), keyValues, m_error);
+    if (!q)
         return false;
-    }
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(QString::fromStdString(sql))) {
-        databaseFailure(m_error, q.lastError());
-        return false;
-    }
-    for (size_t k = 0; k < keyValues.size(); ++k)
-        q.bindValue(static_cast<int>(k), keyValues[k]);
-    if (!q.exec()) {
-        databaseFailure(m_error, q.lastError());
-        return false;
-    }
-    if (!q.next()) {
-        if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError) {
-            databaseFailure(m_error, q.lastError());
-            return false;
-        }
+    bool ok;
+    if (q->next()) {
+        ok = loadRow(rowValues(*q), columnIndexes<R>(q->record()), keyLabel, m_buffer, m_error);
+    } else if (q->lastError().isValid() && q->lastError().type() != QSqlError::NoError) {
+        databaseFailure(m_error, q->lastError());
+        ok = false;
+    } else {
         m_error.kind = TableError::Kind::NotFound;
         m_error.text = std::string("no ") + d.name + " " + keyLabel.substr(4);
-        return false;
+        ok = false;
     }
-    return loadRow(rowValues(q), columnIndexes<R>(q.record()), keyLabel, m_buffer, m_error);
+    // The statement stays prepared; its result goes, so that it holds no
+    // read lock until the next get.
+    q->finish();
+    return ok;
 }
 
 template <class R> int64_t Table<R>::records()
@@ -408,91 +445,186 @@ template <class R> bool Table<R>::next()
     return loadRow(m_impl->rows[n], m_impl->idx, "row " + std::to_string(n + 1), m_buffer, m_error);
 }
 
+namespace {
+
+// A table keyed by an integer ID numbers its rows in the order they are
+// added, after the highest number it holds.
+template <class R> bool serialKey()
+{
+    const TableDef<R>& d = R::def();
+    return d.key.size() == 1 && std::string(d.key.front()) == "ID"
+        && std::string(d.columns.front().name) == "ID"
+        && d.columns.front().type == ColumnType::Integer;
+}
+
+// The values of the buffer's columns as they are bound, the ID of a serial
+// key left out (the add numbers the row).
+template <class R> std::vector<QVariant> addedValues(const R& buffer)
+{
+    const bool pg = isPostgres();
+    const bool serial = serialKey<R>();
+    std::vector<QVariant> values;
+    for (const auto& c : R::def().columns)
+        if (!(serial && std::string(c.name) == "ID"))
+            values.push_back(boundValue(c, buffer, pg));
+    return values;
+}
+
+// INSERT of rows rows at once: "INSERT INTO T (A, B) VALUES (?, ?), (?, ?)".
+template <class R> std::string insertStatement(size_t rows)
+{
+    std::string cols, marks;
+    for (const auto& c : R::def().columns) {
+        cols += (cols.empty() ? "" : ", ") + std::string(c.name);
+        marks += marks.empty() ? "?" : ", ?";
+    }
+    std::string sql = std::string("INSERT INTO ") + R::def().name + " (" + cols + ") VALUES ";
+    for (size_t i = 0; i < rows; ++i)
+        sql += (i ? ", (" : "(") + marks + ")";
+    return sql;
+}
+
+// Rows go in statements of 64, 32, ... 1 rows: few round trips for many
+// rows, and at most seven kept statements per table.
+constexpr size_t kRowsPerInsert = 64;
+
+bool beginWrite(QSqlDatabase& db, bool pg, TableError& e)
+{
+    if (pg) {
+        if (db.transaction())
+            return true;
+        databaseFailure(e, db.lastError());
+        return false;
+    }
+    // Takes the write lock at once (waiting out other writers), so that the
+    // numbers read next stay the highest until the commit.
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return true;
+    databaseFailure(e, q.lastError());
+    return false;
+}
+
+bool commitWrite(QSqlDatabase& db, bool pg, TableError& e)
+{
+    if (pg ? db.commit() : QSqlQuery(db).exec(QStringLiteral("COMMIT")))
+        return true;
+    databaseFailure(e, db.lastError());
+    return false;
+}
+
+void rollBackWrite(QSqlDatabase& db, bool pg)
+{
+    if (pg)
+        db.rollback();
+    else
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+}
+
+// Adds rows (each the values of addedValues) in one transaction, all or
+// none. A serial key numbers them on from the highest ID: firstId is the
+// first row's.
+template <class R>
+bool insertRows(const std::vector<std::vector<QVariant>>& rows, TableError& e, int32_t& firstId)
+{
+    QSqlDatabase& db = connection();
+    if (!openOrFail(db, e))
+        return false;
+    if (rows.empty())
+        return true;
+    const TableDef<R>& d = R::def();
+    const bool pg = isPostgres();
+    const bool serial = serialKey<R>();
+    // One row of a table without a serial key is a transaction by itself.
+    const bool transaction = serial || rows.size() > 1;
+    if (transaction && !beginWrite(db, pg, e))
+        return false;
+    bool ok = true;
+    if (serial && pg) {
+        // Two connections could read the same highest ID; the lock makes
+        // them take turns until the commit.
+        QSqlQuery lock(db);
+        ok = lock.exec(QStringLiteral("LOCK TABLE ") + QString::fromLatin1(d.name)
+            + QStringLiteral(" IN SHARE ROW EXCLUSIVE MODE"));
+        if (!ok)
+            databaseFailure(e, lock.lastError());
+    }
+    int32_t nextId = 1;
+    if (ok && serial) {
+        const std::string sql
+            = std::string("SELECT COALESCE(MAX(ID), 0) FROM ") + d.name;
+        QSqlQuery* q = runKept(sql, {}, e);
+        ok = q && q->next() && readInteger(q->value(0), nextId);
+        if (q) {
+            if (!ok && e.ok()) {
+                databaseFailure(e, q->lastError());
+            }
+            q->finish();
+        }
+        ++nextId;
+    }
+    firstId = nextId;
+    for (size_t done = 0; ok && done < rows.size();) {
+        size_t n = kRowsPerInsert;
+        while (n > rows.size() - done)
+            n /= 2;
+        std::vector<QVariant> values;
+        for (size_t i = done; i < done + n; ++i) {
+            if (serial)
+                values.emplace_back(nextId++);
+            values.insert(values.end(), rows[i].begin(), rows[i].end());
+        }
+        QSqlQuery* q = runKept(insertStatement<R>(n), values, e);
+        ok = q != nullptr;
+        if (q)
+            q->finish();
+        done += n;
+    }
+    if (transaction) {
+        if (ok)
+            ok = commitWrite(db, pg, e);
+        if (!ok)
+            rollBackWrite(db, pg);
+    }
+    return ok;
+}
+
+} // namespace
+
 template <class R> bool Table<R>::add()
 {
     m_error = {};
-    QSqlDatabase& db = connection();
-    if (!openOrFail(db, m_error))
+    int32_t id = 0;
+    if (!insertRows<R>({ addedValues(m_buffer) }, m_error, id))
         return false;
-    const TableDef<R>& d = R::def();
-    const bool pg = isPostgres();
-    // A table keyed by an integer ID numbers its rows in the order they are
-    // added: the next ID is taken in the statement that adds the row.
-    const bool serialKey = d.key.size() == 1 && std::string(d.key.front()) == "ID"
-        && d.columns.front().type == ColumnType::Integer;
-    std::string cols, marks;
-    std::vector<QVariant> values;
-    for (const auto& c : d.columns) {
-        if (serialKey && std::string(c.name) == "ID")
-            continue;
-        cols += (cols.empty() ? "" : ", ") + std::string(c.name);
-        marks += marks.empty() ? "?" : ", ?";
-        values.push_back(boundValue(c, m_buffer, pg));
-    }
-    std::string sql;
-    if (serialKey) {
-        // The added values are typed from the columns they go into; the casts
-        // keep PostgreSQL from guessing at untyped parameters in a SELECT.
-        std::string typedMarks;
-        for (const auto& c : d.columns) {
-            if (std::string(c.name) == "ID")
-                continue;
-            const char* type = c.type == ColumnType::Text ? "TEXT"
-                : c.type == ColumnType::Date              ? "DATE"
-                : c.type == ColumnType::Real              ? (pg ? "DOUBLE PRECISION" : "REAL")
-                                                          : "INTEGER";
-            typedMarks += std::string(typedMarks.empty() ? "" : ", ") + "CAST(? AS " + type + ")";
-        }
-        sql = std::string("INSERT INTO ") + d.name + " (ID, " + cols
-            + ") SELECT COALESCE(MAX(ID), 0) + 1, " + typedMarks + " FROM " + d.name
-            + " RETURNING ID";
-    } else {
-        sql = std::string("INSERT INTO ") + d.name + " (" + cols + ") VALUES (" + marks + ")";
-    }
+    if (serialKey<R>())
+        m_buffer.*std::get<int32_t R::*>(R::def().columns.front().member) = id;
+    return true;
+}
 
-    // On PostgreSQL two connections could read the same MAX(ID); the lock
-    // makes them take turns. SQLite runs one writing statement at a time.
-    const bool lockTable = serialKey && pg;
-    if (lockTable) {
-        if (!db.transaction()) {
-            databaseFailure(m_error, db.lastError());
-            return false;
-        }
-        QSqlQuery lock(db);
-        if (!lock.exec(QStringLiteral("LOCK TABLE ") + QString::fromLatin1(d.name)
-                + QStringLiteral(" IN SHARE ROW EXCLUSIVE MODE"))) {
-            databaseFailure(m_error, lock.lastError());
-            db.rollback();
-            return false;
-        }
-    }
-    bool ok;
-    {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        ok = q.prepare(QString::fromStdString(sql));
-        if (ok) {
-            for (size_t i = 0; i < values.size(); ++i)
-                q.bindValue(static_cast<int>(i), values[i]);
-            ok = q.exec();
-        }
-        if (ok && serialKey && q.next()) {
-            int32_t id = 0;
-            if (readInteger(q.value(0), id))
-                m_buffer.*std::get<int32_t R::*>(d.columns.front().member) = id;
-        }
-        if (!ok)
-            databaseFailure(m_error, q.lastError());
-    }
-    if (lockTable) {
-        if (ok && !db.commit()) {
-            databaseFailure(m_error, db.lastError());
-            ok = false;
-        }
-        if (!ok)
-            db.rollback();
-    }
-    return ok;
+template <class R> void Table<R>::addLater()
+{
+    m_impl->held.push_back(addedValues(m_buffer));
+}
+
+template <class R> bool Table<R>::addHeld()
+{
+    m_error = {};
+    int32_t id = 0;
+    if (!insertRows<R>(m_impl->held, m_error, id))
+        return false;
+    m_impl->held.clear();
+    return true;
+}
+
+template <class R> size_t Table<R>::heldRows() const
+{
+    return m_impl->held.size();
+}
+
+template <class R> void Table<R>::dropHeld()
+{
+    m_impl->held.clear();
 }
 
 template class Table<MSPRecord>;

@@ -6,6 +6,7 @@
 
 #include "host/records.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,6 +45,17 @@ public:
     bool next();
     // Adds a row from the buffer. A table whose key is ID gets the next ID.
     bool add();
+    // Holds a row from the buffer back, to be added by addHeld() with the
+    // other held rows: many rows then cost one transaction and a few round
+    // trips instead of one transaction each. The buffer's ID is not set.
+    void addLater();
+    // Adds the held rows in one transaction, in the order they were held (a
+    // table whose key is ID numbers them on from its highest ID); all or
+    // none. On a failure the rows stay held and error() says why.
+    bool addHeld();
+    size_t heldRows() const;
+    // Forgets the held rows, once their loss has been reported.
+    void dropHeld();
 
     const TableError& error() const { return m_error; }
 

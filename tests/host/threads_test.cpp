@@ -76,20 +76,33 @@ TEST_P(ThreadStateTest, EachThreadHasItsOwnBuffersAndConnection)
 
 TEST_P(ThreadStateTest, TraceRowsFromSeveralThreadsGetDistinctIncreasingNumbers)
 {
-    constexpr int threads = 4;
-    constexpr int linesEach = 25;
+    // Even threads add each row by itself, odd threads hold rows back and add
+    // them sixteen at a time, as the trace does: the numbers interleave, and
+    // neither way loses or reorders a row.
+    constexpr int threads = 8;
+    constexpr int linesEach = 60;
+    constexpr int heldEach = 16;
     std::atomic<int> failures { 0 };
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t)
         pool.emplace_back([t, &failures] {
             host::ThreadState& ts = host::threadState();
+            const bool held = t % 2 == 1;
             int last = 0;
             for (int i = 0; i < linesEach; ++i) {
                 ts.RRU.LINEA = "hilo " + std::to_string(t) + " linea " + std::to_string(i);
+                if (held) {
+                    ts.RRUTable.addLater();
+                    if ((i + 1) % heldEach == 0 && !ts.RRUTable.addHeld())
+                        ++failures;
+                    continue;
+                }
                 if (!ts.RRUTable.add() || ts.RRU.ID <= last)
                     ++failures;
                 last = ts.RRU.ID;
             }
+            if (held && (!ts.RRUTable.addHeld() || ts.RRUTable.heldRows() != 0))
+                ++failures;
         });
     for (auto& th : pool)
         th.join();

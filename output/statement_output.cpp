@@ -15,6 +15,7 @@
 #include "platform/ui.h"
 
 #include <cctype>
+#include <map>
 #include <memory>
 
 namespace tavro::output {
@@ -78,11 +79,39 @@ void totalsPass(WorkingStorage& ws)
     }
 }
 
+// Reads the concept of a line into the CPT buffer. A concept CPT does not
+// hold leaves the buffer cleared. The rows read (and the concepts not found)
+// are remembered for the rest of the pass, by the concept as the get binds
+// it, so each concept costs one get per statement, not one per line; a get
+// that failed otherwise is not remembered and is asked again.
+void readConcept(WorkingStorage& ws, const std::string& code,
+    std::map<std::string, host::CPTRecord>& known)
+{
+    const std::string key = platform::clip(code);
+    auto it = known.find(key);
+    if (it != known.end()) {
+        ws.CPT = it->second;
+        return;
+    }
+    host::Table<host::CPTRecord>& table = ws.host.CPTTable;
+    table.clearBuffer();
+    ws.CPT.CONCEPTO = code;
+    if (table.get()) {
+        known.emplace(key, ws.CPT);
+        return;
+    }
+    const bool notFound = table.error().kind == host::TableError::Kind::NotFound;
+    table.clearBuffer();
+    if (notFound)
+        known.emplace(key, ws.CPT);
+}
+
 void linePass(WorkingStorage& ws)
 {
     const int32_t n = ws.QLI.count();
     int32_t& idx = ws.regs->IdxQli;
     const QLIRecord& line = ws.QLI.buffer;
+    std::map<std::string, host::CPTRecord> concepts;
     for (idx = 1; idx <= n; ++idx) {
         ws.QLI.get(idx);
         setProgressTitle(ws, "Generando Reporte");
@@ -90,10 +119,7 @@ void linePass(WorkingStorage& ws)
         ws.LOC.DESCRIPCION.clear();
         if (!platform::clip(line.CONCEPTO).empty()) {
             // A concept CPT does not hold prints with an empty description.
-            ws.host.CPTTable.clearBuffer();
-            ws.CPT.CONCEPTO = line.CONCEPTO;
-            if (!ws.host.CPTTable.get())
-                ws.host.CPTTable.clearBuffer();
+            readConcept(ws, line.CONCEPTO, concepts);
             ws.LOC.DESCRIPCION = platform::utf8Left(ws.CPT.DESCRIPCION, 30);
         }
         printBand(ws, kLineBand);

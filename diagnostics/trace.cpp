@@ -1,8 +1,10 @@
 #include "diagnostics/trace.h"
 
+#include "host/outcome.h"
 #include "host/services.h"
 #include "platform/picture.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,8 +13,22 @@
 namespace tavro::diagnostics {
 
 namespace {
+
 constexpr size_t kTraceWidth = 1500;
+// A transaction per this many rows at most: a 1000-row ledger then costs a
+// few transactions instead of thousands.
+constexpr size_t kRowsPerWrite = 256;
+// How long a held row may wait for the rows after it.
+constexpr auto kLongestHold = std::chrono::milliseconds(250);
+
+// When the first of the calling thread's held trace rows was held.
+std::chrono::steady_clock::time_point& firstHeld()
+{
+    thread_local std::chrono::steady_clock::time_point t;
+    return t;
 }
+
+} // namespace
 
 void readDebugSwitch(WorkingStorage& ws)
 {
@@ -32,7 +48,39 @@ void writeTrace(WorkingStorage& ws, const std::string& line)
         text.append(kTraceWidth - static_cast<size_t>(length), ' ');
     host::clearRecord(ws.RRU);
     ws.RRU.LINEA = std::move(text);
-    ws.host.RRUTable.add();
+    host::Table<host::RRURecord>& table = ws.host.RRUTable;
+    table.addLater();
+    const size_t rows = table.heldRows();
+    const auto now = std::chrono::steady_clock::now();
+    if (rows == 1)
+        firstHeld() = now;
+    // After a failed write the rows are tried again at the next multiple,
+    // not at every line.
+    if (rows % kRowsPerWrite == 0 || now - firstHeld() >= kLongestHold)
+        flushTrace(ws);
+}
+
+void flushTrace(WorkingStorage& ws)
+{
+    host::Table<host::RRURecord>& table = ws.host.RRUTable;
+    if (table.heldRows() > 0 && !table.addHeld())
+        firstHeld() = std::chrono::steady_clock::now();
+}
+
+void finishTrace(WorkingStorage& ws)
+{
+    flushTrace(ws);
+    host::Table<host::RRURecord>& table = ws.host.RRUTable;
+    const size_t lost = table.heldRows();
+    if (lost == 0)
+        return;
+    const host::TableError& e = table.error();
+    host::noteFailure("the last " + std::to_string(lost)
+        + " lines of the trace could not be written to RRU (" + e.text
+        + (e.driverMessage.empty() ? "" : ": " + e.driverMessage)
+        + "); the trace of this statement is incomplete. Check the database and print the"
+          " statement again with the trace on.");
+    table.dropHeld();
 }
 
 std::string real(double value)

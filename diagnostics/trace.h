@@ -14,8 +14,19 @@ namespace tavro::diagnostics {
 void readDebugSwitch(WorkingStorage& ws);
 
 // Adds one trace line to RRU: blank-filled to 1500 characters, a longer line
-// cut at 1500. The caller tests ws.LOC.DEBUG first. A failed add is ignored.
+// cut at 1500. The caller tests ws.LOC.DEBUG first. The rows are held back
+// and written in one transaction each few hundred rows, or once the first
+// held row has waited a quarter of a second, in the order of the lines.
 void writeTrace(WorkingStorage& ws, const std::string& line);
+// Writes the held rows now. Called at the end of the projection phase,
+// before any window is shown (the user may end the application there), and
+// at the end of the call. Rows that cannot be written stay held and are
+// tried again with the next ones.
+void flushTrace(WorkingStorage& ws);
+// The end of the call: writes the held rows; rows that still cannot be
+// written are noted as a failure of the call, with their number and why,
+// and forgotten.
+void finishTrace(WorkingStorage& ws);
 
 // Value renderings of trace lines.
 std::string real(double value);       // "20000", "0.02", "19712.53"; at most 15 significant digits

@@ -74,8 +74,10 @@ void scanLedger(WorkingStorage& ws, ProgressReport& progress)
     const std::string statement = platform::clip(ws.LOC.SQL);
     if (ws.LOC.DEBUG)
         diagnostics::writeTrace(ws, "FILTRADO LIB " + statement);
-    if (!table.setSql(statement))
+    if (!table.setSql(statement)) {
+        diagnostics::flushTrace(ws);
         platform::stopMessage(table.error().text + " " + table.error().driverMessage);
+    }
 
     host::LIBRecord& row = ws.LIB;
     while (table.next()) {
@@ -96,10 +98,12 @@ void scanLedger(WorkingStorage& ws, ProgressReport& progress)
 
     // A row that cannot be read ends the ledger there; the user must know
     // that the statement lacks the rows from it on.
-    if (table.error().kind == host::TableError::Kind::BadValue)
+    if (table.error().kind == host::TableError::Kind::BadValue) {
+        diagnostics::flushTrace(ws);
         platform::stopMessage(table.error().text
             + "; the statement shows the ledger only up to the row before it."
               " Correct the row in LIB and print the statement again.");
+    }
 }
 
 void fillLine(WorkingStorage& ws)

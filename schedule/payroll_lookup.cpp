@@ -1,5 +1,6 @@
 #include "schedule/payroll_lookup.h"
 
+#include "diagnostics/trace.h"
 #include "host/services.h"
 #include "platform/date.h"
 #include "platform/picture.h"
@@ -25,16 +26,19 @@ void takePeriod(WorkingStorage& ws, const host::CPRRecord& period)
 }
 
 // A calendar row that cannot be read is no silent end of the calendar.
-void reportUnreadableRow(const host::TableError& error)
+void reportUnreadableRow(WorkingStorage& ws, const host::TableError& error)
 {
-    if (error.kind == Kind::BadValue)
-        platform::stopMessage(error.text
-            + "; the payroll periods after it are not searched. Correct the row"
-              " in CPR and print the statement again.");
+    if (error.kind != Kind::BadValue)
+        return;
+    diagnostics::flushTrace(ws);
+    platform::stopMessage(error.text
+        + "; the payroll periods after it are not searched. Correct the row"
+          " in CPR and print the statement again.");
 }
 
-void reportRejectedStatement(const host::TableError& error)
+void reportRejectedStatement(WorkingStorage& ws, const host::TableError& error)
 {
+    diagnostics::flushTrace(ws);
     platform::stopMessage(error.text + " " + error.driverMessage);
 }
 
@@ -47,7 +51,7 @@ void searchCalendar(WorkingStorage& ws, host::Table<host::CPRRecord>& table)
             return;
         }
     }
-    reportUnreadableRow(table.error());
+    reportUnreadableRow(ws, table.error());
 }
 
 // The same search over the rows the statement gave earlier in the call. The
@@ -66,7 +70,7 @@ void searchCachedCalendar(
     if (!result.rows.empty())
         ws.CPR = result.rows.back();
     if (result.end.kind == Kind::BadValue && cache.reported.insert(result.end.text).second)
-        reportUnreadableRow(result.end);
+        reportUnreadableRow(ws, result.end);
 }
 
 std::string cut(const std::string& text, int width)
@@ -105,7 +109,7 @@ void lookUpPayrollPeriod(WorkingStorage& ws, PayrollCalendarCache* cache)
     if (!table.setSql(statement)) {
         // Not kept: after a rejected statement the reads deliver whatever the
         // driver then has, so every lookup asks again.
-        reportRejectedStatement(table.error());
+        reportRejectedStatement(ws, table.error());
         searchCalendar(ws, table);
         return;
     }
@@ -143,11 +147,13 @@ void lookUpPayrollPayment(WorkingStorage& ws, PayrollCalendarCache* cache)
     if (!table.get()) {
         // Quiet: a period without a deduction is no payroll payment. A
         // record that cannot be read is not that, and is said so.
-        if (table.error().kind == Kind::BadValue)
+        if (table.error().kind == Kind::BadValue) {
+            diagnostics::flushTrace(ws);
             platform::stopMessage(table.error().text
                 + "; the installment is computed as if payroll had deducted"
                   " nothing. Correct the record in PCD and print the statement"
                   " again.");
+        }
         return;
     }
     ws.LOC.PAGINT = pcd.VLR_INT;

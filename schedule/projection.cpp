@@ -221,8 +221,10 @@ void runProjection(WorkingStorage& ws, ProgressReport& progress)
     for (;;) {
         const double passDate = r.F_Ini;
         const double passCapital = r.Acum_K;
-        if (!projectInstallment(ws, progress))
+        if (!projectInstallment(ws, progress)) {
+            diagnostics::flushTrace(ws);
             return;
+        }
         advanceInstallmentDate(ws);
 
         const Stall stall = stallAfterPass(ws, passDate, passCapital);
@@ -233,6 +235,7 @@ void runProjection(WorkingStorage& ws, ProgressReport& progress)
                     + real(r.Acum_K) + " Vlr_Cmp$ " + real(r.Vlr_Cmp) + " Loc:DiaPrd "
                     + whole(ws.LOC.DIAPRD);
             });
+            diagnostics::flushTrace(ws);
             platform::ui().messageBox(stallMessage(ws, stall, passDate));
             return;
         }

@@ -1,5 +1,6 @@
 #include "statement/procedure.h"
 
+#include "diagnostics/trace.h"
 #include "host/globals.h"
 #include "host/outcome.h"
 #include "host/services.h"
@@ -174,6 +175,9 @@ void runCall(WorkingStorage& ws)
     } catch (...) {
         endAfterFailure(ws, failureText(std::current_exception()));
     }
+    // Whatever the way out, the trace rows of the call are in RRU (or their
+    // loss is noted) before the call returns.
+    diagnostics::finishTrace(ws);
     exitStep(ws);
     release(ws);
 }

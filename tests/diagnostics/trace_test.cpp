@@ -1,5 +1,6 @@
 // The debug switch and the trace writer over a real SQLite file.
 #include "diagnostics/trace.h"
+#include "host/outcome.h"
 #include "host/thread_state.h"
 #include "support/fixtures.h"
 
@@ -54,6 +55,7 @@ TEST_F(TraceTest, LinesAreBlankFilledOrCutTo1500AndKeepTheirOrder)
     diagnostics::writeTrace(ws, "FILTRADO LIB first");
     diagnostics::writeTrace(ws, longLine);
     diagnostics::writeTrace(ws, " Vlr_Cmp$ 0 VlrFut$ 0");
+    diagnostics::flushTrace(ws);
     const auto rows = traceRows();
     ASSERT_EQ(rows.size(), 3u);
     // The table keeps texts without trailing blanks; the buffer held them.
@@ -63,6 +65,95 @@ TEST_F(TraceTest, LinesAreBlankFilledOrCutTo1500AndKeepTheirOrder)
     EXPECT_EQ(ws.RRU.LINEA.size(), 1500u);
     EXPECT_EQ(ws.RRU.LINEA.substr(0, 21), " Vlr_Cmp$ 0 VlrFut$ 0");
 }
+
+// The trace of one statement on either database: rows written a few hundred
+// at a time, numbered on from the rows already there, none lost when a
+// write fails.
+class HeldTraceTest : public PerDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        PerDatabaseTest::SetUp();
+        host::beginCallOutcome();
+    }
+    void write(int from, int to)
+    {
+        for (int i = from; i < to; ++i)
+            diagnostics::writeTrace(ws, "linea " + std::to_string(i));
+    }
+    // Every RRU row as "ID linea", in the order of ID.
+    std::vector<std::string> numberedRows()
+    {
+        QSqlQuery q(host::connection());
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT ID, LINEA FROM RRU ORDER BY ID")));
+        std::vector<std::string> rows;
+        while (q.next())
+            rows.push_back(q.value(0).toString().toStdString() + " "
+                + q.value(1).toString().toStdString());
+        return rows;
+    }
+    static std::vector<std::string> expected(int firstId, int from, int to)
+    {
+        std::vector<std::string> rows;
+        for (int i = from; i < to; ++i)
+            rows.push_back(std::to_string(firstId + i - from) + " linea " + std::to_string(i));
+        return rows;
+    }
+    WorkingStorage ws { host::threadState() };
+};
+
+TEST_P(HeldTraceTest, ALongTraceIsWrittenEveryFewHundredRowsInItsOrder)
+{
+    ASSERT_TRUE(exec("INSERT INTO RRU (ID, LINEA) VALUES (41, 'an earlier statement')"));
+    // 512 rows: two full writes, nothing left held.
+    write(0, 512);
+    std::vector<std::string> rows = numberedRows();
+    ASSERT_EQ(rows.size(), 513u);
+    EXPECT_EQ(rows.front(), "41 an earlier statement");
+    EXPECT_EQ(std::vector<std::string>(rows.begin() + 1, rows.end()), expected(42, 0, 512));
+
+    write(512, 1000);
+    diagnostics::finishTrace(ws);
+    rows = numberedRows();
+    ASSERT_EQ(rows.size(), 1001u);
+    EXPECT_EQ(std::vector<std::string>(rows.begin() + 1, rows.end()), expected(42, 0, 1000));
+    EXPECT_FALSE(host::callOutcome().failed());
+}
+
+TEST_P(HeldTraceTest, RowsThatCouldNotBeWrittenAreWrittenWithTheNextOnes)
+{
+    write(0, 10);
+    diagnostics::flushTrace(ws);
+    // RRU is gone while the statement runs: the write at row 256 fails and
+    // the rows stay held until the table is back.
+    ASSERT_TRUE(exec("DROP TABLE RRU"));
+    write(10, 300);
+    ASSERT_TRUE(exec("CREATE TABLE RRU (ID INTEGER PRIMARY KEY, LINEA TEXT)"));
+    write(300, 600);
+    diagnostics::finishTrace(ws);
+    EXPECT_EQ(numberedRows(), expected(1, 10, 600));
+    EXPECT_FALSE(host::callOutcome().failed());
+}
+
+TEST_P(HeldTraceTest, RowsThatCannotBeWrittenByTheEndOfTheCallAreAFailureOfTheCall)
+{
+    // Rows 0 to 255 are written; 256 to 319 are held when RRU goes.
+    write(0, 300);
+    ASSERT_TRUE(exec("DROP TABLE RRU"));
+    write(300, 320);
+    diagnostics::finishTrace(ws);
+    ASSERT_EQ(host::callOutcome().failures.size(), 1u);
+    const std::string text = host::callOutcome().failures[0].text;
+    EXPECT_NE(text.find("the last 64 lines of the trace could not be written to RRU"),
+        std::string::npos)
+        << text;
+    EXPECT_NE(text.find("the trace of this statement is incomplete"), std::string::npos) << text;
+    // Forgotten once reported: the next call starts with nothing held.
+    EXPECT_EQ(ws.host.RRUTable.heldRows(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, HeldTraceTest,
+    ::testing::Values(Backend::Sqlite, Backend::Postgres), backendCaseName);
 
 TEST(TraceValues, RealsShowAtMostFifteenDigitsWithoutExponentOrTrailingZeros)
 {

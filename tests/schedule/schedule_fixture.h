@@ -5,6 +5,7 @@
 // line each.
 #pragma once
 
+#include "diagnostics/trace.h"
 #include "host/database.h"
 #include "host/services.h"
 #include "host/thread_state.h"
@@ -65,9 +66,11 @@ protected:
 
     void TearDown() override { platform::installUi(nullptr); }
 
-    // The trace rows in the order written, without their trailing blanks.
+    // The trace rows in the order written, without their trailing blanks;
+    // the rows the trace still holds back are written first.
     std::vector<std::string> traceLines()
     {
+        diagnostics::flushTrace(ws);
         std::vector<std::string> lines;
         QSqlQuery q(host::connection());
         q.setForwardOnly(true);

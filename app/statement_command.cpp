@@ -49,13 +49,23 @@ int statementCommand(const Words& words, int& argc, char** argv)
     // An interrupted run takes its page images and partial output with it.
     platform::removeLeftoversOnSignals();
     const bool windows = o.value("ui", "batch") == "window";
-    const std::unique_ptr<QGuiApplication> app = startApplication(windows, argc, argv);
+    const std::unique_ptr<QGuiApplication> app
+        = startApplication(windows, argc, argv, [](const std::string& why) {
+              fail(QCoreApplication::translate("tavro",
+                  "cannot show windows: %1. Run tavro in a desktop session, or use --ui batch to "
+                  "answer from the command line")
+                       .arg(QString::fromStdString(why))
+                       .toStdString());
+          });
+    if (!app)
+        return kExitFailure;
     if (!openDatabase(o))
         return kExitFailure;
 
     // Every message the call shows is noted in its record, for the exit status.
     if (windows) {
-        std::unique_ptr<platform::Ui> ui = platform::makeWindowUi();
+        // The dialog opens on the choices of the command line.
+        std::unique_ptr<platform::Ui> ui = platform::makeWindowUi(answers.destination);
         if (!ui) {
             fail("the window form is not available in this build; use --ui batch");
             return kExitFailure;

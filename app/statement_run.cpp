@@ -6,6 +6,7 @@
 #include "host/services.h"
 #include "host/thread_state.h"
 #include "platform/picture.h"
+#include "platform/ui_qt.h"
 
 #include <QApplication>
 
@@ -73,11 +74,15 @@ bool loadLoan(const StatementRequest& r, std::string& error)
 
 } // namespace
 
-std::unique_ptr<QGuiApplication> startApplication(bool windows, int& argc, char** argv)
+std::unique_ptr<QGuiApplication> startApplication(bool windows, int& argc, char** argv,
+    const std::function<void(const std::string& why)>& noWindows)
 {
     ensureRuntimeDir();
     if (windows)
-        return std::make_unique<QApplication>(argc, argv);
+        return platform::startWindowApplication(argc, argv, [&noWindows](const std::string& why) {
+            if (noWindows)
+                noWindows(why);
+        });
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     return std::make_unique<QGuiApplication>(argc, argv);

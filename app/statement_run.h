@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,7 +16,11 @@ namespace tavro::app {
 
 // The process's Qt application: real windows, or the offscreen platform
 // when every answer comes from the command line. argc and argv must outlive it.
-std::unique_ptr<QGuiApplication> startApplication(bool windows, int& argc, char** argv);
+// When windows are asked for and none can be shown, noWindows is called with
+// the reason and the result is nullptr (or, when Qt's window system fails
+// as it starts, the process ends with status 1 after noWindows returns).
+std::unique_ptr<QGuiApplication> startApplication(bool windows, int& argc, char** argv,
+    const std::function<void(const std::string& why)>& noWindows = {});
 
 struct StatementRequest {
     std::string employee;

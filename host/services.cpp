@@ -10,7 +10,6 @@
 #include "platform/date.h"
 #include "platform/ui.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -76,9 +75,10 @@ std::string suggestedStatementFile()
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QDir::homePath();
-    const QString name
-        = QCoreApplication::translate("host::O_GETDEV", "statement-%1-%2.pdf").arg(employee, number);
-    return QDir(folder).filePath(name).toStdString();
+    // Named as tavro batch names each statement's file.
+    return QDir(folder)
+        .filePath(employee + QLatin1Char('-') + number + QStringLiteral(".pdf"))
+        .toStdString();
 }
 
 } // namespace

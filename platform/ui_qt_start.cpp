@@ -123,7 +123,7 @@ void trapStartMessages(QtMsgType type, const QMessageLogContext& context, const 
     }
     const bool platformMessage
         = context.category && std::strncmp(context.category, "qt.qpa", 6) == 0;
-    if (platformMessage && type != QtDebugMsg && type != QtInfoMsg) {
+    if (platformMessage && type != QtDebugMsg) {
         trap.held.push_back({ type, QByteArray(context.category), text });
         return;
     }

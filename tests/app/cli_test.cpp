@@ -26,9 +26,17 @@ std::string quote(const std::string& s)
     return q + "'";
 }
 
-Outcome tavro(const std::vector<std::string>& args)
+// env: words for env(1) before the application ("-u DISPLAY", "VAR=value").
+Outcome tavro(const std::vector<std::string>& args, const std::vector<std::string>& env = {})
 {
-    std::string cmd = quote(std::string(std::getenv("TAVRO_BUILD_DIR")) + "/bin/tavro");
+    std::string cmd;
+    if (!env.empty()) {
+        cmd = "env";
+        for (const auto& e : env)
+            cmd += " " + quote(e);
+        cmd += " ";
+    }
+    cmd += quote(std::string(std::getenv("TAVRO_BUILD_DIR")) + "/bin/tavro");
     for (const auto& a : args)
         cmd += " " + quote(a);
     cmd += " 2>&1";
@@ -229,6 +237,39 @@ TEST_F(CliTest, VersionAndHelpOnStandardOutput)
         const Outcome r = tavro(c.args);
         EXPECT_EQ(r.exit, 0) << r.out;
         EXPECT_EQ(r.out.rfind(c.begins, 0), 0u) << r.out;
+    }
+}
+
+// Where no window can be shown, what asked for windows ends with exit 1 and
+// says why.
+TEST_F(CliTest, WithoutADisplayWindowsSayWhy)
+{
+    const std::vector<std::string> noDisplay = {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u",
+                                                "QT_QPA_PLATFORM"};
+    const std::vector<std::string> silentDisplay = {"-u", "WAYLAND_DISPLAY", "DISPLAY=:97",
+                                                    "QT_QPA_PLATFORM=xcb"};
+    const std::vector<std::string> noPlugin = {"QT_QPA_PLATFORM=nosuchplatform"};
+    const std::vector<std::string> statement = {"statement", "--db", db, "--employee", "1020304050",
+                                                "--loan", "1001", "--ui", "window"};
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        const char* says;
+    } cases[] = {
+        {"statement, no display", statement, noDisplay, "or use --ui batch"},
+        {"statement, a display that does not answer", statement, silentDisplay,
+         "could not connect to display :97"},
+        {"statement, no such platform plugin", statement, noPlugin,
+         "Could not find the Qt platform plugin \"nosuchplatform\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome r = tavro(c.args, c.env);
+        EXPECT_EQ(r.exit, 1) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("Reinstalling"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("GLOBALRESPONSE"), std::string::npos) << r.out;
     }
 }
 

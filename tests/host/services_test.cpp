@@ -269,13 +269,10 @@ TEST_F(OGetDevTest, DiscoIsOfferedAFileNamedAfterTheLoan)
         std::string offered; // under the temporary home; empty: none offered
     };
     const Case cases[] = {
-        { "documents folder", "1020304050", "1001", true,
-            "Documentos/statement-1020304050-1001.pdf" },
-        { "trailing blanks", "80123987  ", "4001 ", true,
-            "Documentos/statement-80123987-4001.pdf" },
-        { "no documents folder", "1020304050", "1001", false, "statement-1020304050-1001.pdf" },
-        { "codes with path characters", "../../etc", "a/b", true,
-            "Documentos/statement-_._.._etc-a_b.pdf" },
+        { "documents folder", "1020304050", "1001", true, "Documentos/1020304050-1001.pdf" },
+        { "trailing blanks", "80123987  ", "4001 ", true, "Documentos/80123987-4001.pdf" },
+        { "no documents folder", "1020304050", "1001", false, "1020304050-1001.pdf" },
+        { "codes with path characters", "../../etc", "a/b", true, "Documentos/_._.._etc-a_b.pdf" },
         { "no loan loaded", "", "", true, "" },
     };
     QTemporaryDir home;

@@ -395,8 +395,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("discoFile"); // shown in the Disco field
         QTest::addColumn<QString>("answered"); // SYF:TMPFILE after Disco and Return
         QTest::addColumn<QString>("printerAnswered");
-        const QString suggested
-            = QStringLiteral("/home/clerk/Documents/statement-1020304050-1001.pdf");
+        const QString suggested = QStringLiteral("/home/clerk/Documents/1020304050-1001.pdf");
         QTest::newRow("nothing given") << ""
                                        << ""
                                        << ""
@@ -451,7 +450,7 @@ private Q_SLOTS:
 
         // What O_GETDEV hands the dialog: the current printer and its suggestion.
         DestinationChoice offered = atFirst();
-        offered.suggestedFile = "/home/clerk/Documents/statement-1020304050-1001.pdf";
+        offered.suggestedFile = "/home/clerk/Documents/1020304050-1001.pdf";
         bool shown = false;
         whenModal<QDialog>([&](QDialog* d) {
             shown = true;

@@ -92,11 +92,15 @@ int statementCommand(const Words& words, int& argc, char** argv)
         return kExitFailure;
     }
     // A failure the call did not show itself (page images not exported, the
-    // database lost) is said here, once.
-    const host::CallOutcome& outcome = host::callOutcome();
-    for (const host::CallFailure& failure : outcome.failures)
-        if (!failure.shown)
-            fail(failure.text);
+    // database lost) is said here, once; a clerk at the windows sees it in one.
+    const host::CallOutcome outcome = host::callOutcome();
+    for (const host::CallFailure& failure : outcome.failures) {
+        if (failure.shown)
+            continue;
+        fail(failure.text);
+        if (windows)
+            platform::ui().messageBox(failure.text);
+    }
     std::printf("GLOBALRESPONSE=%d\n", response);
     std::fflush(stdout);
     return host::runStatus(outcome, response);

@@ -2,6 +2,8 @@
 // process; the "~" ends the number, so that no stand-in is the start of another.
 #include "host/file_names.h"
 
+#include "platform/text.h"
+
 #include <mutex>
 #include <vector>
 
@@ -13,14 +15,6 @@ constexpr const char* kPrefix = "/dev/null/tavro-name-";
 std::mutex g_mutex;
 std::vector<std::string> g_names; // g_names[N - 1] is the real name of stand-in N
 
-size_t characters(const std::string& text)
-{
-    size_t n = 0;
-    for (unsigned char c : text)
-        n += (c & 0xC0) != 0x80;
-    return n;
-}
-
 std::string standIn(size_t number)
 {
     return kPrefix + std::to_string(number) + "~";
@@ -31,10 +25,8 @@ std::string standIn(size_t number)
 std::string fileNameForSetting(const std::string& name, size_t width)
 {
     // Trailing blanks never reach a file name: the setting is read without them.
-    std::string clipped = name;
-    while (!clipped.empty() && clipped.back() == ' ')
-        clipped.pop_back();
-    if (characters(clipped) <= width)
+    const std::string clipped = platform::clip(name);
+    if (static_cast<size_t>(platform::utf8Length(clipped)) <= width)
         return name;
     std::lock_guard<std::mutex> lock(g_mutex);
     for (size_t i = 0; i < g_names.size(); ++i)

@@ -1,5 +1,6 @@
 #include "host/preview.h"
 
+#include "platform/text.h"
 #include "platform/ui.h"
 
 namespace host {
@@ -25,11 +26,8 @@ bool PreviewViewer::display(
     // Page names may come from fixed-width queue entries.
     std::vector<std::string> pages;
     pages.reserve(m_pages->size());
-    for (std::string p : *m_pages) {
-        while (!p.empty() && p.back() == ' ')
-            p.pop_back();
-        pages.push_back(std::move(p));
-    }
+    for (const std::string& p : *m_pages)
+        pages.push_back(platform::clip(p));
     return platform::ui().preview(pages);
 }
 

@@ -8,6 +8,7 @@
 #include "host/printer.h"
 #include "host/thread_state.h"
 #include "platform/date.h"
+#include "platform/text.h"
 #include "platform/ui.h"
 
 #include <QDir>
@@ -24,36 +25,11 @@ namespace host {
 
 namespace {
 
-std::string rstripBlanks(std::string s)
-{
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
-
-// The first width characters of a UTF-8 text, blank-filled to width when pad.
-std::string fitted(const std::string& s, size_t width, bool pad)
-{
-    size_t chars = 0;
-    size_t i = 0;
-    for (; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            if (chars == width)
-                break;
-            ++chars;
-        }
-    }
-    std::string out = s.substr(0, i);
-    if (pad)
-        out.append(width - chars, ' ');
-    return out;
-}
-
 // A code as a part of a file name: the characters a file name cannot hold,
 // or that would lead out of the folder, become "_".
 QString fileNamePart(const std::string& code)
 {
-    QString part = QString::fromStdString(rstripBlanks(code)).trimmed();
+    QString part = QString::fromStdString(platform::clip(code)).trimmed();
     for (QChar& c : part)
         if (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c))
             c = QLatin1Char('_');
@@ -87,7 +63,7 @@ std::string FNSQLFMT(const std::string& value)
 {
     // A text field's trailing blanks do not count, as in every comparison of
     // the host's texts; a NUL would end the statement text early, so it goes.
-    const std::string text = rstripBlanks(value);
+    const std::string text = platform::clip(value);
     std::string literal = "'";
     for (char c : text) {
         if (c == '\0')
@@ -111,7 +87,7 @@ std::string LEERVSV(const std::string& name, uint8_t flag, const std::string& ca
     QSqlQuery* q = keptStatement("SELECT VALOR FROM VSV WHERE NOMBRE = ?", error);
     if (!q)
         return dflt;
-    q->bindValue(0, QString::fromStdString(rstripBlanks(name)));
+    q->bindValue(0, QString::fromStdString(platform::clip(name)));
     std::string value = dflt;
     if (q->exec() && q->next() && !q->value(0).isNull())
         value = q->value(0).toString().toStdString();
@@ -121,7 +97,7 @@ std::string LEERVSV(const std::string& name, uint8_t flag, const std::string& ca
 
 bool setSystemVariable(const std::string& name, const std::string& value, std::string& error)
 {
-    const std::string key = rstripBlanks(name);
+    const std::string key = platform::clip(name);
     if (key.empty()) {
         error = "a system variable needs a name";
         return false;
@@ -181,19 +157,19 @@ void O_GETDEV()
     platform::ui().chooseDestination(choice);
 
     // The printer current before the call, for the restore after printing.
-    SYF.SAVPRINTER = fitted(current, 30, true);
+    SYF.SAVPRINTER = platform::fixedText(current, 30);
     if (!choice.chosen) {
         SYF.PROCESO = std::string(25, ' ');
         return;
     }
-    SYF.PROCESO = fitted("Impresion de Libranzas", 25, true);
-    SYF.DESTINO = fitted(choice.destination, 9, true);
-    SYF.GENPRINT = fitted(choice.genericPrinter, 30, false);
+    SYF.PROCESO = platform::fixedText("Impresion de Libranzas", 25);
+    SYF.DESTINO = platform::fixedText(choice.destination, 9);
+    SYF.GENPRINT = platform::utf8Left(choice.genericPrinter, 30);
     // A longer file name is kept by the host; the setting holds its stand-in.
-    SYF.TMPFILE = fitted(fileNameForSetting(choice.file, 60), 60, true);
+    SYF.TMPFILE = platform::fixedText(fileNameForSetting(choice.file, 60), 60);
     SYF.NCOPIAS = static_cast<int16_t>(std::clamp(choice.copies, 1, 32767));
     SYF.SLCFONT = choice.fontSelected ? 1 : 0;
-    SYF.TYPEFACE = fitted(choice.typeface, 20, true);
+    SYF.TYPEFACE = platform::fixedText(choice.typeface, 20);
     SYF.FONTSIZE = choice.fontSize;
     SYF.FONTCOLOR = choice.fontColor;
     SYF.FONTSTYLE = choice.fontStyle;

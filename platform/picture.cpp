@@ -256,14 +256,6 @@ std::string renderTime(int32_t time, const Picture& p)
         + twoDigits(seconds % 60);
 }
 
-// The shortest plain text of a real, for a value without a usable picture.
-std::string plainNumber(double value)
-{
-    char text[64];
-    const auto res = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
-    return std::string(text, res.ptr);
-}
-
 std::string render(double value, const Picture& p)
 {
     switch (p.kind) {
@@ -540,58 +532,11 @@ double deformat(const std::string& text, const Picture& picture)
     return value;
 }
 
-namespace {
-
-// Length of the UTF-8 character at text[i]: 1 for ASCII and for any byte
-// that does not start a well-formed sequence, so a stray byte of another
-// code page counts as one character and is never split.
-size_t charLength(const std::string& text, size_t i)
+std::string plainNumber(double value)
 {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    size_t n = 1;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        n = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF)
-        n = 3;
-    else if (lead >= 0xF0 && lead <= 0xF4)
-        n = 4;
-    if (i + n > text.size())
-        return 1;
-    for (size_t k = 1; k < n; ++k) {
-        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-            return 1;
-    }
-    return n;
-}
-
-} // namespace
-
-int utf8Length(const std::string& text)
-{
-    int count = 0;
-    for (size_t i = 0; i < text.size(); i += charLength(text, i))
-        ++count;
-    return count;
-}
-
-std::string utf8Left(const std::string& text, int n)
-{
-    size_t i = 0;
-    for (int count = 0; i < text.size() && count < n; ++count)
-        i += charLength(text, i);
-    return text.substr(0, i);
-}
-
-std::string fixedText(const std::string& text, int n)
-{
-    std::string cut = utf8Left(text, n);
-    return cut + blanks(n - utf8Length(cut));
-}
-
-std::string clip(const std::string& text)
-{
-    const size_t last = text.find_last_not_of(' ');
-    return last == std::string::npos ? std::string() : text.substr(0, last + 1);
+    char text[64];
+    const auto res = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
+    return std::string(text, res.ptr);
 }
 
 } // namespace platform

@@ -16,6 +16,8 @@
 // Pure functions: safe from any thread.
 #pragma once
 
+#include "platform/text.h"  // the fixed-width texts the pictures cut and fill
+
 #include <cstdint>
 #include <string>
 
@@ -60,12 +62,8 @@ bool deformatNumber(const std::string& text, const Picture& picture, double& val
 double deformat(const std::string& text, const std::string& picture);
 double deformat(const std::string& text, const Picture& picture);
 
-// Number of UTF-8 characters in a text, and the text cut to n characters.
-int utf8Length(const std::string& text);
-std::string utf8Left(const std::string& text, int n);
-// The text cut to n characters and filled with blanks to n.
-std::string fixedText(const std::string& text, int n);
-// The text without its trailing blanks.
-std::string clip(const std::string& text);
+// The shortest plain text of a real, at most 15 significant digits ("%.15g"):
+// a value shown without a usable picture.
+std::string plainNumber(double value);
 
 }  // namespace platform

@@ -109,13 +109,6 @@ double numberOf(const Variable& var, const Picture& picture, const Picture& ownP
     return 0;
 }
 
-std::string plainNumber(double value)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.15g", value);
-    return buffer;
-}
-
 std::string stringOf(const Variable& var)
 {
     switch (var.kind) {

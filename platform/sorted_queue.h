@@ -6,6 +6,8 @@
 // One instance belongs to one call: not shared between threads.
 #pragma once
 
+#include "platform/text.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -95,11 +97,6 @@ public:
     static constexpr int kNoRecord = 33;
 
 private:
-    static std::string_view clipped(const std::string& text)
-    {
-        const size_t last = text.find_last_not_of(' ');
-        return std::string_view(text).substr(0, last == std::string::npos ? 0 : last + 1);
-    }
     static bool keyLess(const Record& a, const Record& b) { return clipped(a.*Key) < clipped(b.*Key); }
 
     std::vector<Record> m_lines;

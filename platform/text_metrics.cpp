@@ -1,5 +1,7 @@
 #include "platform/text_metrics.h"
 
+#include "platform/text.h"
+
 #include <QFontMetricsF>
 #include <QTextLayout>
 
@@ -133,14 +135,6 @@ double toThousandths(double units)
     return units * 1000.0 / kUnitsPerInch;
 }
 
-std::string withoutTrailingBlanks(const std::string& text)
-{
-    size_t end = text.size();
-    while (end > 0 && text[end - 1] == ' ')
-        --end;
-    return text.substr(0, end);
-}
-
 } // namespace
 
 QStringList fontFamilies(const std::string& face)
@@ -215,7 +209,7 @@ int textLeft(const PageItem& item)
 {
     if (item.justify == Justify::Left)
         return item.x;
-    const double width = textWidth(withoutTrailingBlanks(item.text), item.font);
+    const double width = textWidth(clip(item.text), item.font);
     if (item.justify == Justify::Right)
         return int(std::lround(item.x + item.width - item.inset - width));
     return int(std::lround(item.x + (item.width - width) / 2.0));

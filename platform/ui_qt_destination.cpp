@@ -5,6 +5,7 @@
 // printer at first, with the host's suggested file ready for "Disco"),
 // Return takes the choice it shows, Escape leaves it without a choice.
 #include "platform/printers.h"
+#include "platform/text.h"
 #include "platform/ui_qt_windows.h"
 
 #include <QButtonGroup>
@@ -42,20 +43,13 @@ constexpr int kItalic = 0x1000;
 constexpr int kBoldWeight = 700;
 constexpr int kRegularWeight = 400;
 
-std::string clipped(std::string text)
-{
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    return text;
-}
-
 QString q(const std::string& text)
 {
     return QString::fromUtf8(text);
 }
 std::string s(const QString& text)
 {
-    return clipped(text.toStdString());
+    return clip(text.toStdString());
 }
 
 class DestinationDialog : public QDialog {
@@ -123,7 +117,7 @@ public:
         m_fontFace->setObjectName(QStringLiteral("fontFace"));
         m_fontFace->setEditable(true);
         m_fontFace->setCurrentText(
-            q(initial.typeface.empty() ? "Arial" : clipped(initial.typeface)));
+            q(initial.typeface.empty() ? "Arial" : clip(initial.typeface)));
         m_fontSize = new QSpinBox(options);
         m_fontSize->setObjectName(QStringLiteral("fontSize"));
         m_fontSize->setRange(1, 200);
@@ -181,7 +175,7 @@ public:
 
         // The Disco file is there to take whichever destination is shown:
         // the file named, else the host's suggestion.
-        const std::string destination = clipped(initial.destination);
+        const std::string destination = clip(initial.destination);
         const bool metaFile = QString::fromUtf8(destination)
                                   .compare(QStringLiteral("MetaFile"), Qt::CaseInsensitive)
             == 0;
@@ -191,7 +185,7 @@ public:
             m_discoOption->setChecked(true);
         } else if (metaFile) {
             m_metaFileOption->setChecked(true);
-            m_metaFileStem->setText(q(clipped(initial.file)));
+            m_metaFileStem->setText(q(clip(initial.file)));
         } else {
             m_printerOption->setChecked(true);
         }
@@ -279,7 +273,7 @@ private:
         for (const std::string& name : systemPrinters())
             printers.push_back(QString::fromStdString(name));
         for (const std::string& name : { initial.printer, initial.genericPrinter }) {
-            const QString p = q(clipped(name));
+            const QString p = q(clip(name));
             if (!p.isEmpty() && !printers.contains(p))
                 printers.prepend(p);
         }

@@ -6,6 +6,7 @@
 #include "platform/wmf_records.h"
 
 #include "platform/codepage.h"
+#include "platform/text.h"
 #include "platform/text_metrics.h"
 
 #include <algorithm>
@@ -131,13 +132,6 @@ std::vector<uint16_t> colorParams(int32_t color)
     return { uint16_t(c & 0xFFFF), uint16_t(c >> 16) };
 }
 
-std::string withoutTrailingBlanks(std::string text)
-{
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    return text;
-}
-
 // EXTTEXTOUT of a whole line: y, x, length, options 0, the bytes padded to
 // even, then the advance of every character (dx). With the advances every
 // reader puts each character where it was measured here; without them each
@@ -209,7 +203,7 @@ bool writeWmf(const Page& page, const std::string& path, std::string& error)
         }
         std::string bytes = utf8ToCp1252(item.text);
         if (item.justify != Justify::Left)
-            bytes = withoutTrailingBlanks(bytes);
+            bytes = clip(bytes);
         if (bytes.empty())
             continue;
 

@@ -1,0 +1,29 @@
+// Texts of fixed width as the host and the module keep them: blank-filled to
+// their width, read without their trailing blanks, cut by UTF-8 characters
+// (a byte that starts no well-formed sequence counts as one character and
+// is never split). Pure functions: safe from any thread.
+#pragma once
+
+#include "platform/export.h"
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The text without its trailing blanks, as a view of the text.
+inline std::string_view clipped(std::string_view text)
+{
+    const size_t last = text.find_last_not_of(' ');
+    return text.substr(0, last == std::string_view::npos ? 0 : last + 1);
+}
+// The text without its trailing blanks.
+TAVRO_EXPORT std::string clip(const std::string& text);
+
+// Number of UTF-8 characters in a text, and the text cut to n characters.
+TAVRO_EXPORT int utf8Length(const std::string& text);
+TAVRO_EXPORT std::string utf8Left(const std::string& text, int n);
+// The text cut to n characters and filled with blanks to n.
+TAVRO_EXPORT std::string fixedText(const std::string& text, int n);
+
+}  // namespace platform

@@ -226,3 +226,44 @@ TEST(LeftoversTest, SignalsAndExitRemoveTheRegisteredPaths)
 }
 
 } // namespace
+
+namespace {
+
+volatile sig_atomic_t g_hookSignal = 0;
+void recordHook(int signal)
+{
+    g_hookSignal = signal;
+}
+
+// A process that ends in its own time (a batch waiting for its workers) gets
+// the signal through its hook and keeps its files until it removes them.
+TEST(LeftoversTest, DeferredSignalsAreOnlyRecordedUntilTheProcessIsReady)
+{
+    for (int signal : { SIGTERM, SIGINT, SIGHUP }) {
+        SCOPED_TRACE(strsignal(signal));
+        TempDir dir;
+        fs::create_directory(dir.file("pages"));
+        std::ofstream(dir.file("pages/page0001.wmf")) << "page";
+        platform::Leftover folder(dir.file("pages"));
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::signal(signal, SIG_DFL);
+            platform::deferTerminationSignals(recordHook);
+            ::raise(signal);
+            // Still running: the hook saw it, the process knows it, the files are there.
+            const bool recorded = g_hookSignal == signal && platform::terminationSignal() == signal;
+            const bool kept = ::access((dir.path() + "/pages/page0001.wmf").c_str(), F_OK) == 0;
+            platform::removeLeftovers();
+            const bool removed = ::access((dir.path() + "/pages").c_str(), F_OK) != 0;
+            ::_exit(recorded && kept && removed ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "hook, record and the later removal";
+        EXPECT_FALSE(fs::exists(dir.file("pages")));
+    }
+}
+
+} // namespace

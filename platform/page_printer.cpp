@@ -21,18 +21,22 @@
 #include <cups/cups.h>
 
 #include <atomic>
+#include <cstdio>
+#include <regex>
+#include <string_view>
 #include <mutex>
 #include <unistd.h>
 
 namespace platform {
 namespace {
 
-// What the PDF says made it.
+// What the PDF says made it: its creator and its author.
 constexpr const char* kCreator = "Tavro";
 // The PDF engine draws at this resolution, as the printer did.
 constexpr int kResolution = 1200;
 
-// Hands every byte of the PDF engine to the output file, which checks it.
+// Hands every byte of the PDF engine to the output file, which checks it,
+// and keeps the start and the end of the document for the author update.
 class CheckedDevice : public QIODevice {
 public:
     explicit CheckedDevice(OutputFile& file)
@@ -41,16 +45,95 @@ public:
     }
     bool isSequential() const override { return true; }
 
+    const std::string& head() const { return m_head; }
+    const std::string& tail() const { return m_tail; }
+    int64_t written() const { return m_written; }
+    bool append(const std::string& bytes)
+    {
+        return write(bytes.data(), static_cast<qint64>(bytes.size())) == qint64(bytes.size());
+    }
+
 protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* data, qint64 size) override
     {
-        return m_file.write(data, static_cast<size_t>(size)) ? size : -1;
+        if (!m_file.write(data, static_cast<size_t>(size)))
+            return -1;
+        const std::string_view bytes(data, static_cast<size_t>(size));
+        if (m_head.size() < kKept)
+            m_head.append(bytes.substr(0, kKept - m_head.size()));
+        m_tail.append(bytes);
+        if (m_tail.size() > 2 * kKept)
+            m_tail.erase(0, m_tail.size() - kKept);
+        m_written += size;
+        return size;
     }
 
 private:
+    static constexpr size_t kKept = 4096;
     OutputFile& m_file;
+    std::string m_head, m_tail;
+    int64_t m_written = 0;
 };
+
+// A PDF text string: UTF-16BE with its byte-order mark, in hex.
+std::string pdfText(const std::string& utf8)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out = "<FEFF";
+    for (char16_t unit : QString::fromStdString(utf8).toStdU16String())
+        for (int shift : { 12, 8, 4, 0 })
+            out += digits[(unit >> shift) & 0xF];
+    return out + ">";
+}
+
+// The PDF engine writes no author into the document information. It is
+// added as an incremental update at the end: a new information dictionary,
+// the old one's entries and the author, with its cross-reference section
+// and a trailer that points back at the engine's. A document whose trailer
+// or information does not read as expected is left as the engine wrote it.
+bool appendAuthor(CheckedDevice& device, const std::string& author)
+{
+    const std::string& tail = device.tail();
+    const size_t trailerAt = tail.rfind("trailer");
+    const size_t startAt = tail.rfind("startxref");
+    if (trailerAt == std::string::npos || startAt == std::string::npos || startAt < trailerAt)
+        return true;
+    const std::string trailer = tail.substr(trailerAt, startAt - trailerAt);
+    std::smatch size, root, info, id;
+    const std::regex sizeEntry(R"(/Size\s+(\d+))"), rootEntry(R"(/Root\s+(\d+\s+\d+\s+R))"),
+        infoEntry(R"(/Info\s+(\d+)\s+0\s+R)"), idEntry(R"(/ID\s*(\[[^\]]*\]))");
+    std::smatch previous;
+    const std::string afterStart = tail.substr(startAt + 9);
+    if (!std::regex_search(trailer, size, sizeEntry) || !std::regex_search(trailer, root, rootEntry)
+        || !std::regex_search(trailer, info, infoEntry)
+        || !std::regex_search(afterStart, previous, std::regex(R"(^\s*(\d+))")))
+        return true;
+    // The engine's information dictionary, near the start of the document.
+    const std::string& head = device.head();
+    const std::string objectStart = std::string(info[1]) + " 0 obj";
+    const size_t objAt = head.find(objectStart);
+    const size_t open = objAt == std::string::npos ? objAt : head.find("<<", objAt);
+    const size_t close = open == std::string::npos ? open : head.find(">>\nendobj", open);
+    if (close == std::string::npos)
+        return true;
+    const std::string entries = head.substr(open + 2, close - open - 2);
+
+    const long number = std::stol(size[1]);
+    const int64_t objectOffset = device.written();
+    std::string update = std::to_string(number) + " 0 obj\n<<" + entries + "/Author "
+        + pdfText(author) + "\n>>\nendobj\n";
+    const int64_t xrefOffset = objectOffset + int64_t(update.size());
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", static_cast<long long>(objectOffset));
+    update += "xref\n" + std::to_string(number) + " 1\n" + entry;
+    update += "trailer\n<<\n/Size " + std::to_string(number + 1) + "\n/Info " + std::to_string(number)
+        + " 0 R\n/Root " + std::string(root[1]) + "\n/Prev " + std::string(previous[1]) + "\n";
+    if (std::regex_search(trailer, id, idEntry))
+        update += "/ID " + std::string(id[1]) + "\n";
+    update += ">>\nstartxref\n" + std::to_string(xrefOffset) + "\n%%EOF\n";
+    return device.append(update);
+}
 
 class QtPagePrinter : public PagePrinter {
 public:
@@ -117,6 +200,7 @@ bool drawPdf(const std::vector<std::string>& pageFiles, const PrintJob& job, int
         }
     }
     painter.end();
+    appendAuthor(device, kCreator);
     device.close();
     if (out.failed()) {
         error = "Writing " + place + " failed: " + out.error();

@@ -491,7 +491,7 @@ TEST_F(DeliveryTest, PrinterJobIsNamedAndARefusalFails)
     EXPECT_EQ(tree(m_tmp), std::vector<std::string> {}) << "the job's private file went too";
 }
 
-// The PDF names the statement and says what made it; its text is the statement's.
+// The PDF names the statement and says what made it, as author and creator.
 TEST_F(DeliveryTest, PdfCarriesTheStatementsNameAndItsMaker)
 {
     TempDir out;
@@ -508,6 +508,7 @@ TEST_F(DeliveryTest, PdfCarriesTheStatementsNameAndItsMaker)
     EXPECT_NE(text.find("Title:           Libranza 4001 - HERNANDEZ GOMEZ JORGE ELIECER (80123987)\n"),
         std::string::npos)
         << text;
+    EXPECT_NE(text.find("Author:          Tavro\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Creator:         Tavro\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Pages:           3\n"), std::string::npos) << text;
 }

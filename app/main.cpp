@@ -7,8 +7,11 @@
 //   tavro loans     --db DB [--employee CODE]
 //   tavro trace     --db DB [--clear]
 //   tavro var       --db DB NAME [VALUE]
+//   tavro window    [--db DB]
+//   tavro           the clerk's window where there is a display, else the usage
 #include "app/command_line.h"
 #include "app/commands.h"
+#include "platform/ui_qt.h"
 
 #include <cstdio>
 #include <string>
@@ -24,6 +27,8 @@ const char* const kUsage
       "  loans     --db DB [--employee CODE]    list the loans\n"
       "  trace     --db DB [--clear]           print (or empty) the RRU rows in order\n"
       "  var       --db DB NAME [VALUE]        read or set a system variable\n"
+      "  window    [--db DB]                   the clerk's window (also tavro alone, on a "
+      "desktop)\n"
       "  --version                             the version of tavro\n"
       "DB is a SQLite file, or postgresql://user@host:port/dbname, or\n"
       "'postgresql://user@/dbname?host=/socket/dir' for a server on a local socket.\n";
@@ -34,6 +39,9 @@ int main(int argc, char** argv)
 {
     using namespace tavro::app;
     Words words(argv + 1, argv + argc);
+    // Started from the desktop, or alone in a terminal of a desktop session.
+    if (words.empty() && platform::windowSystemProblem(argc, argv).empty())
+        return windowCommand(words, argc, argv, kUsage);
     if (words.empty() || words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
         std::fputs(kUsage, words.empty() ? stderr : stdout);
         return words.empty() ? kExitFailure : 0;
@@ -56,9 +64,11 @@ int main(int argc, char** argv)
         return traceCommand(words);
     if (command == "var")
         return varCommand(words);
+    if (command == "window")
+        return windowCommand(words, argc, argv);
     fail("unknown command '" + command
-        + "'; the commands are init, statement, batch, loans, trace "
-          "and var");
+        + "'; the commands are init, statement, batch, loans, trace, "
+          "var and window");
     std::fputs(kUsage, stderr);
     return kExitFailure;
 }

@@ -16,6 +16,7 @@ packages=(
   libreoffice-draw
   cups cups-client cups-bsd printer-driver-cups-pdf libcups2-dev
   xvfb xauth
+  desktop-file-utils
 )
 
 missing=()

@@ -231,6 +231,7 @@ TEST_F(CliTest, VersionAndHelpOnStandardOutput)
         {{"statement", "-h"}, "tavro statement --db DB"},
         {{"batch", "--help"}, "tavro batch --db DB"},
         {{"var", "-h"}, "tavro var --db DB NAME [VALUE]"},
+        {{"window", "--help"}, "tavro window [--db DB]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
@@ -241,7 +242,7 @@ TEST_F(CliTest, VersionAndHelpOnStandardOutput)
 }
 
 // Where no window can be shown, what asked for windows ends with exit 1 and
-// says why.
+// says why; tavro alone prints the usage, as in any terminal.
 TEST_F(CliTest, WithoutADisplayWindowsSayWhy)
 {
     const std::vector<std::string> noDisplay = {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u",
@@ -257,7 +258,11 @@ TEST_F(CliTest, WithoutADisplayWindowsSayWhy)
         std::vector<std::string> env;
         const char* says;
     } cases[] = {
+        {"tavro alone", {}, noDisplay, "usage: tavro COMMAND"},
+        {"window, no display", {"window"}, noDisplay, "cannot show windows: there is no display"},
         {"statement, no display", statement, noDisplay, "or use --ui batch"},
+        {"window, a display that does not answer", {"window"}, silentDisplay,
+         "could not connect to display :97"},
         {"statement, a display that does not answer", statement, silentDisplay,
          "could not connect to display :97"},
         {"statement, no such platform plugin", statement, noPlugin,

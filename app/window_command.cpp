@@ -1,0 +1,56 @@
+// tavro window: the clerk's window (app/clerk_window.h), also what tavro
+// does when it is started without words where there is a display, as from
+// the desktop entry.
+#include "app/clerk_window.h"
+#include "app/command_line.h"
+#include "app/commands.h"
+#include "app/statement_run.h"
+#include "host/outcome.h"
+#include "platform/ui.h"
+#include "platform/ui_qt.h"
+
+#include <QApplication>
+#include <QSettings>
+
+#include <cstdio>
+
+namespace tavro::app {
+
+int windowCommand(const Words& words, int& argc, char** argv, const char* usageWithoutDisplay)
+{
+    CommandLine o("window", { "db" }, {});
+    int exitCode = 0;
+    if (!parseCommand(o, words,
+            "tavro window [--db DB]\n"
+            "Opens the clerk's window: find an employee by code or name, see the employee's\n"
+            "loans and print the chosen statement through the statement's own windows.\n"
+            "The window remembers the database it last opened; --db opens another one.\n"
+            "The same as tavro without words, where there is a display.\n",
+            exitCode))
+        return exitCode;
+    const std::unique_ptr<QGuiApplication> app
+        = startApplication(true, argc, argv, [usageWithoutDisplay](const std::string& why) {
+              if (usageWithoutDisplay) {
+                  std::fputs(usageWithoutDisplay, stderr);
+                  return;
+              }
+              fail(QCoreApplication::translate("tavro",
+                  "cannot show windows: %1. Run tavro window in a desktop session; the other "
+                  "commands need no windows (tavro --help)")
+                       .arg(QString::fromStdString(why))
+                       .toStdString());
+          });
+    if (!app)
+        return kExitFailure;
+    QCoreApplication::setApplicationName(QStringLiteral("tavro"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("tavro"));
+    platform::installUi(host::noteMessagesOf(platform::makeWindowUi()));
+
+    // ~/.config/tavro/tavro.conf
+    QSettings settings(QStringLiteral("tavro"), QStringLiteral("tavro"));
+    ClerkWindow window(settings, QString::fromStdString(o.value("db")));
+    window.show();
+    return app->exec();
+}
+
+} // namespace tavro::app

@@ -1,0 +1,385 @@
+// The clerk's window on the demo database, driven as a clerk would: the
+// database remembered between runs, an employee found by code or by name
+// (any letter case, with or without accents), the employee's loans, and the
+// chosen statement printed through the statement's own windows, with the
+// Disco file offered in the documents folder. A database that cannot be
+// used says why and is not remembered.
+#include "app/clerk_window.h"
+#include "host/database.h"
+#include "host/outcome.h"
+#include "platform/ui_qt.h"
+#include "windows/window_driver.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <memory>
+
+namespace names = platform::window_names;
+using tavro::app::ClerkWindow;
+using tavro::test::saveShot;
+using tavro::test::whenModal;
+
+namespace {
+
+template <typename T> T* part(QWidget* window, const char* name)
+{
+    T* w = window->findChild<T*>(QString::fromLatin1(name));
+    if (!w)
+        qFatal("the clerk's window has no %s", name);
+    return w;
+}
+
+// "a b c" as a list of words.
+QStringList words(const char* text)
+{
+    return QString::fromUtf8(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// The codes of a list's rows (the first column), in order.
+QStringList column0(QTreeWidget* list)
+{
+    QStringList rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        rows << list->topLevelItem(i)->text(0);
+    return rows;
+}
+
+QString status(QWidget* window)
+{
+    return part<QLabel>(window, "status")->text();
+}
+
+bool statusIsAProblem(QWidget* window)
+{
+    return part<QLabel>(window, "status")->property("problem").toBool();
+}
+
+// Types into the search the way a clerk does: the field emptied, then the keys.
+void search(QWidget* window, const QString& text)
+{
+    auto* field = part<QLineEdit>(window, "search");
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, text);
+}
+
+} // namespace
+
+class ClerkWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    // Short, so that the Disco file offered fits the host's 60 characters.
+    QTemporaryDir m_dir { QDir::tempPath() + QStringLiteral("/cw-XXXXXX") };
+    QString m_db;
+    QString m_documents;
+    std::unique_ptr<QSettings> m_settings;
+
+    std::unique_ptr<ClerkWindow> openWindow(const QString& database = QString())
+    {
+        auto window = std::make_unique<ClerkWindow>(*m_settings, database);
+        window->show();
+        // Also where no window manager gives it the keyboard (a bare X server).
+        window->raise();
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window.get()))
+            QTest::qFail("the clerk's window did not come up", __FILE__, __LINE__);
+        return window;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        const QString app = QCoreApplication::applicationDirPath() + QStringLiteral("/tavro");
+        if (!QFileInfo::exists(app))
+            QSKIP("the tavro application is not built beside this test (ninja tavro)");
+        m_db = m_dir.filePath(QStringLiteral("demo.db"));
+        QProcess init;
+        init.start(app,
+            { QStringLiteral("init"), QStringLiteral("--db"), m_db, QStringLiteral("--demo") });
+        QVERIFY(init.waitForFinished(60000));
+        QVERIFY2(init.exitCode() == 0, init.readAllStandardError().constData());
+        // The clerk's home, with a documents folder for the Disco file.
+        qputenv("HOME", m_dir.filePath(QStringLiteral("home")).toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("home/.config")).toLocal8Bit());
+        m_documents = m_dir.filePath(QStringLiteral("home/Documents"));
+        QVERIFY(QDir().mkpath(m_documents));
+        m_settings = std::make_unique<QSettings>(
+            m_dir.filePath(QStringLiteral("tavro.conf")), QSettings::IniFormat);
+        platform::installUi(host::noteMessagesOf(platform::makeWindowUi()));
+    }
+
+    void init()
+    {
+        m_settings->clear();
+        m_settings->setValue(QStringLiteral("database"), m_db);
+    }
+
+    void cleanupTestCase() { host::closeDatabase(); }
+
+    // The first run names the database; the next run opens it by itself.
+    void theDatabaseIsRememberedBetweenRuns()
+    {
+        m_settings->clear();
+        {
+            std::unique_ptr<ClerkWindow> first = openWindow();
+            QVERIFY(column0(part<QTreeWidget>(first.get(), "employees")).isEmpty());
+            QVERIFY(!part<QLineEdit>(first.get(), "search")->isEnabled());
+            saveShot(first.get(), QStringLiteral("clerk_window_first_run"));
+            auto* database = part<QLineEdit>(first.get(), "database");
+            QTest::keyClick(first.get(), Qt::Key_D, Qt::AltModifier);
+            QCOMPARE(first->focusWidget(), static_cast<QWidget*>(database));
+            QTest::keyClicks(database, m_db);
+            QTest::keyClick(database, Qt::Key_Return);
+            QVERIFY2(!statusIsAProblem(first.get()), qPrintable(status(first.get())));
+            QCOMPARE(column0(part<QTreeWidget>(first.get(), "employees")).size(), 8);
+        }
+        QCOMPARE(m_settings->value(QStringLiteral("database")).toString(), m_db);
+        std::unique_ptr<ClerkWindow> next = openWindow();
+        QCOMPARE(part<QLineEdit>(next.get(), "database")->text(), m_db);
+        QCOMPARE(column0(part<QTreeWidget>(next.get(), "employees")).size(), 8);
+        // Ready for the search at once, on a window the screen holds whole.
+        QCOMPARE(next->focusWidget(), static_cast<QWidget*>(part<QLineEdit>(next.get(), "search")));
+        const QRect screen = next->screen()->availableGeometry();
+        QVERIFY2(screen.contains(next->frameGeometry()),
+            qPrintable(QStringLiteral("%1x%2 on a screen of %3x%4")
+                           .arg(next->frameGeometry().width())
+                           .arg(next->frameGeometry().height())
+                           .arg(screen.width())
+                           .arg(screen.height())));
+        saveShot(next.get(), QStringLiteral("clerk_window_next_run"));
+    }
+
+    void findsAnEmployeeByCodeOrName_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("nothing typed")
+            << QString()
+            << words(
+                   "1020304050 1032456789 1098765432 11111111 52789456 71234567 79456123 80123987");
+        QTest::newRow("start of a code") << "8012" << words("80123987");
+        QTest::newRow("inside codes") << "456" << words("1032456789 52789456 71234567 79456123");
+        QTest::newRow("a surname in small letters") << "garcia" << words("1020304050");
+        QTest::newRow("with accents and capitals") << "GARCÍA Ana" << words("1020304050");
+        QTest::newRow("names in another order") << "carlos perez" << words("79456123");
+        QTest::newRow("an employee missing from EMP, by code") << "1111" << words("11111111");
+        QTest::newRow("code and name together") << "52789 luisa" << words("52789456");
+        QTest::newRow("nobody") << "zapata" << words("");
+    }
+    void findsAnEmployeeByCodeOrName()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, found);
+        std::unique_ptr<ClerkWindow> window = openWindow();
+        search(window.get(), typed);
+        auto* employees = part<QTreeWidget>(window.get(), "employees");
+        QCOMPARE(column0(employees), found);
+        auto* loans = part<QTreeWidget>(window.get(), "loans");
+        if (found.isEmpty()) {
+            QCOMPARE(part<QLabel>(window.get(), "matchCount")->text(),
+                QStringLiteral("no employee matches"));
+            QCOMPARE(loans->topLevelItemCount(), 0);
+            QVERIFY(!part<QPushButton>(window.get(), "printStatement")->isEnabled());
+        } else {
+            // The first one found is chosen, with its loans shown.
+            QCOMPARE(employees->currentItem()->text(0), found.first());
+            QVERIFY(loans->topLevelItemCount() > 0);
+            QVERIFY(part<QPushButton>(window.get(), "printStatement")->isEnabled());
+        }
+        if (typed.startsWith(QLatin1String("GARC")))
+            saveShot(window.get(), QStringLiteral("clerk_window_found"));
+    }
+
+    void showsTheLoansOfTheChosenEmployee()
+    {
+        std::unique_ptr<ClerkWindow> window = openWindow();
+        auto* employees = part<QTreeWidget>(window.get(), "employees");
+        auto* loans = part<QTreeWidget>(window.get(), "loans");
+        const struct {
+            const char* employee;
+            QStringList loans;
+        } cases[] = {
+            { "52789456", words("3001 9001") },
+            { "80123987", words("4001") },
+            { "1020304050", words("1001 1002") },
+        };
+        for (const auto& c : cases) {
+            const QList<QTreeWidgetItem*> rows
+                = employees->findItems(QString::fromLatin1(c.employee), Qt::MatchExactly, 0);
+            QCOMPARE(rows.size(), 1);
+            employees->setFocus();
+            // Chosen with the keys, as a clerk walks the list.
+            while (employees->currentItem() != rows.first())
+                QTest::keyClick(employees,
+                    employees->indexOfTopLevelItem(employees->currentItem())
+                            < employees->indexOfTopLevelItem(rows.first())
+                        ? Qt::Key_Down
+                        : Qt::Key_Up);
+            QCOMPARE(column0(loans), c.loans);
+            QVERIFY(part<QLabel>(window.get(), "loansTitle")
+                        ->text()
+                        .contains(QLatin1String(c.employee)));
+        }
+        QCOMPARE(loans->topLevelItem(0)->text(4), QStringLiteral("6,000,000.00"));
+    }
+
+    // Found by code, Return to the loans, Return to print: the destination
+    // dialog offers the file in the documents folder, the preview prints it.
+    void printsTheChosenStatementThroughItsWindows()
+    {
+        std::unique_ptr<ClerkWindow> window = openWindow();
+        search(window.get(), QStringLiteral("80123987"));
+        const QString offered = QDir(m_documents).filePath(QStringLiteral("80123987-4001.pdf"));
+        QFile::remove(offered);
+        QString fileShown;
+        bool waiting = false;
+        QString pages;
+        bool previewShown = false;
+        whenModal<QDialog>(
+            [&](QDialog* dialog) {
+                waiting = !window->centralWidget()->isEnabled();
+                fileShown = dialog->findChild<QLineEdit*>(QStringLiteral("discoFile"))->text();
+                QTest::keyClick(dialog, Qt::Key_D, Qt::AltModifier);
+                QTRY_VERIFY(
+                    dialog->findChild<QRadioButton*>(QStringLiteral("discoOption"))->isChecked());
+                saveShot(dialog, QStringLiteral("clerk_window_destination"));
+                QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
+                whenModal<QDialog>(
+                    [&](QDialog* viewer) {
+                        previewShown = true;
+                        pages = viewer->findChild<QLabel*>(QStringLiteral("pageCount"))->text();
+                        QTest::keyClick(viewer->focusWidget(), Qt::Key_P, Qt::AltModifier);
+                    },
+                    QString::fromLatin1(names::kPreviewViewer), 60000);
+            },
+            QString::fromLatin1(names::kDestinationDialog), 30000);
+        QTest::keyClick(part<QLineEdit>(window.get(), "search"), Qt::Key_Return);
+        auto* loans = part<QTreeWidget>(window.get(), "loans");
+        QCOMPARE(window->focusWidget(), static_cast<QWidget*>(loans));
+        QTest::keyClick(loans, Qt::Key_Return);
+
+        QVERIFY(waiting);
+        QCOMPARE(fileShown, offered);
+        QVERIFY(previewShown);
+        QVERIFY2(pages.startsWith(QLatin1String("of ")) && pages != QLatin1String("of 1"),
+            qPrintable(pages));
+        QVERIFY(QFileInfo(offered).size() > 0);
+        QVERIFY(window->centralWidget()->isEnabled());
+        QVERIFY2(!statusIsAProblem(window.get()), qPrintable(status(window.get())));
+        QVERIFY2(status(window.get()).contains(QStringLiteral("delivered"))
+                && status(window.get()).contains(offered),
+            qPrintable(status(window.get())));
+        saveShot(window.get(), QStringLiteral("clerk_window_after_printing"));
+    }
+
+    // What the statement said stays in the window's status line.
+    void theOutcomeOfAStatementIsShown_data()
+    {
+        QTest::addColumn<QString>("employee");
+        QTest::addColumn<QString>("how"); // what the clerk does in the statement's windows
+        QTest::addColumn<QString>("said");
+        QTest::newRow("the dialog left with Escape") << "1020304050"
+                                                     << "escape"
+                                                     << "ended early";
+        QTest::newRow("the preview closed") << "1020304050"
+                                            << "close"
+                                            << "without printing";
+        QTest::newRow("an employee missing from EMP") << "11111111"
+                                                      << "message"
+                                                      << "ended early";
+    }
+    void theOutcomeOfAStatementIsShown()
+    {
+        QFETCH(QString, employee);
+        QFETCH(QString, how);
+        QFETCH(QString, said);
+        std::unique_ptr<ClerkWindow> window = openWindow();
+        search(window.get(), employee);
+        QString message;
+        if (how == QLatin1String("message")) {
+            // The module's own message, before any destination is asked for.
+            whenModal<QMessageBox>([&](QMessageBox* box) {
+                message = box->text();
+                box->accept();
+            });
+        } else {
+            whenModal<QDialog>(
+                [&](QDialog* dialog) {
+                    if (how == QLatin1String("escape")) {
+                        QTest::keyClick(dialog, Qt::Key_Escape);
+                        return;
+                    }
+                    QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
+                    whenModal<QDialog>([](QDialog* viewer) { viewer->reject(); },
+                        QString::fromLatin1(names::kPreviewViewer), 60000);
+                },
+                QString::fromLatin1(names::kDestinationDialog), 30000);
+        }
+        QTest::mouseClick(part<QPushButton>(window.get(), "printStatement"), Qt::LeftButton);
+        QVERIFY2(status(window.get()).contains(said), qPrintable(status(window.get())));
+        if (how == QLatin1String("message"))
+            QVERIFY(!message.isEmpty());
+    }
+
+    // A database that cannot be used says why, and the one remembered stays.
+    void aDatabaseThatCannotBeUsedSaysWhy_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content"); // written first, unless "-"
+        QTest::addColumn<QString>("said");
+        QTest::newRow("no such file")
+            << "missing.db" << QByteArray("-") << "There is no database file";
+        QTest::newRow("not a database")
+            << "notes.db" << QByteArray("these are notes, not a database\n")
+            << "not a SQLite database";
+        QTest::newRow("a SQLite file without the host tables")
+            << "empty.db" << QByteArray() << "has no table MSP: it is not the payroll database";
+    }
+    void aDatabaseThatCannotBeUsedSaysWhy()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, said);
+        const QString path = m_dir.filePath(file);
+        if (content != "-") {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(content);
+        }
+        std::unique_ptr<ClerkWindow> window = openWindow();
+        auto* database = part<QLineEdit>(window.get(), "database");
+        database->setFocus();
+        database->selectAll();
+        QTest::keyClicks(database, path);
+        QTest::keyClick(database, Qt::Key_Return);
+        QVERIFY(statusIsAProblem(window.get()));
+        QVERIFY2(status(window.get()).contains(said), qPrintable(status(window.get())));
+        QVERIFY(column0(part<QTreeWidget>(window.get(), "employees")).isEmpty());
+        QVERIFY(!part<QLineEdit>(window.get(), "search")->isEnabled());
+        QCOMPARE(m_settings->value(QStringLiteral("database")).toString(), m_db);
+        if (content == "-")
+            QVERIFY(!QFileInfo::exists(path)); // no empty database made in its place
+        saveShot(window.get(), QStringLiteral("clerk_window_bad_database"));
+    }
+};
+
+QTEST_MAIN(ClerkWindowTest)
+#include "clerk_window_test.moc"

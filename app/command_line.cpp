@@ -168,12 +168,12 @@ bool needDb(const CommandLine& o)
     return true;
 }
 
-bool openDatabase(const CommandLine& o)
+bool openDatabase(const CommandLine& o, host::OpenMode mode)
 {
     if (!needDb(o))
         return false;
     std::string error;
-    if (!host::openDatabase(o.value("db"), error)) {
+    if (!host::openDatabase(o.value("db"), error, mode)) {
         fail(error);
         return false;
     }

@@ -4,6 +4,8 @@
 // --help (also -h). Also the few helpers that every command shares.
 #pragma once
 
+#include "host/database.h"
+
 #include <QCommandLineParser>
 
 #include <string>
@@ -60,6 +62,6 @@ bool parseInt(const std::string& text, int lo, int hi, int& out);
 bool needDb(const CommandLine& o);
 // --db given and the database opened on the calling thread; false after
 // saying what is wrong.
-bool openDatabase(const CommandLine& o);
+bool openDatabase(const CommandLine& o, host::OpenMode mode = host::OpenMode::Existing);
 
 } // namespace tavro::app

@@ -20,7 +20,7 @@ int initCommand(const Words& words)
             "which first empties every host table.\n",
             exitCode))
         return exitCode;
-    if (!openDatabase(o))
+    if (!openDatabase(o, host::OpenMode::Create))
         return kExitFailure;
     std::string error;
     if (!host::createSchema(error)) {

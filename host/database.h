@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class QSqlDatabase;
 class QSqlError;
@@ -12,11 +13,19 @@ class QSqlQuery;
 
 namespace host {
 
+enum class OpenMode {
+    Existing, // the database must be there and hold every host table and column
+    Create,   // tavro init: a SQLite file that is not there is created; no check yet
+};
+
 // Names the process's database: a SQLite file path, or a PostgreSQL URI
-// "postgresql://user@host:port/dbname" or
-// "postgresql://user@/dbname?host=/socket/dir". Opens a connection on the
-// calling thread to check it; false with a message that says what to do.
-bool openDatabase(const std::string& location, std::string& error);
+// ("postgresql://user@host:port/dbname?sslmode=require", every parameter
+// libpq knows, and the PG... environment variables for what it leaves out).
+// Opens a connection on the calling thread to check it and, for Existing,
+// checks that every table and column the statement reads is there and of a
+// usable type. False with a message that says what to do.
+bool openDatabase(const std::string& location, std::string& error,
+    OpenMode mode = OpenMode::Existing);
 // Closes the calling thread's connection and forgets the location.
 void closeDatabase();
 // The location as named, with a PostgreSQL password left out.
@@ -40,11 +49,53 @@ void forgetKeptStatement(const std::string& sql);
 // are made, so that the connection is removed after them at thread end.
 void prepareThreadConnection();
 
-// Creates every host table that is not there yet.
+// Creates every host table that is not there yet, then checks the whole
+// schema as an Existing open does.
 bool createSchema(std::string& error);
 // Removes every row of every host table (for tests and demo loads).
 bool emptyTables(std::string& error);
 // Removes every trace row (RRU), for the host application's tavro trace --clear.
 bool clearTrace(std::string& error);
+
+// What is wrong with the named database's tables: one text per missing
+// table, missing column or column of an unusable type; empty when the
+// statement can read them all.
+std::vector<std::string> schemaProblems();
+
+// How long an operation waits for a SQLite database that another program
+// holds locked: TAVRO_DB_WAIT seconds, 30 when unset.
+int lockWaitMilliseconds();
+
+// True when error is SQLite's answer that another connection holds the
+// database locked (the operation may be tried again).
+bool isLockedError(const QSqlError& error);
+
+// A failure of the database itself, not of one statement: the server gone,
+// the file locked by another program past the wait, unreadable, full or
+// read-only. The first one in the process is recorded and reported once,
+// through the handler; every later table operation then fails at once with
+// the same text, without asking the database again.
+//
+// True (and the failure recorded) when error, just returned by an operation
+// on the calling thread's connection, is such a failure.
+bool checkDatabaseFailure(const QSqlError& error);
+// The recorded failure's message; empty while the database works.
+std::string databaseFailure();
+// Records a failure with its message (the first one counts) and reports it.
+void recordDatabaseFailure(const std::string& message);
+// What reports the failure. The default shows the message as a message box
+// and ends the process with exit status 1, as a stop message answered "end"
+// does: nothing of a run whose data is gone may pass for a statement.
+using DatabaseFailureHandler = void (*)(const std::string& message);
+void setDatabaseFailureHandler(DatabaseFailureHandler handler);
+// Forgets a recorded failure (for tests that go on with another database).
+void clearDatabaseFailure();
+
+// The statement as the table layer runs it on table (a host table name):
+// a trailing "ORDER BY" of plain columns also keeps rows with equal values
+// in the order they were stored (keyless tables) or in key order, and on
+// PostgreSQL sorts empty values first and texts by their bytes, as SQLite
+// does. Any other statement is returned as it is.
+std::string orderedStatement(const std::string& statement, const char* table);
 
 } // namespace host

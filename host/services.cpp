@@ -89,7 +89,9 @@ std::string LEERVSV(const std::string& name, uint8_t flag, const std::string& ca
         return dflt;
     q->bindValue(0, QString::fromStdString(platform::clip(name)));
     std::string value = dflt;
-    if (q->exec() && q->next() && !q->value(0).isNull())
+    if (!q->exec())
+        checkDatabaseFailure(q->lastError()); // a database that is gone is no variable left unset
+    else if (q->next() && !q->value(0).isNull())
         value = q->value(0).toString().toStdString();
     q->finish();
     return value;

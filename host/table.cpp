@@ -17,6 +17,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringDecoder>
 #include <QVariant>
 
 #include <cmath>
@@ -55,13 +56,31 @@ std::string cutToWidth(const std::string& s, int width)
     return s;
 }
 
-std::string bufferText(const QVariant& v, int width)
+// A text as the buffer holds it. False for what is no text: bytes that are
+// not UTF-8 (SQLite hands them back as a blob, or with U+FFFD in their
+// place) or a NUL, which would end the host's zero-terminated field.
+bool readText(const QVariant& v, int width, std::string& out)
 {
-    std::string s = v.isNull() ? std::string() : str(v.toString());
-    s = rstripBlanks(cutToWidth(s, width));
+    QString text;
+    if (v.isNull()) {
+    } else if (v.typeId() == QMetaType::QByteArray) {
+        const QByteArray bytes = v.toByteArray();
+        QStringDecoder decode(QStringDecoder::Utf8);
+        text = decode(bytes);
+        if (decode.hasError())
+            return false;
+    } else {
+        text = v.toString();
+        if (text.contains(QChar::ReplacementCharacter))
+            return false;
+    }
+    if (text.contains(QChar(0)))
+        return false;
+    std::string s = rstripBlanks(cutToWidth(str(text), width));
     if (width == 1 && s.empty())
         s = " ";
-    return s;
+    out = std::move(s);
+    return true;
 }
 
 // The value as it stands in the database, for an error message.
@@ -69,7 +88,13 @@ std::string shown(const QVariant& v)
 {
     if (v.typeId() == QMetaType::QDate)
         return str(v.toDate().toString(Qt::ISODate));
-    return str(v.toString());
+    if (v.typeId() == QMetaType::QByteArray)
+        return "x" + str(QString::fromLatin1(v.toByteArray().toHex().toUpper()));
+    std::string s = str(v.toString());
+    for (char& c : s)
+        if (c == '\0')
+            c = '?';
+    return s;
 }
 
 bool readDate(const QVariant& v, int32_t& serial)
@@ -209,7 +234,7 @@ bool readRow(const std::vector<QVariant>& values, const std::vector<int>& idx, R
         bool ok = true;
         switch (c.type) {
         case ColumnType::Text:
-            out.*std::get<std::string R::*>(c.member) = bufferText(v, c.width);
+            ok = readText(v, c.width, out.*std::get<std::string R::*>(c.member));
             break;
         case ColumnType::Date:
             ok = readDate(v, out.*std::get<int32_t R::*>(c.member));
@@ -278,23 +303,45 @@ template <class R> Table<R>::~Table() = default;
 
 namespace {
 
-bool openOrFail(QSqlDatabase& db, TableError& e)
+// The calling thread's connection, or null with the error set: after a
+// failure of the database itself every operation fails at once with its
+// text, without asking the database again, and a named database that can no
+// longer be opened is such a failure.
+QSqlDatabase* usableConnection(TableError& e)
 {
-    if (db.isOpen())
-        return true;
+    std::string failure = databaseFailure();
+    if (failure.empty()) {
+        QSqlDatabase& db = connection();
+        if (db.isOpen())
+            return &db;
+        if (databaseLocation().empty()) {
+            e.kind = TableError::Kind::Database;
+            e.text = connectionError();
+            e.driverMessage.clear();
+            return nullptr;
+        }
+        recordDatabaseFailure("The host database " + databaseLocation()
+            + " can no longer be reached (" + connectionError()
+            + "). The statement was not completed; print it again when the database is back.");
+        failure = databaseFailure();
+    }
     e.kind = TableError::Kind::Database;
-    e.text = connectionError();
+    e.text = failure;
     e.driverMessage.clear();
-    return false;
+    return nullptr;
 }
 
-void databaseFailure(TableError& e, const QSqlError& err)
+// A statement that failed: its texts, or the failure of the database when
+// that is what it was.
+void statementFailure(TableError& e, const QSqlError& err)
 {
     e.kind = TableError::Kind::Database;
     e.text = str(err.driverText());
     if (e.text.empty())
         e.text = "Unable to execute statement";
     e.driverMessage = str(err.databaseText());
+    if (checkDatabaseFailure(err))
+        e.text = databaseFailure();
 }
 
 // The get statement of a table: SELECT * by every column of its key, in
@@ -322,7 +369,7 @@ QSqlQuery* runKept(const std::string& sql, const std::vector<QVariant>& values, 
         QSqlQuery* q = keptStatement(sql, error);
         if (!q) {
             if (attempt == 0)
-                databaseFailure(e, error);
+                statementFailure(e, error);
             return nullptr;
         }
         for (size_t i = 0; i < values.size(); ++i)
@@ -332,7 +379,7 @@ QSqlQuery* runKept(const std::string& sql, const std::vector<QVariant>& values, 
             return q;
         }
         if (attempt == 0)
-            databaseFailure(e, q->lastError());
+            statementFailure(e, q->lastError());
         forgetKeptStatement(sql);
     }
     return nullptr;
@@ -343,8 +390,7 @@ QSqlQuery* runKept(const std::string& sql, const std::vector<QVariant>& values, 
 template <class R> bool Table<R>::get()
 {
     m_error = {};
-    QSqlDatabase& db = connection();
-    if (!openOrFail(db, m_error))
+    if (!usableConnection(m_error))
         return false;
     const TableDef<R>& d = R::def();
     if (d.key.empty()) {
@@ -371,7 +417,7 @@ template <class R> bool Table<R>::get()
     if (q->next()) {
         ok = loadRow(rowValues(*q), columnIndexes<R>(q->record()), keyLabel, m_buffer, m_error);
     } else if (q->lastError().isValid() && q->lastError().type() != QSqlError::NoError) {
-        databaseFailure(m_error, q->lastError());
+        statementFailure(m_error, q->lastError());
         ok = false;
     } else {
         m_error.kind = TableError::Kind::NotFound;
@@ -387,14 +433,14 @@ template <class R> bool Table<R>::get()
 template <class R> int64_t Table<R>::records()
 {
     m_error = {};
-    QSqlDatabase& db = connection();
-    if (!openOrFail(db, m_error))
+    QSqlDatabase* db = usableConnection(m_error);
+    if (!db)
         return -1;
-    QSqlQuery q(db);
+    QSqlQuery q(*db);
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromLatin1(R::def().name))
         || !q.next()) {
-        databaseFailure(m_error, q.lastError());
+        statementFailure(m_error, q.lastError());
         return -1;
     }
     return q.value(0).toLongLong();
@@ -407,13 +453,15 @@ template <class R> bool Table<R>::setSql(const std::string& statement)
     m_impl->idx.clear();
     m_impl->nextRow = 0;
     m_impl->haveStatement = false;
-    QSqlDatabase& db = connection();
-    if (!openOrFail(db, m_error))
+    QSqlDatabase* db = usableConnection(m_error);
+    if (!db)
         return false;
-    QSqlQuery q(db);
+    QSqlQuery q(*db);
     q.setForwardOnly(true);
-    if (!q.exec(QString::fromStdString(statement))) {
-        databaseFailure(m_error, q.lastError());
+    // Run so that the backend keeps rows of equal order values in stored
+    // order; the statement's text stays the caller's.
+    if (!q.exec(QString::fromStdString(orderedStatement(statement, R::def().name)))) {
+        statementFailure(m_error, q.lastError());
         return false;
     }
     m_impl->haveStatement = true;
@@ -422,7 +470,7 @@ template <class R> bool Table<R>::setSql(const std::string& statement)
         while (q.next())
             m_impl->rows.push_back(rowValues(q));
         if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError) {
-            databaseFailure(m_error, q.lastError());
+            statementFailure(m_error, q.lastError());
             m_impl->rows.clear();
             m_impl->haveStatement = false;
             return false;
@@ -493,7 +541,7 @@ bool beginWrite(QSqlDatabase& db, bool pg, TableError& e)
     if (pg) {
         if (db.transaction())
             return true;
-        databaseFailure(e, db.lastError());
+        statementFailure(e, db.lastError());
         return false;
     }
     // Takes the write lock at once (waiting out other writers), so that the
@@ -501,15 +549,22 @@ bool beginWrite(QSqlDatabase& db, bool pg, TableError& e)
     QSqlQuery q(db);
     if (q.exec(QStringLiteral("BEGIN IMMEDIATE")))
         return true;
-    databaseFailure(e, q.lastError());
+    statementFailure(e, q.lastError());
     return false;
 }
 
 bool commitWrite(QSqlDatabase& db, bool pg, TableError& e)
 {
-    if (pg ? db.commit() : QSqlQuery(db).exec(QStringLiteral("COMMIT")))
+    if (pg) {
+        if (db.commit())
+            return true;
+        statementFailure(e, db.lastError());
+        return false;
+    }
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("COMMIT")))
         return true;
-    databaseFailure(e, db.lastError());
+    statementFailure(e, q.lastError());
     return false;
 }
 
@@ -527,9 +582,10 @@ void rollBackWrite(QSqlDatabase& db, bool pg)
 template <class R>
 bool insertRows(const std::vector<std::vector<QVariant>>& rows, TableError& e, int32_t& firstId)
 {
-    QSqlDatabase& db = connection();
-    if (!openOrFail(db, e))
+    QSqlDatabase* usable = usableConnection(e);
+    if (!usable)
         return false;
+    QSqlDatabase& db = *usable;
     if (rows.empty())
         return true;
     const TableDef<R>& d = R::def();
@@ -547,7 +603,7 @@ bool insertRows(const std::vector<std::vector<QVariant>>& rows, TableError& e, i
         ok = lock.exec(QStringLiteral("LOCK TABLE ") + QString::fromLatin1(d.name)
             + QStringLiteral(" IN SHARE ROW EXCLUSIVE MODE"));
         if (!ok)
-            databaseFailure(e, lock.lastError());
+            statementFailure(e, lock.lastError());
     }
     int32_t nextId = 1;
     if (ok && serial) {
@@ -557,7 +613,7 @@ bool insertRows(const std::vector<std::vector<QVariant>>& rows, TableError& e, i
         ok = q && q->next() && readInteger(q->value(0), nextId);
         if (q) {
             if (!ok && e.ok()) {
-                databaseFailure(e, q->lastError());
+                statementFailure(e, q->lastError());
             }
             q->finish();
         }

@@ -82,8 +82,9 @@ void totalsPass(WorkingStorage& ws)
 // Reads the concept of a line into the CPT buffer. A concept CPT does not
 // hold leaves the buffer cleared. The rows read (and the concepts not found)
 // are remembered for the rest of the pass, by the concept as the get binds
-// it, so each concept costs one get per statement, not one per line; a get
-// that failed otherwise is not remembered and is asked again.
+// it, so each concept costs one get per statement, not one per line, and an
+// unreadable row is reported once; a get that failed otherwise is not
+// remembered and is asked again.
 void readConcept(WorkingStorage& ws, const std::string& code,
     std::map<std::string, host::CPTRecord>& known)
 {
@@ -100,9 +101,15 @@ void readConcept(WorkingStorage& ws, const std::string& code,
         known.emplace(key, ws.CPT);
         return;
     }
-    const bool notFound = table.error().kind == host::TableError::Kind::NotFound;
+    // A row that is there but cannot be read is said so, once a pass, and
+    // its lines print without a description.
+    const host::TableError::Kind kind = table.error().kind;
+    if (kind == host::TableError::Kind::BadValue)
+        platform::stopMessage(table.error().text
+            + "; its lines print without a description. Correct the row in CPT and print the"
+              " statement again.");
     table.clearBuffer();
-    if (notFound)
+    if (kind == host::TableError::Kind::NotFound || kind == host::TableError::Kind::BadValue)
         known.emplace(key, ws.CPT);
 }
 

@@ -15,10 +15,27 @@
 
 #include <cstdio>
 #include <exception>
+#include <string>
 
 namespace tavro {
 
 namespace {
+
+// A failed check names what failed: the system's message when the row is
+// missing, and otherwise what the database said, or which value of the row
+// cannot be read, so that a row that is there is never reported missing.
+void reportFailedCheck(const host::TableError& error, const char* missing, const char* table)
+{
+    using Kind = host::TableError::Kind;
+    if (error.kind == Kind::NotFound)
+        platform::ui().messageBox(missing);
+    else if (error.kind == Kind::BadValue)
+        platform::ui().messageBox(error.text + "; the statement is not printed. Correct the row in "
+            + table + " and print the statement again.");
+    else
+        platform::ui().messageBox(std::string("Reading ") + table + " failed: " + error.text + " "
+            + error.driverMessage + "; the statement is not printed.");
+}
 
 // Each check is a get by key into a freshly cleared buffer; any error of the
 // get fails the check, not only a missing row.
@@ -29,29 +46,35 @@ bool checkReferences(WorkingStorage& ws)
     h.CMPTable.clearBuffer();
     ws.CMP.CLASE = ws.MSP.CLASE_PRE;
     if (!h.CMPTable.get()) {
-        platform::ui().messageBox(kClassMissing);
+        reportFailedCheck(h.CMPTable.error(), kClassMissing, "CMP");
         return false;
     }
 
     h.EMPTable.clearBuffer();
     ws.EMP.EMPLEADO = ws.MSP.EMPLEADO;
     if (!h.EMPTable.get()) {
-        platform::ui().messageBox(kEmployeeMissing);
+        reportFailedCheck(h.EMPTable.error(), kEmployeeMissing, "EMP");
         return false;
     }
 
     h.TNMTable.clearBuffer();
     ws.TNM.TIPO_NOM = ws.EMP.TIPO_NOM;
     if (!h.TNMTable.get()) {
-        platform::ui().messageBox(kPayrollTypeMissing);
+        reportFailedCheck(h.TNMTable.error(), kPayrollTypeMissing, "TNM");
         return false;
     }
 
-    // A payment form that is not there prints blank; it is no error.
+    // A payment form that is not there prints blank; it is no error. One
+    // that is there but cannot be read is said so, and prints blank too.
     h.FPFTable.clearBuffer();
     ws.FPF.FORMAPAGO = ws.MSP.FORMAPAGO;
-    if (!h.FPFTable.get())
+    if (!h.FPFTable.get()) {
+        if (h.FPFTable.error().kind == host::TableError::Kind::BadValue)
+            platform::stopMessage(h.FPFTable.error().text
+                + "; the payment form prints blank. Correct the row in FPF and print the"
+                  " statement again.");
         h.FPFTable.clearBuffer();
+    }
     return true;
 }
 

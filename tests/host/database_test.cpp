@@ -1,7 +1,9 @@
 // Naming the host database: SQLite files and PostgreSQL URIs, the messages
-// when they cannot be opened (never showing a password), and the schema.
+// when they cannot be opened (never showing a password), the schema and its
+// check, locks, a lost connection, and how statements keep stored order.
 #include "host/database.h"
 
+#include "host/table.h"
 #include "support/fixtures.h"
 
 #include <QSqlDatabase>
@@ -12,9 +14,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QSqlError>
+
+#include <cstdlib>
 #include <fstream>
+#include <thread>
+#include <sys/stat.h>
 
 namespace {
+
+using TableErrorKind = host::TableError::Kind;
 
 class DatabaseTest : public ::testing::Test {
 protected:
@@ -26,7 +35,7 @@ TEST_F(DatabaseTest, ASqliteFileIsCreatedAndGetsTheTables)
 {
     std::string error;
     const std::string path = m_dir.file("nueva.sqlite");
-    ASSERT_TRUE(host::openDatabase(path, error)) << error;
+    ASSERT_TRUE(host::openDatabase(path, error, host::OpenMode::Create)) << error;
     EXPECT_FALSE(host::isPostgres());
     EXPECT_EQ(host::databaseLocation(), path);
     ASSERT_TRUE(host::createSchema(error)) << error;
@@ -69,6 +78,9 @@ TEST_F(DatabaseTest, APostgresPasswordIsNeverShown)
         { "bad port", "postgresql://cajero:s3cr3t0@/nomina?host=/nonexistent&port=abc" },
         { "no server there", "postgresql://cajero:s3cr3t0@/nomina?host=/nonexistent/socket/dir" },
         { "percent-encoded password", "postgresql://cajero:s3cr3t0%40x@/nomina?host=/nonexistent" },
+        { "password parameter", "postgresql://cajero@/nomina?host=/nonexistent&password=s3cr3t0" },
+        { "refused parameter", "postgresql://cajero:s3cr3t0@/nomina?host=/x&sslmode=bogus" },
+        { "broken escape", "postgresql://cajero:s3cr3t0%4@/nomina?host=/x" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,10 +91,8 @@ TEST_F(DatabaseTest, APostgresPasswordIsNeverShown)
         EXPECT_EQ(host::databaseLocation().find("s3cr3t0"), std::string::npos);
     }
     std::string error;
-    host::openDatabase("postgresql://cajero:s3cr3t0@/?host=/x", error);
-    EXPECT_NE(error.find("names no database"), std::string::npos) << error;
     host::openDatabase("postgresql://cajero@/nomina?host=/x&port=abc", error);
-    EXPECT_NE(error.find("not a port number"), std::string::npos) << error;
+    EXPECT_NE(error.find("\"abc\" for connection option \"port\""), std::string::npos) << error;
     host::openDatabase("postgresql://cajero@/nomina?host=/nonexistent/socket/dir", error);
     EXPECT_NE(error.find("check that the server runs"), std::string::npos) << error;
 }
@@ -109,7 +119,7 @@ TEST_F(DatabaseTest, APostgresUriNamesUserPasswordSocketAndPort)
     if (base.empty())
         GTEST_SKIP() << "no PostgreSQL server for this run: TAVRO_PG_URI is not set";
     std::string error;
-    ASSERT_TRUE(host::openDatabase(base, error)) << error;
+    ASSERT_TRUE(host::openDatabase(base, error, host::OpenMode::Create)) << error;
     EXPECT_TRUE(host::isPostgres());
     QSqlQuery q(host::connection());
     ASSERT_TRUE(q.exec(QStringLiteral("SELECT current_database(), current_user")) && q.next());
@@ -120,12 +130,14 @@ TEST_F(DatabaseTest, APostgresUriNamesUserPasswordSocketAndPort)
     // The test server trusts its users: a password is passed and accepted,
     // and the location keeps it to itself.
     const std::string withPassword = changedUri(base, nullptr, {}, QStringLiteral("clave"));
-    ASSERT_TRUE(host::openDatabase(withPassword, error)) << error;
+    ASSERT_TRUE(host::openDatabase(withPassword, error, host::OpenMode::Create)) << error;
     EXPECT_EQ(host::databaseLocation().find("clave"), std::string::npos);
 
-    ASSERT_TRUE(host::openDatabase(changedUri(base, "port", QStringLiteral("5432")), error))
+    ASSERT_TRUE(host::openDatabase(
+        changedUri(base, "port", QStringLiteral("5432")), error, host::OpenMode::Create))
         << error;
-    EXPECT_FALSE(host::openDatabase(changedUri(base, "port", QStringLiteral("5999")), error));
+    EXPECT_FALSE(host::openDatabase(
+        changedUri(base, "port", QStringLiteral("5999")), error, host::OpenMode::Create));
     EXPECT_NE(error.find("5999"), std::string::npos)
         << "libpq names the socket it tried: " << error;
 }
@@ -150,5 +162,275 @@ TEST_F(DatabaseTest, ThePostgresSchemaUsesTheServersTypes)
         "msp.plazo integer", "msp.valor double precision", "rru.id integer" };
     EXPECT_EQ(got, expected);
 }
+
+TEST_F(DatabaseTest, OpeningNeverCreatesADatabase)
+{
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* message;
+    };
+    const std::string folder = m_dir.file("carpeta");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const Case cases[] = {
+        { "mistyped file", m_dir.file("nomnia.db"), "does not exist" },
+        { "missing folder", m_dir.file("no/such/folder/x.db"), "does not exist" },
+        { "a folder", folder, "is a folder" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_FALSE(host::openDatabase(c.path, error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        if (std::string(c.name) != "a folder") {
+            EXPECT_NE(error.find("tavro init --db " + c.path), std::string::npos) << error;
+        }
+        struct stat st {};
+        EXPECT_EQ(stat(c.path.c_str(), &st) == 0, std::string(c.name) == "a folder")
+            << "nothing is made at " << c.path;
+    }
+    // A thread of its own does not make the file either once it is gone.
+    std::string error;
+    const std::string path = m_dir.file("hecha.db");
+    ASSERT_TRUE(host::openDatabase(path, error, host::OpenMode::Create)) << error;
+    ASSERT_TRUE(host::createSchema(error)) << error;
+    ASSERT_TRUE(host::openDatabase(path, error)) << error;
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    bool opened = true;
+    std::thread([&] { opened = host::connection().isOpen(); }).join();
+    EXPECT_FALSE(opened);
+    struct stat st {};
+    EXPECT_NE(stat(path.c_str(), &st), 0);
+}
+
+TEST_F(DatabaseTest, ALockThatOutlastsTheWaitIsReportedAsALock)
+{
+    std::string error;
+    const std::string path = m_dir.file("ocupada.db");
+    ASSERT_TRUE(host::openDatabase(path, error, host::OpenMode::Create)) << error;
+    ASSERT_TRUE(host::createSchema(error)) << error;
+    host::closeDatabase();
+    {
+        // Another program holds the file: an exclusive transaction.
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(QString::fromStdString(path));
+        ASSERT_TRUE(other.open());
+        QSqlQuery lock(other);
+        ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN EXCLUSIVE"))) << lock.lastError().text().toStdString();
+        setenv("TAVRO_DB_WAIT", "1", 1);
+        EXPECT_FALSE(host::openDatabase(path, error));
+        unsetenv("TAVRO_DB_WAIT");
+        EXPECT_NE(error.find("is locked by another program"), std::string::npos) << error;
+        EXPECT_EQ(error.find("not a SQLite database"), std::string::npos) << error;
+        lock.exec(QStringLiteral("ROLLBACK"));
+        lock = QSqlQuery();
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    EXPECT_TRUE(host::openDatabase(path, error)) << "free again: " << error;
+}
+
+TEST_F(DatabaseTest, PostgresTakesEveryLibpqParameterAndRefusesBadOnes)
+{
+    const std::string base = tavro::test::pgUri();
+    if (base.empty())
+        GTEST_SKIP() << "no PostgreSQL server for this run: TAVRO_PG_URI is not set";
+    struct Case {
+        const char* name;
+        const char* key;
+        const char* value;
+        const char* env; // NAME=VALUE set while the case runs
+        const char* applicationName; // expected; nullptr: the open is refused
+        const char* message; // in the refusal
+    };
+    const Case cases[] = {
+        { "sslmode that a socket ignores", "sslmode", "prefer", nullptr, "", nullptr },
+        { "sslmode require", "sslmode", "require", nullptr, "", nullptr },
+        { "parameter of the URI", "application_name", "nomina%20central", nullptr,
+            "nomina central", nullptr },
+        { "environment variable", nullptr, nullptr, "PGAPPNAME=desde el entorno",
+            "desde el entorno", nullptr },
+        { "URI before environment", "application_name", "uri", "PGAPPNAME=entorno", "uri",
+            nullptr },
+        { "options of the URI", "options", "-c%20application_name%3Dopciones", nullptr,
+            "opciones", nullptr },
+        { "invalid sslmode", "sslmode", "bogus", nullptr, nullptr, "sslmode" },
+        { "unknown parameter", "frobnicate", "1", nullptr, nullptr, "frobnicate" },
+        { "invalid timeout", "connect_timeout", "soon", nullptr, nullptr, "connect_timeout" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string uri = base;
+        if (c.key)
+            uri += std::string("&") + c.key + "=" + c.value;
+        std::string envName;
+        if (c.env) {
+            const std::string e = c.env;
+            envName = e.substr(0, e.find('='));
+            setenv(envName.c_str(), e.substr(e.find('=') + 1).c_str(), 1);
+        }
+        std::string error;
+        const bool opened = host::openDatabase(uri, error, host::OpenMode::Create);
+        if (!envName.empty())
+            unsetenv(envName.c_str());
+        if (!c.applicationName) {
+            EXPECT_FALSE(opened);
+            EXPECT_NE(error.find(c.message), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_TRUE(opened) << error;
+        QSqlQuery q(host::connection());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT current_setting('application_name'), "
+                                          "current_setting('standard_conforming_strings')"))
+            && q.next());
+        EXPECT_EQ(q.value(0).toString().toStdString(), c.applicationName);
+        EXPECT_EQ(q.value(1).toString().toStdString(), "on") << "the host's own options stay";
+    }
+}
+
+// The database of one test, on each backend.
+class SchemaCheckTest : public tavro::test::PerDatabaseTest {
+};
+
+TEST_P(SchemaCheckTest, WhatTheStatementReadsMustBeThere)
+{
+    struct Case {
+        const char* name;
+        const char* change; // SQL run on a complete database
+        const char* message; // in the refusal
+        bool postgresOnly;
+    };
+    const Case cases[] = {
+        { "missing column", "ALTER TABLE MSP DROP COLUMN CUOTA",
+            "the table MSP has no column CUOTA (a number)", false },
+        { "missing table", "DROP TABLE PCD", "there is no table PCD", false },
+        { "missing key column", "ALTER TABLE CMP DROP COLUMN TOPE_SEG",
+            "the table CMP has no column TOPE_SEG", false },
+        { "text where a number goes", "ALTER TABLE TNM ALTER COLUMN SEG_DIVISOR TYPE TEXT",
+            "TNM.SEG_DIVISOR is of type text, which cannot hold a number", true },
+        { "number where a text goes", "ALTER TABLE EMP ALTER COLUMN TIPO_NOM TYPE INTEGER USING 0",
+            "EMP.TIPO_NOM is of type integer, which cannot hold a text", true },
+        { "bytes where a date goes",
+            "ALTER TABLE LIB ALTER COLUMN FECHA TYPE BYTEA USING NULL",
+            "LIB.FECHA is of type bytea, which cannot hold a date", true },
+    };
+    const std::string location = m_db->location();
+    for (const Case& c : cases) {
+        if (c.postgresOnly && !postgres())
+            continue;
+        SCOPED_TRACE(c.name);
+        std::string error;
+        ASSERT_TRUE(host::openDatabase(location, error, host::OpenMode::Create)) << error;
+        ASSERT_TRUE(host::createSchema(error)) << error;
+        ASSERT_TRUE(tavro::test::exec(c.change));
+        EXPECT_FALSE(host::openDatabase(location, error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        // tavro init puts back a missing table, not a column.
+        ASSERT_TRUE(host::openDatabase(location, error, host::OpenMode::Create)) << error;
+        EXPECT_EQ(host::createSchema(error), std::string(c.name) == "missing table") << error;
+        // Undo: a fresh complete schema for the next case.
+        const std::string table = std::string(c.change).substr(std::string(c.change).find("TABLE ") + 6, 3);
+        ASSERT_TRUE(tavro::test::exec("DROP TABLE IF EXISTS " + table));
+        ASSERT_TRUE(host::createSchema(error)) << error;
+    }
+    std::string error;
+    EXPECT_TRUE(host::openDatabase(location, error)) << "complete again: " << error;
+    EXPECT_TRUE(host::schemaProblems().empty());
+}
+
+TEST_P(SchemaCheckTest, OrderByAlsoKeepsStoredOrderAndEmptyValuesFirst)
+{
+    std::string error;
+    ASSERT_TRUE(host::openDatabase(m_db->location(), error)) << error;
+    struct Case {
+        const char* name;
+        const char* table;
+        const char* statement;
+        const char* sqlite; // as run on SQLite
+        const char* postgres; // as run on PostgreSQL
+    };
+    const Case cases[] = {
+        { "ledger", "LIB", "SELECT * FROM LIB  WHERE  LIB.EMPLEADO = 'a' ORDER BY LIB.FECHA",
+            "SELECT * FROM LIB  WHERE  LIB.EMPLEADO = 'a' ORDER BY LIB.FECHA, rowid",
+            "SELECT * FROM LIB  WHERE  LIB.EMPLEADO = 'a' ORDER BY LIB.FECHA NULLS FIRST, "
+            "ORDEN_INGRESO NULLS FIRST" },
+        { "calendar", "CPR", "SELECT * FROM CPR WHERE CPR.ANO >= '2021' ORDER BY CPR.MES,CPR.PERIODO",
+            "SELECT * FROM CPR WHERE CPR.ANO >= '2021' ORDER BY CPR.MES,CPR.PERIODO, TIPO_NOM, "
+            "CLASE_NOM, ANO",
+            "SELECT * FROM CPR WHERE CPR.ANO >= '2021' ORDER BY CPR.MES COLLATE \"C\" NULLS FIRST,"
+            "CPR.PERIODO COLLATE \"C\" NULLS FIRST, TIPO_NOM COLLATE \"C\" NULLS FIRST, CLASE_NOM "
+            "COLLATE \"C\" NULLS FIRST, ANO COLLATE \"C\" NULLS FIRST" },
+        { "whole key", "MSP", "SELECT * FROM MSP ORDER BY EMPLEADO, N_PRESTAMO",
+            "SELECT * FROM MSP ORDER BY EMPLEADO, N_PRESTAMO",
+            "SELECT * FROM MSP ORDER BY EMPLEADO COLLATE \"C\" NULLS FIRST, N_PRESTAMO COLLATE "
+            "\"C\" NULLS FIRST" },
+        { "ORDER BY inside a literal", "LIB",
+            "SELECT * FROM LIB WHERE LIB.EMPLEADO = 'x ORDER BY y'",
+            "SELECT * FROM LIB WHERE LIB.EMPLEADO = 'x ORDER BY y'",
+            "SELECT * FROM LIB WHERE LIB.EMPLEADO = 'x ORDER BY y'" },
+        { "a direction of its own", "LIB", "SELECT * FROM LIB ORDER BY FECHA DESC",
+            "SELECT * FROM LIB ORDER BY FECHA DESC", "SELECT * FROM LIB ORDER BY FECHA DESC" },
+        { "no order", "LIB", "SELECT * FROM LIB", "SELECT * FROM LIB", "SELECT * FROM LIB" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(host::orderedStatement(c.statement, c.table), postgres() ? c.postgres : c.sqlite);
+        // and the database takes it
+        QSqlQuery q(host::connection());
+        EXPECT_TRUE(q.exec(QString::fromStdString(host::orderedStatement(c.statement, c.table))))
+            << q.lastError().text().toStdString();
+    }
+}
+
+std::string g_reported;
+int g_reports = 0;
+void recordReport(const std::string& message)
+{
+    g_reported = message;
+    ++g_reports;
+}
+
+TEST_P(SchemaCheckTest, ALostDatabaseIsReportedOnceAndEveryLaterOperationFails)
+{
+    std::string error;
+    ASSERT_TRUE(host::openDatabase(m_db->location(), error)) << error;
+    ASSERT_TRUE(tavro::test::insert(tavro::test::loanClassRecord("LB", "Libre inversion")));
+    g_reports = 0;
+    host::setDatabaseFailureHandler(&recordReport);
+    if (postgres()) {
+        // The server ends this connection, as a stop of the server does.
+        QSqlDatabase killer = QSqlDatabase::cloneDatabase(host::connection(), QStringLiteral("killer"));
+        ASSERT_TRUE(killer.open());
+        QSqlQuery pid(host::connection());
+        ASSERT_TRUE(pid.exec(QStringLiteral("SELECT pg_backend_pid()")) && pid.next());
+        QSqlQuery kill(killer);
+        ASSERT_TRUE(kill.exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid.value(0).toInt())));
+        kill = QSqlQuery();
+        killer.close();
+    } else {
+        // Another program overwrites the file with something that is no database.
+        std::ofstream(m_db->location(), std::ios::trunc) << std::string(4096, 'x');
+    }
+    host::CMPRecord cmp;
+    host::Table<host::CMPRecord> table(cmp);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        cmp.CLASE = "LB";
+        EXPECT_FALSE(table.get());
+        EXPECT_EQ(table.error().kind, TableErrorKind::Database);
+        EXPECT_EQ(table.error().text, g_reported);
+    }
+    EXPECT_EQ(g_reports, 1) << g_reported;
+    EXPECT_NE(g_reported.find(postgres() ? "was lost" : "can no longer be read"), std::string::npos)
+        << g_reported;
+    EXPECT_EQ(host::databaseFailure(), g_reported);
+    host::setDatabaseFailureHandler(nullptr);
+    QSqlDatabase::removeDatabase(QStringLiteral("killer"));
+    host::clearDatabaseFailure();
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, SchemaCheckTest,
+    ::testing::Values(tavro::test::Backend::Sqlite, tavro::test::Backend::Postgres),
+    tavro::test::backendCaseName);
 
 } // namespace

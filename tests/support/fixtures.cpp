@@ -54,7 +54,8 @@ namespace {
 bool openAndPrepare(const std::string& location, std::string* error)
 {
     std::string e;
-    if (!host::openDatabase(location, e) || !host::createSchema(e) || !host::emptyTables(e)) {
+    if (!host::openDatabase(location, e, host::OpenMode::Create) || !host::createSchema(e)
+        || !host::emptyTables(e)) {
         if (error)
             *error = e;
         return false;
@@ -103,7 +104,7 @@ std::string withDatabase(const std::string& base, const std::string& dbname)
 bool adminExec(const std::string& base, const std::string& sql, std::string* error)
 {
     std::string e;
-    if (!host::openDatabase(base, e)) {
+    if (!host::openDatabase(base, e, host::OpenMode::Create)) {
         if (error)
             *error = e;
         return false;

@@ -351,7 +351,7 @@ private Q_SLOTS:
             << "notes.db" << QByteArray("these are notes, not a database\n")
             << "not a SQLite database";
         QTest::newRow("a SQLite file without the host tables")
-            << "empty.db" << QByteArray() << "has no table MSP: it is not the payroll database";
+            << "empty.db" << QByteArray() << "there is no table MSP";
     }
     void aDatabaseThatCannotBeUsedSaysWhy()
     {

@@ -12,11 +12,13 @@
 #include "host/thread_state.h"
 #include "platform/picture.h"
 
+#include <QAction>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -153,6 +155,12 @@ ClerkWindow::ClerkWindow(QSettings& settings, const QString& database)
     buttons->addWidget(m_print, 0, Qt::AlignTop);
     layout->addLayout(buttons);
     setCentralWidget(central);
+
+    auto* quit = new QAction(tr("&Quit"), this);
+    quit->setObjectName(QStringLiteral("quit"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    addAction(quit);
+    connect(quit, &QAction::triggered, this, &QWidget::close);
 
     connect(open, &QPushButton::clicked, this, [this] { openDatabase(m_database->text()); });
     connect(

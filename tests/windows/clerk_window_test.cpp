@@ -165,6 +165,9 @@ private Q_SLOTS:
                            .arg(screen.width())
                            .arg(screen.height())));
         saveShot(next.get(), QStringLiteral("clerk_window_next_run"));
+        // Ctrl+Q ends it, from wherever the keyboard is.
+        QTest::keyClick(next->focusWidget(), Qt::Key_Q, Qt::ControlModifier);
+        QTRY_VERIFY(!next->isVisible());
     }
 
     void findsAnEmployeeByCodeOrName_data()

@@ -1,4 +1,7 @@
-// tavro batch: the statements of many loans into one folder.
+// tavro batch: the statements of many loans into one folder, through
+// worker processes that live for the whole batch.
+#include "app/batch_manifest.h"
+#include "app/batch_names.h"
 #include "app/batch_runner.h"
 #include "app/choices.h"
 #include "app/commands.h"
@@ -8,61 +11,153 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
 
 namespace tavro::app {
+
+namespace {
+
+const char* const kBatchHelp =
+    "tavro batch --db DB [--employee CODE] --out DIR [--jobs N] [--shard K/N] [--resume]\n"
+    "            [--timeout SECONDS] [choices]\n"
+    "Prints the statement of every loan (of one employee) with N worker processes that\n"
+    "each print one statement after another. With --destination Disco each statement is\n"
+    "DIR/EMPLOYEE-LOAN.pdf, with MetaFile DIR/EMPLOYEE-LOAN001.wmf ... and\n"
+    "DIR/EMPLOYEE-LOAN.wsy; otherwise the pages go to the printer. Codes with other\n"
+    "characters than letters, digits and '_' are written with '_' and a checksum of the\n"
+    "codes: EMPLOYEE_X-LOAN~1a2b3c4d5e6f. --file PREFIX puts PREFIX- before every name.\n"
+    "  --jobs N           worker processes (1 to 64, default 1)\n"
+    "  --shard K/N        only the loans of share K of N (1 <= K <= N), by a hash of the\n"
+    "                     codes: N shards print every loan exactly once\n"
+    "  --resume           leave out the loans that the manifest records as delivered\n"
+    "                     with their files unchanged\n"
+    "  --timeout SECONDS  longest time for one statement (default 600); a worker that\n"
+    "                     takes longer is replaced and its loan fails\n"
+    "DIR/manifest.jsonl (manifest-K-of-N.jsonl for a shard) gets one JSON line per\n"
+    "loan as it ends. Each statement ends with the status of tavro statement; the batch\n"
+    "ends with the worst of them (0 < 3 < 2 < 1), or 128 + the signal that stopped it.\n"
+    "Progress goes to standard error; standard output lists the loans (on a terminal\n"
+    "only those that did not go cleanly) and a summary.\n\n";
+
+bool parseShard(const std::string& text, int& k, int& n)
+{
+    const size_t slash = text.find('/');
+    return slash != std::string::npos && parseInt(text.substr(slash + 1), 1, 1000000, n) &&
+           parseInt(text.substr(0, slash), 1, n, k);
+}
+
+}  // namespace
 
 int batchCommand(const Words& words, int& argc, char** argv)
 {
     std::vector<std::string> valued = choiceOptions();
-    valued.insert(valued.begin(), { "db", "employee", "out", "jobs" });
-    CommandLine o("batch", valued, choiceFlags());
+    valued.insert(valued.begin(), {"db", "employee", "out", "jobs", "shard", "timeout"});
+    std::vector<std::string> flags = choiceFlags();
+    flags.push_back("resume");
+    CommandLine o("batch", valued, flags);
     int exitCode = 0;
-    if (!parseCommand(o, words,
-            std::string(
-                "tavro batch --db DB [--employee CODE] --out DIR [--jobs N] [choices]\n"
-                "Prints the statement of every loan (of one employee) into DIR as\n"
-                "EMPLOYEE-LOAN.pdf, N statements at a time, and lists each loan with its\n"
-                "GLOBALRESPONSE. Exit 0 when every statement was produced, 2 otherwise.\n\n")
-                + kChoiceHelp,
-            exitCode))
+    if (!parseCommand(o, words, std::string(kBatchHelp) + kChoiceHelp, exitCode))
         return exitCode;
     if (!needDb(o))
         return kExitFailure;
     BatchPlan plan;
-    plan.db = o.value("db");
-    plan.out = o.value("out");
-    if (plan.out.empty()) {
+    std::string out = o.value("out");
+    if (out.empty()) {
         fail("--out is required: the folder that receives the statements");
         return kExitFailure;
     }
     if (o.has("jobs") && !parseInt(o.value("jobs"), 1, 64, plan.jobs)) {
-        fail("--jobs takes a whole number from 1 to 64");
+        fail("--jobs takes a whole number from 1 to 64, not '" + o.value("jobs") + "'");
+        return kExitFailure;
+    }
+    if (o.has("timeout") && !parseInt(o.value("timeout"), 1, 86400, plan.timeoutSeconds)) {
+        fail("--timeout takes a number of seconds from 1 to 86400, not '" + o.value("timeout") +
+             "'");
+        return kExitFailure;
+    }
+    int shard = 1, shards = 1;
+    if (o.has("shard") && !parseShard(o.value("shard"), shard, shards)) {
+        fail("--shard takes K/N with 1 <= K <= N, for example 2/8, not '" + o.value("shard") + "'");
+        return kExitFailure;
+    }
+    if (o.value("ui", "batch") == "window") {
+        fail("tavro batch answers every statement from its options; --ui window is for tavro "
+             "statement");
+        return kExitFailure;
+    }
+    const std::string prefix = o.value("file");
+    if (!safePrefix(prefix)) {
+        fail("--file in a batch is a prefix of every file name, made of letters, digits, '_' "
+             "and '-', not '" +
+             prefix + "'; the folder is --out");
         return kExitFailure;
     }
     std::string error;
-    if (!checkDestination(o.value("destination"), error)) {
+    const std::string destination = o.value("destination");
+    platform::BatchAnswers answers;
+    if (!readChoices(o, isDisco(destination) || isMetaFile(destination) ? "x" : "", answers,
+                     error)) {
         fail(error);
         return kExitFailure;
     }
-    if (mkdir(plan.out.c_str(), 0777) != 0 && errno != EEXIST) {
-        fail("cannot create the folder " + plan.out + ": " + std::strerror(errno));
+    if (mkdir(out.c_str(), 0777) != 0 && errno != EEXIST) {
+        fail("cannot create the folder " + out + ": " + std::strerror(errno));
         return kExitFailure;
     }
+    struct stat st {};
+    if (stat(out.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        fail("--out " + out + " is not a folder; name a folder for the statements");
+        return kExitFailure;
+    }
+    plan.out = std::filesystem::absolute(out).lexically_normal().string();
+    plan.db = o.value("db");
+    if (plan.db.rfind("postgresql://", 0) != 0 && plan.db.rfind("postgres://", 0) != 0)
+        plan.db = std::filesystem::absolute(plan.db).lexically_normal().string();
+    plan.manifest = plan.out + "/" +
+                    (o.has("shard") ? "manifest-" + std::to_string(shard) + "-of-" +
+                                          std::to_string(shards) + ".jsonl"
+                                    : std::string("manifest.jsonl"));
+    plan.freshManifest = !o.has("resume");
     if (!openDatabase(o))
         return kExitFailure;
-    std::vector<host::MSPRecord> loans;
-    if (!readLoans(o.value("employee"), loans, error)) {
+    std::vector<host::MSPRecord> rows;
+    if (!readLoans(o.value("employee"), rows, error)) {
         fail(error);
         return kExitFailure;
     }
-    // Every choice is handed on; the destination of each statement is its own PDF.
+    std::map<std::pair<std::string, std::string>, bool> done;
+    if (o.has("resume") && !completedLoans(plan.manifest, plan.out, done, error)) {
+        fail(error);
+        return kExitFailure;
+    }
+
+    std::vector<BatchLoan> loans;
+    std::set<std::string> names;
+    for (const host::MSPRecord& m : rows) {
+        if (shards > 1 && shardOf(m.EMPLEADO, m.N_PRESTAMO, shards) != shard)
+            continue;
+        if (done.count({m.EMPLEADO, m.N_PRESTAMO})) {
+            ++plan.skipped;
+            continue;
+        }
+        BatchLoan l{m.EMPLEADO, m.N_PRESTAMO,
+                    (prefix.empty() ? "" : prefix + "-") + statementName(m.EMPLEADO, m.N_PRESTAMO),
+                    {}};
+        // Names differ by construction; two that met all the same would overwrite.
+        if (!names.insert(l.name).second)
+            l.refusal = "another loan of this batch has the file name " + l.name +
+                        "; print this one alone with tavro statement";
+        loans.push_back(l);
+    }
     for (const std::string& name : choiceOptions())
-        if (o.has(name) && name != "destination" && name != "file" && name != "ui")
-            plan.choiceWords.insert(plan.choiceWords.end(), { "--" + name, o.value(name) });
+        if (o.has(name) && name != "file" && name != "ui")
+            plan.workerWords.insert(plan.workerWords.end(), {"--" + name, o.value(name)});
     for (const std::string& name : choiceFlags())
         if (o.has(name))
-            plan.choiceWords.push_back("--" + name);
+            plan.workerWords.push_back("--" + name);
     return runBatch(plan, loans);
 }
 
-} // namespace tavro::app
+}  // namespace tavro::app

@@ -1,101 +1,512 @@
 #include "app/batch_runner.h"
 
+#include "app/batch_manifest.h"
+#include "app/batch_progress.h"
+#include "app/batch_worker.h"
 #include "app/command_line.h"
 #include "app/module_loader.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
+#include <ctime>
+#include <deque>
+#include <optional>
 
 extern char** environ;
 
 namespace tavro::app {
 
-int runBatch(const BatchPlan& plan, const std::vector<host::MSPRecord>& loans)
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The self-pipe that a signal handler writes its signal number into.
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int sig)
 {
-    struct Running {
-        pid_t pid;
-        size_t index;
-    };
-    std::vector<Running> running;
-    std::vector<int> results(loans.size(), -1);
-    size_t next = 0;
-    auto reap = [&]() {
-        int status = 0;
-        const pid_t pid = wait(&status);
-        for (size_t i = 0; i < running.size(); ++i) {
-            if (running[i].pid == pid) {
-                results[running[i].index] = WIFEXITED(status) ? WEXITSTATUS(status) : kExitFailure;
-                const std::string& e = loans[running[i].index].EMPLEADO;
-                const std::string& l = loans[running[i].index].N_PRESTAMO;
-                const int code = results[running[i].index];
-                std::printf("%s %s %s\n", e.c_str(), l.c_str(),
-                    code == 0       ? "GLOBALRESPONSE=1"
-                        : code == 2 ? "GLOBALRESPONSE=2"
-                                    : "failed");
-                // What the statement said, indented under its loan; an empty log goes.
-                const std::string log = plan.out + "/" + e + "-" + l + ".log";
-                if (FILE* f = std::fopen(log.c_str(), "r")) {
-                    char text[1024];
-                    bool any = false;
-                    while (std::fgets(text, sizeof text, f)) {
-                        if (std::strncmp(text, "QStandardPaths:", 15) == 0)
-                            continue;
-                        std::printf("    %s", text);
-                        any = true;
-                    }
-                    std::fclose(f);
-                    if (!any)
-                        std::remove(log.c_str());
-                }
-                std::fflush(stdout);
-                running.erase(running.begin() + static_cast<long>(i));
-                break;
-            }
-        }
-    };
-    const std::string self = selfDirectory() + "/tavro";
-    while (next < loans.size() || !running.empty()) {
-        if (next < loans.size() && static_cast<int>(running.size()) < plan.jobs) {
-            const std::string& e = loans[next].EMPLEADO;
-            const std::string& l = loans[next].N_PRESTAMO;
-            std::vector<std::string> args
-                = { self, "statement", "--db", plan.db, "--employee", e, "--loan", l,
-                      "--destination", "Disco", "--file", plan.out + "/" + e + "-" + l + ".pdf" };
-            args.insert(args.end(), plan.choiceWords.begin(), plan.choiceWords.end());
-            std::vector<char*> cargs;
-            for (auto& a : args)
-                cargs.push_back(a.data());
-            cargs.push_back(nullptr);
-            // Each statement's messages go to its own log beside its PDF.
-            const std::string log = plan.out + "/" + e + "-" + l + ".log";
-            posix_spawn_file_actions_t files;
-            posix_spawn_file_actions_init(&files);
-            posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-            posix_spawn_file_actions_addopen(
-                &files, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            pid_t pid = 0;
-            const int spawned
-                = posix_spawn(&pid, self.c_str(), &files, nullptr, cargs.data(), environ);
-            posix_spawn_file_actions_destroy(&files);
-            if (spawned != 0) {
-                fail("cannot start " + self + ": " + std::strerror(spawned));
-                return kExitFailure;
-            }
-            running.push_back({ pid, next });
-            ++next;
-        } else {
-            reap();
-        }
-    }
-    for (int r : results)
-        if (r != 0)
-            return 2;
-    return 0;
+    const unsigned char byte = static_cast<unsigned char>(sig);
+    const int saved = errno;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+    errno = saved;
 }
 
-} // namespace tavro::app
+// A pipe whose both ends are above the standard descriptors and the
+// worker's result descriptor, so that placing them in a child never lands
+// a descriptor on itself.
+bool highPipe(int fds[2])
+{
+    int raw[2];
+    if (::pipe2(raw, O_CLOEXEC) != 0)
+        return false;
+    for (int i = 0; i < 2; ++i) {
+        fds[i] = ::fcntl(raw[i], F_DUPFD_CLOEXEC, 10);
+        ::close(raw[i]);
+    }
+    return fds[0] >= 0 && fds[1] >= 0;
+}
+
+void closeFd(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+std::string utcNow()
+{
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm tm {};
+    gmtime_r(&t, &tm);
+    char text[40];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &tm);
+    char full[48];
+    std::snprintf(full, sizeof full, "%s.%03dZ", text, static_cast<int>(ms));
+    return full;
+}
+
+// A code as it may stand in a line of the listing: control characters shown as '?'.
+std::string shown(const std::string& code)
+{
+    std::string s = code.empty() ? "''" : code;
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return s;
+}
+
+std::string describeEnd(int waitStatus)
+{
+    if (WIFSIGNALED(waitStatus))
+        return std::string("ended by signal ") + std::to_string(WTERMSIG(waitStatus)) + " (" +
+               strsignal(WTERMSIG(waitStatus)) + ")";
+    return "ended with exit status " + std::to_string(WEXITSTATUS(waitStatus));
+}
+
+struct Worker {
+    pid_t pid = -1;
+    int requestFd = -1;  // the worker's standard input
+    int resultFd = -1;   // its descriptor 3
+    int messageFd = -1;  // its standard output and error
+    bool ready = false;
+    bool hung = false;   // stopped for taking too long
+    std::string results, messages;
+    std::optional<size_t> loan;  // the loan it prints now
+    Clock::time_point started;
+    std::string startedUtc;
+};
+
+class Runner {
+public:
+    Runner(const BatchPlan& plan, const std::vector<BatchLoan>& loans)
+        : m_plan(plan)
+        , m_loans(loans)
+        , m_stdoutTerminal(::isatty(STDOUT_FILENO) == 1)
+        , m_progress(loans.size(), stderr, ::isatty(STDERR_FILENO) == 1)
+    {
+    }
+
+    int run();
+
+private:
+    bool start(Worker& w);
+    void dispatch();
+    void readResults(Worker& w);
+    void readMessages(Worker& w);
+    void ended(Worker& w);
+    void finish(size_t index, LoanResult r);
+    void stopAll(int sig);
+    std::vector<std::string> takeMessages(Worker& w);
+
+    const BatchPlan& m_plan;
+    const std::vector<BatchLoan>& m_loans;
+    bool m_stdoutTerminal;
+    BatchProgress m_progress;
+    Manifest m_manifest;
+    std::deque<Worker> m_workers;
+    size_t m_next = 0;
+    size_t m_done = 0;
+    int m_status = 0;
+    int m_counts[4] = {0, 0, 0, 0};  // by status 0, 1, 2, 3
+    size_t m_interrupted = 0;
+    int m_signal = 0;                // the signal that stops the batch
+    std::string m_fatal;             // why the batch cannot go on
+    Clock::time_point m_stopAt;
+    Clock::time_point m_begin = Clock::now();
+};
+
+bool Runner::start(Worker& w)
+{
+    int request[2], result[2], message[2];
+    if (!highPipe(request) || !highPipe(result) || !highPipe(message)) {
+        m_fatal = std::string("cannot make the pipes of a batch worker: ") + std::strerror(errno);
+        return false;
+    }
+    const std::string self = selfDirectory() + "/tavro";
+    std::vector<std::string> args = {self, "batch-worker", "--db", m_plan.db, "--out", m_plan.out};
+    args.insert(args.end(), m_plan.workerWords.begin(), m_plan.workerWords.end());
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_adddup2(&files, request[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&files, message[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&files, message[1], STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&files, result[1], kWorkerResultFd);
+    // Workers get their signals from the runner alone, not from the terminal.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults, none;
+    sigemptyset(&defaults);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+        sigaddset(&defaults, sig);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+    const int spawned = posix_spawn(&w.pid, self.c_str(), &files, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    posix_spawnattr_destroy(&attributes);
+    ::close(request[0]);
+    ::close(result[1]);
+    ::close(message[1]);
+    if (spawned != 0) {
+        ::close(request[1]);
+        ::close(result[0]);
+        ::close(message[0]);
+        m_fatal = "cannot start the batch worker " + self + ": " + std::strerror(spawned);
+        return false;
+    }
+    w.requestFd = request[1];
+    w.resultFd = result[0];
+    w.messageFd = message[0];
+    ::fcntl(w.resultFd, F_SETFL, O_NONBLOCK);
+    ::fcntl(w.messageFd, F_SETFL, O_NONBLOCK);
+    return true;
+}
+
+void Runner::dispatch()
+{
+    for (Worker& w : m_workers) {
+        // A loan refused before printing ends here, without a worker.
+        while (m_next < m_loans.size() && !m_loans[m_next].refusal.empty()) {
+            LoanResult r;
+            r.messages.push_back(m_loans[m_next].refusal);
+            r.started = utcNow();
+            finish(m_next++, std::move(r));
+        }
+        if (m_next >= m_loans.size() || m_signal || !m_fatal.empty())
+            return;
+        if (!w.ready || w.loan || w.requestFd < 0)
+            continue;
+        const BatchLoan& l = m_loans[m_next];
+        const std::string line = encodeRequest({static_cast<int64_t>(m_next), l.employee, l.loan,
+                                                l.name}) +
+                                 "\n";
+        w.messages.clear();
+        w.loan = m_next++;
+        w.started = Clock::now();
+        w.startedUtc = utcNow();
+        // One short line into an empty pipe: it goes in whole. A worker that
+        // is gone shows up as the end of its results.
+        [[maybe_unused]] const ssize_t n = ::write(w.requestFd, line.data(), line.size());
+    }
+}
+
+std::vector<std::string> Runner::takeMessages(Worker& w)
+{
+    readMessages(w);
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < w.messages.size()) {
+        size_t end = w.messages.find('\n', start);
+        if (end == std::string::npos)
+            end = w.messages.size();
+        std::string line = w.messages.substr(start, end - start);
+        start = end + 1;
+        // Qt's notes about its own set-up are not the statement's messages.
+        if (line.empty() || line.rfind("QStandardPaths:", 0) == 0)
+            continue;
+        lines.push_back(line);
+    }
+    w.messages.clear();
+    return lines;
+}
+
+void Runner::readMessages(Worker& w)
+{
+    char buffer[4096];
+    while (w.messageFd >= 0) {
+        const ssize_t n = ::read(w.messageFd, buffer, sizeof buffer);
+        if (n > 0) {
+            w.messages.append(buffer, static_cast<size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            closeFd(w.messageFd);
+        return;
+    }
+}
+
+void Runner::readResults(Worker& w)
+{
+    char buffer[4096];
+    while (w.resultFd >= 0) {
+        const ssize_t n = ::read(w.resultFd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        if (n == 0) {
+            closeFd(w.resultFd);
+            break;
+        }
+        w.results.append(buffer, static_cast<size_t>(n));
+    }
+    size_t end;
+    while ((end = w.results.find('\n')) != std::string::npos) {
+        const std::string line = w.results.substr(0, end);
+        w.results.erase(0, end + 1);
+        if (!w.ready) {
+            w.ready = line == "{\"ready\":true}";
+            w.messages.clear();
+            continue;
+        }
+        int64_t id = -1;
+        LoanResult r;
+        if (!w.loan || !decodeResult(line, id, r) || id != static_cast<int64_t>(*w.loan))
+            continue;  // not an answer to what it was asked
+        // Everything the worker wrote before its result is in the pipe already.
+        const std::vector<std::string> messages = takeMessages(w);
+        r.messages.insert(r.messages.begin(), messages.begin(), messages.end());
+        r.started = w.startedUtc;
+        r.seconds = std::chrono::duration<double>(Clock::now() - w.started).count();
+        const size_t index = *w.loan;
+        w.loan.reset();
+        finish(index, std::move(r));
+    }
+}
+
+void Runner::ended(Worker& w)
+{
+    int status = 0;
+    while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    readMessages(w);
+    if (!w.ready) {
+        // A worker that cannot set itself up would fail every loan alike.
+        std::vector<std::string> said = takeMessages(w);
+        std::string why;
+        for (const std::string& line : said)
+            why += (why.empty() ? "" : "; ") + line;
+        if (m_fatal.empty() && !m_signal)
+            m_fatal = "a batch worker could not start (" + describeEnd(status) + ")" +
+                      (why.empty() ? std::string() : ": " + why);
+    } else if (w.loan) {
+        LoanResult r;
+        const BatchLoan& l = m_loans[*w.loan];
+        r.employee = l.employee;
+        r.loan = l.loan;
+        r.messages = takeMessages(w);
+        r.started = w.startedUtc;
+        r.seconds = std::chrono::duration<double>(Clock::now() - w.started).count();
+        if (m_signal && !w.hung) {
+            r.outcome = "interrupted";
+        } else if (w.hung) {
+            r.messages.push_back("the statement took longer than " +
+                                 std::to_string(m_plan.timeoutSeconds) +
+                                 " s; its worker was stopped (--timeout sets the limit)");
+        } else {
+            r.messages.push_back("the worker printing this statement " + describeEnd(status));
+        }
+        const size_t index = *w.loan;
+        w.loan.reset();
+        finish(index, std::move(r));
+    }
+    closeFd(w.requestFd);
+    closeFd(w.resultFd);
+    closeFd(w.messageFd);
+    w.pid = -1;
+}
+
+void Runner::finish(size_t index, LoanResult r)
+{
+    const BatchLoan& l = m_loans[index];
+    r.employee = l.employee;
+    r.loan = l.loan;
+    if (r.outcome == "interrupted") {
+        r.status = kExitFailure;
+        ++m_interrupted;
+    } else {
+        r.outcome = outcomeOf(r.status);
+        m_status = worseStatus(m_status, r.status);
+        ++m_counts[r.status >= 0 && r.status <= 3 ? r.status : 1];
+    }
+    ++m_done;
+    std::string error;
+    if (!m_manifest.append(r, error) && m_fatal.empty())
+        m_fatal = error;
+    // On a terminal the bar stays readable: only the loans that did not go
+    // cleanly are listed there; the manifest holds them all.
+    if (!m_stdoutTerminal || r.status != 0) {
+        if (m_stdoutTerminal)
+            m_progress.clear();
+        std::printf("%s %s %s (status %d", shown(r.employee).c_str(), shown(r.loan).c_str(),
+                    r.outcome.c_str(), r.status);
+        if (r.response != 0)
+            std::printf(", GLOBALRESPONSE=%d", r.response);
+        std::printf(")\n");
+        for (const std::string& m : r.messages)
+            std::printf("    %s\n", m.c_str());
+        std::fflush(stdout);
+    }
+}
+
+void Runner::stopAll(int sig)
+{
+    for (Worker& w : m_workers)
+        if (w.pid > 0)
+            ::kill(w.pid, sig);
+}
+
+int Runner::run()
+{
+    std::string error;
+    if (!m_manifest.open(m_plan.manifest, m_plan.freshManifest, error)) {
+        fail(error);
+        return kExitFailure;
+    }
+    if (!highPipe(g_signalPipe)) {
+        fail(std::string("cannot make a pipe: ") + std::strerror(errno));
+        return kExitFailure;
+    }
+    ::fcntl(g_signalPipe[0], F_SETFL, O_NONBLOCK);
+    ::fcntl(g_signalPipe[1], F_SETFL, O_NONBLOCK);
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(sig, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    const size_t workers = std::min<size_t>(static_cast<size_t>(m_plan.jobs), m_loans.size());
+    for (size_t i = 0; i < workers && m_fatal.empty(); ++i) {
+        m_workers.emplace_back();
+        if (!start(m_workers.back()))
+            m_workers.pop_back();
+    }
+
+    while (true) {
+        dispatch();
+        const bool busy = std::any_of(m_workers.begin(), m_workers.end(),
+                                      [](const Worker& w) { return w.loan.has_value(); });
+        const bool more = m_next < m_loans.size() && !m_signal && m_fatal.empty();
+        if (!more && !busy) {
+            // Nothing left to ask: the workers end at the end of their input.
+            for (Worker& w : m_workers)
+                closeFd(w.requestFd);
+        }
+        const bool alive = std::any_of(m_workers.begin(), m_workers.end(),
+                                       [](const Worker& w) { return w.pid > 0; });
+        if (!alive)
+            break;
+
+        std::vector<pollfd> fds;
+        fds.push_back({g_signalPipe[0], POLLIN, 0});
+        for (const Worker& w : m_workers) {
+            if (w.resultFd >= 0)
+                fds.push_back({w.resultFd, POLLIN, 0});
+            if (w.messageFd >= 0)
+                fds.push_back({w.messageFd, POLLIN, 0});
+        }
+        ::poll(fds.data(), fds.size(), 250);
+
+        unsigned char sig = 0;
+        while (::read(g_signalPipe[0], &sig, 1) == 1) {
+            if (m_signal) {
+                stopAll(SIGKILL);  // a second signal: no more waiting
+            } else {
+                m_signal = sig;
+                m_stopAt = Clock::now();
+                stopAll(sig);
+            }
+        }
+        const Clock::time_point now = Clock::now();
+        for (Worker& w : m_workers) {
+            if (w.pid <= 0)
+                continue;
+            readMessages(w);
+            readResults(w);
+            if (w.resultFd < 0) {
+                ended(w);
+                // A worker lost while loans remain is replaced.
+                if (m_next < m_loans.size() && !m_signal && m_fatal.empty())
+                    start(w = Worker{});
+                continue;
+            }
+            if (w.loan && !w.hung &&
+                now - w.started > std::chrono::seconds(m_plan.timeoutSeconds)) {
+                w.hung = true;
+                ::kill(w.pid, SIGKILL);
+            }
+        }
+        if (m_signal && now - m_stopAt > std::chrono::seconds(10))
+            stopAll(SIGKILL);
+        m_progress.update(m_done, now);
+    }
+    m_progress.finish(m_done);
+
+    const double seconds = std::chrono::duration<double>(Clock::now() - m_begin).count();
+    std::printf("tavro batch: %zu of %zu statements in %.1f s: %d delivered, %d incomplete, "
+                "%d ended early, %d failed",
+                m_done - m_interrupted, m_loans.size(), seconds, m_counts[0], m_counts[3],
+                m_counts[2], m_counts[1]);
+    if (m_plan.skipped)
+        std::printf("; %zu done before", m_plan.skipped);
+    std::printf("; manifest %s\n", m_plan.manifest.c_str());
+    std::fflush(stdout);
+    if (!m_manifest.close(error) && m_fatal.empty())
+        m_fatal = error;
+    if (m_signal) {
+        fail(std::string("stopped by SIG") + sigabbrev_np(m_signal) + ": " +
+             std::to_string(m_done - m_interrupted) + " statements finished, " +
+             std::to_string(m_interrupted) + " interrupted, " +
+             std::to_string(m_loans.size() - m_done) +
+             " not begun; run the same command with --resume to finish");
+        return 128 + m_signal;
+    }
+    if (!m_fatal.empty()) {
+        fail(m_fatal + "; " + std::to_string(m_loans.size() - m_done) +
+             " statements not printed (--resume goes on once the cause is gone)");
+        return kExitFailure;
+    }
+    return m_status;
+}
+
+}  // namespace
+
+int runBatch(const BatchPlan& plan, const std::vector<BatchLoan>& loans)
+{
+    return Runner(plan, loans).run();
+}
+
+}  // namespace tavro::app

@@ -1,5 +1,12 @@
-// The batch runner: prints the statements of many loans, each in a process
-// of its own, at most jobs at a time, and lists each loan with its outcome.
+// The batch runner: prints the statements of many loans through N worker
+// processes (batch_worker.h), each printing one statement at a time since
+// the print settings are process-wide. A worker that dies, or that takes
+// longer than the timeout over one statement, is replaced and its loan
+// reported failed; the others go on. Each result goes into the manifest as
+// it comes (batch_manifest.h), onto standard output, and into the progress
+// shown on standard error. SIGINT, SIGTERM and SIGHUP are passed on to the
+// workers; the statements that were finished stay recorded.
+// One runner per process.
 #pragma once
 
 #include "host/records.h"
@@ -9,15 +16,26 @@
 
 namespace tavro::app {
 
-struct BatchPlan {
-    std::string db; // as given with --db
-    std::string out; // the folder that receives the statements
-    int jobs = 1;
-    std::vector<std::string> choiceWords; // choices handed on to every statement
+struct BatchLoan {
+    std::string employee, loan;
+    std::string name;     // of its files inside out (batch_names.h), prefix included
+    std::string refusal;  // not empty: the loan fails with this message, unprinted
 };
 
-// Runs every loan; the result is the batch's exit status: 0 when every
-// statement was produced, 2 otherwise, 1 when a statement could not be started.
-int runBatch(const BatchPlan& plan, const std::vector<host::MSPRecord>& loans);
+struct BatchPlan {
+    std::string db;                        // as the workers open it
+    std::string out;                       // absolute: the workers work there
+    std::string manifest;                  // path of the manifest
+    bool freshManifest = true;             // false: append to the earlier run's
+    int jobs = 1;
+    int timeoutSeconds = 600;              // for one statement
+    std::vector<std::string> workerWords;  // choices handed on to every worker
+    size_t skipped = 0;                    // loans left out as done before (--resume)
+};
 
-} // namespace tavro::app
+// Runs every loan; the result is the batch's exit status: the worst status
+// of its statements (0 < 3 < 2 < 1), 1 when the batch itself could not go
+// on, 128 + the signal when a signal stopped it.
+int runBatch(const BatchPlan& plan, const std::vector<BatchLoan>& loans);
+
+}  // namespace tavro::app

@@ -72,6 +72,16 @@ bool knownDestination(const std::string& word)
 
 } // namespace
 
+bool isDisco(const std::string& destination)
+{
+    return destination == "Disco";
+}
+
+bool isMetaFile(const std::string& destination)
+{
+    return upper(destination) == "METAFILE";
+}
+
 bool checkDestination(const std::string& word, std::string& error)
 {
     if (knownDestination(word))
@@ -84,6 +94,12 @@ bool checkDestination(const std::string& word, std::string& error)
 
 bool readChoices(const CommandLine& o, platform::BatchAnswers& answers, std::string& error)
 {
+    return readChoices(o, o.value("file"), answers, error);
+}
+
+bool readChoices(const CommandLine& o, const std::string& file, platform::BatchAnswers& answers,
+                 std::string& error)
+{
     platform::DestinationChoice& c = answers.destination;
     c.chosen = !o.has("no-choice");
     c.destination = o.value("destination");
@@ -91,7 +107,7 @@ bool readChoices(const CommandLine& o, platform::BatchAnswers& answers, std::str
         return false;
     if (c.destination == "printer")
         c.destination.clear(); // as the dialog leaves it for the current printer
-    c.file = o.value("file");
+    c.file = file;
     c.genericPrinter = o.value("generic-printer");
     c.printer = o.value("printer");
     c.copies = 1;

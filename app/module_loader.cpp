@@ -26,10 +26,15 @@ std::string modulePath()
     return selfDirectory() + "/../lib/libtavro001.so";
 }
 
-bool callModule(std::string& error)
+namespace {
+
+using Entry = void (*)();
+Entry entry = nullptr;
+
+}  // namespace
+
+bool loadModule(std::string& error)
 {
-    using Entry = void (*)();
-    static Entry entry = nullptr;
     if (!entry) {
         const std::string path = modulePath();
         void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -45,6 +50,13 @@ bool callModule(std::string& error)
             return false;
         }
     }
+    return true;
+}
+
+bool callModule(std::string& error)
+{
+    if (!loadModule(error))
+        return false;
     entry();
     return true;
 }

@@ -14,6 +14,8 @@ std::string modulePath();
 // The folder that holds the running executable.
 std::string selfDirectory();
 
+// Loads the module now, so that a later call finds it ready; false with error.
+bool loadModule(std::string& error);
 // Calls TAVRO@F once, loading the module on the first call; false with
 // error when the module cannot be loaded or has no such entry point.
 bool callModule(std::string& error);

@@ -1,0 +1,237 @@
+#include "app/batch_worker.h"
+
+#include "app/batch_manifest.h"
+#include "app/choices.h"
+#include "app/command_line.h"
+#include "app/module_loader.h"
+#include "app/statement_run.h"
+
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iostream>
+
+namespace tavro::app {
+
+namespace {
+
+bool writeLine(const std::string& text)
+{
+    const std::string line = text + "\n";
+    size_t written = 0;
+    while (written < line.size()) {
+        const ssize_t n = ::write(kWorkerResultFd, line.data() + written, line.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        written += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The batch toolkit, and a word to the runner before a stop message answered
+// "end" ends this process: the loan then counts as ended early.
+class WorkerUi : public platform::Ui {
+public:
+    WorkerUi(std::unique_ptr<platform::Ui> inner, std::function<void(const std::string&)> ending)
+        : m_inner(std::move(inner))
+        , m_ending(std::move(ending))
+    {
+    }
+    void messageBox(const std::string& text) override { m_inner->messageBox(text); }
+    bool stopMessage(const std::string& text) override
+    {
+        const bool goOn = m_inner->stopMessage(text);
+        if (!goOn)
+            m_ending(text);
+        return goOn;
+    }
+    void chooseDestination(platform::DestinationChoice& choice) override
+    {
+        m_inner->chooseDestination(choice);
+    }
+    std::unique_ptr<platform::ProgressWindow> createProgressWindow(const std::string& title) override
+    {
+        return m_inner->createProgressWindow(title);
+    }
+    bool preview(const std::vector<std::string>& pageFiles) override
+    {
+        return m_inner->preview(pageFiles);
+    }
+
+private:
+    std::unique_ptr<platform::Ui> m_inner;
+    std::function<void(const std::string&)> m_ending;
+};
+
+// Identity of a file, to tell a file this statement wrote from one an
+// earlier run left.
+struct Stamp {
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec mtime {};
+    off_t size = 0;
+    bool operator==(const Stamp& o) const
+    {
+        return exists == o.exists && dev == o.dev && ino == o.ino && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec && size == o.size;
+    }
+};
+
+Stamp stamp(const std::string& path)
+{
+    struct stat st {};
+    Stamp s;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        s.exists = true;
+        s.dev = st.st_dev;
+        s.ino = st.st_ino;
+        s.mtime = st.st_mtim;
+        s.size = st.st_size;
+    }
+    return s;
+}
+
+// The files of a delivered statement: the PDF, or the index and the pages it lists.
+bool listFiles(const std::string& destination, const std::string& name,
+               std::vector<StatementFile>& files, std::string& error)
+{
+    std::vector<std::string> names;
+    if (isDisco(destination)) {
+        names.push_back(name + ".pdf");
+    } else {
+        std::ifstream index(name + ".wsy");
+        std::string line;
+        std::getline(index, line);  // the report's frame, not a file
+        while (std::getline(index, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (!line.empty())
+                names.push_back(line);
+        }
+        names.push_back(name + ".wsy");
+    }
+    for (const std::string& n : names) {
+        StatementFile f;
+        if (!describeFile(".", n, f)) {
+            error = "the statement's file " + n + " cannot be read back";
+            return false;
+        }
+        files.push_back(f);
+    }
+    return true;
+}
+
+}  // namespace
+
+int batchWorkerCommand(const Words& words, int& argc, char** argv)
+{
+    std::vector<std::string> valued = choiceOptions();
+    valued.insert(valued.begin(), {"db", "out"});
+    CommandLine o("batch-worker", valued, choiceFlags());
+    std::string error;
+    if (!o.parse(words, error)) {
+        fail(error);
+        return kExitFailure;
+    }
+    // A worker whose runner is gone has no one to answer.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    const std::string destination = o.value("destination");
+    const bool files = isDisco(destination) || isMetaFile(destination);
+    platform::BatchAnswers answers;
+    if (!readChoices(o, files ? "x" : "", answers, error)) {
+        fail(error);
+        return kExitFailure;
+    }
+    const std::unique_ptr<QGuiApplication> app = startApplication(false, argc, argv);
+    if (!openDatabase(o))
+        return kExitFailure;
+    if (!loadModule(error)) {
+        fail(error);
+        return kExitFailure;
+    }
+    if (::chdir(o.value("out").c_str()) != 0) {
+        fail("cannot work in " + o.value("out") + ": " + std::strerror(errno));
+        return kExitFailure;
+    }
+    if (!writeLine("{\"ready\":true}"))
+        return kExitFailure;
+
+    StatementRequest request;
+    if (o.has("mam"))
+        request.mam = o.value("mam");
+    if (o.has("company"))
+        request.company = o.value("company");
+    if (o.has("user"))
+        request.user = o.value("user");
+    if (o.has("printer"))
+        request.printer = o.value("printer");
+
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        LoanRequest loan;
+        if (!decodeRequest(line, loan)) {
+            fail("the batch runner sent a request that is not one: " + line);
+            return kExitFailure;
+        }
+        LoanResult result;
+        result.employee = loan.employee;
+        result.loan = loan.loan;
+        const std::string file =
+            isDisco(destination) ? loan.name + ".pdf" : isMetaFile(destination) ? loan.name : "";
+        platform::BatchAnswers a;
+        if (!readChoices(o, file, a, error)) {
+            result.status = kExitFailure;
+            result.messages.push_back(error);
+            writeLine(encodeResult(loan.id, result));
+            continue;
+        }
+        a.progressLine = false;
+        platform::installUi(std::make_unique<WorkerUi>(
+            platform::makeBatchUi(a), [&](const std::string& text) {
+                LoanResult ended = result;
+                ended.status = 2;
+                ended.messages.push_back("the stop message was answered \"end\" (--on-stop exit): " +
+                                         text);
+                writeLine(encodeResult(loan.id, ended));
+            }));
+        const std::string key = isDisco(destination) ? file : file + ".wsy";
+        const Stamp before = files ? stamp(key) : Stamp{};
+        request.employee = loan.employee;
+        request.loan = loan.loan;
+        int response = 0;
+        if (!printStatement(request, response, error)) {
+            result.status = kExitFailure;
+            result.messages.push_back(error);
+        } else {
+            result.response = response;
+            result.status = response == 1 ? 0 : 2;
+            // The files count only when this statement wrote them.
+            const bool expected = response == 1 && (isMetaFile(destination) || a.previewPrints);
+            if (files && expected) {
+                const Stamp after = stamp(key);
+                if (!after.exists || after == before) {
+                    result.status = kExitFailure;
+                    result.messages.push_back("the statement's file " + key + " was not written");
+                } else if (!listFiles(destination, loan.name, result.files, error)) {
+                    result.status = kExitFailure;
+                    result.messages.push_back(error);
+                }
+            }
+        }
+        std::fflush(stderr);
+        if (!writeLine(encodeResult(loan.id, result)))
+            return kExitFailure;
+    }
+    return 0;
+}
+
+}  // namespace tavro::app

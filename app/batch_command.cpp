@@ -19,41 +19,41 @@ namespace tavro::app {
 
 namespace {
 
-const char* const kBatchHelp =
-    "tavro batch --db DB [--employee CODE] --out DIR [--jobs N] [--shard K/N] [--resume]\n"
-    "            [--timeout SECONDS] [choices]\n"
-    "Prints the statement of every loan (of one employee) with N worker processes that\n"
-    "each print one statement after another. With --destination Disco each statement is\n"
-    "DIR/EMPLOYEE-LOAN.pdf, with MetaFile DIR/EMPLOYEE-LOAN001.wmf ... and\n"
-    "DIR/EMPLOYEE-LOAN.wsy; otherwise the pages go to the printer. Codes with other\n"
-    "characters than letters, digits and '_' are written with '_' and a checksum of the\n"
-    "codes: EMPLOYEE_X-LOAN~1a2b3c4d5e6f. --file PREFIX puts PREFIX- before every name.\n"
-    "  --jobs N           worker processes (1 to 64, default 1)\n"
-    "  --shard K/N        only the loans of share K of N (1 <= K <= N), by a hash of the\n"
-    "                     codes: N shards print every loan exactly once\n"
-    "  --resume           leave out the loans that the manifest records as delivered\n"
-    "                     with their files unchanged\n"
-    "  --timeout SECONDS  longest time for one statement (default 600); a worker that\n"
-    "                     takes longer is replaced and its loan fails\n"
-    "DIR/manifest.jsonl (manifest-K-of-N.jsonl for a shard) gets one JSON line per\n"
-    "loan as it ends. Each statement ends with the status of tavro statement; the batch\n"
-    "ends with the worst of them (0 < 3 < 2 < 1), or 128 + the signal that stopped it.\n"
-    "Progress goes to standard error; standard output lists the loans (on a terminal\n"
-    "only those that did not go cleanly) and a summary.\n\n";
+const char* const kBatchHelp
+    = "tavro batch --db DB [--employee CODE] --out DIR [--jobs N] [--shard K/N] [--resume]\n"
+      "            [--timeout SECONDS] [choices]\n"
+      "Prints the statement of every loan (of one employee) with N worker processes that\n"
+      "each print one statement after another. With --destination Disco each statement is\n"
+      "DIR/EMPLOYEE-LOAN.pdf, with MetaFile DIR/EMPLOYEE-LOAN001.wmf ... and\n"
+      "DIR/EMPLOYEE-LOAN.wsy; otherwise the pages go to the printer. Codes with other\n"
+      "characters than letters, digits and '_' are written with '_' and a checksum of the\n"
+      "codes: EMPLOYEE_X-LOAN~1a2b3c4d5e6f. --file PREFIX puts PREFIX- before every name.\n"
+      "  --jobs N           worker processes (1 to 64, default 1)\n"
+      "  --shard K/N        only the loans of share K of N (1 <= K <= N), by a hash of the\n"
+      "                     codes: N shards print every loan exactly once\n"
+      "  --resume           leave out the loans that the manifest records as delivered\n"
+      "                     with their files unchanged\n"
+      "  --timeout SECONDS  longest time for one statement (default 600); a worker that\n"
+      "                     takes longer is replaced and its loan fails\n"
+      "DIR/manifest.jsonl (manifest-K-of-N.jsonl for a shard) gets one JSON line per\n"
+      "loan as it ends. Each statement ends with the status of tavro statement; the batch\n"
+      "ends with the worst of them (0 < 3 < 2 < 1), or 128 + the signal that stopped it.\n"
+      "Progress goes to standard error; standard output lists the loans (on a terminal\n"
+      "only those that did not go cleanly) and a summary.\n\n";
 
 bool parseShard(const std::string& text, int& k, int& n)
 {
     const size_t slash = text.find('/');
-    return slash != std::string::npos && parseInt(text.substr(slash + 1), 1, 1000000, n) &&
-           parseInt(text.substr(0, slash), 1, n, k);
+    return slash != std::string::npos && parseInt(text.substr(slash + 1), 1, 1000000, n)
+        && parseInt(text.substr(0, slash), 1, n, k);
 }
 
-}  // namespace
+} // namespace
 
 int batchCommand(const Words& words, int& argc, char** argv)
 {
     std::vector<std::string> valued = choiceOptions();
-    valued.insert(valued.begin(), {"db", "employee", "out", "jobs", "shard", "timeout"});
+    valued.insert(valued.begin(), { "db", "employee", "out", "jobs", "shard", "timeout" });
     std::vector<std::string> flags = choiceFlags();
     flags.push_back("resume");
     CommandLine o("batch", valued, flags);
@@ -73,8 +73,8 @@ int batchCommand(const Words& words, int& argc, char** argv)
         return kExitFailure;
     }
     if (o.has("timeout") && !parseInt(o.value("timeout"), 1, 86400, plan.timeoutSeconds)) {
-        fail("--timeout takes a number of seconds from 1 to 86400, not '" + o.value("timeout") +
-             "'");
+        fail("--timeout takes a number of seconds from 1 to 86400, not '" + o.value("timeout")
+            + "'");
         return kExitFailure;
     }
     int shard = 1, shards = 1;
@@ -90,15 +90,15 @@ int batchCommand(const Words& words, int& argc, char** argv)
     const std::string prefix = o.value("file");
     if (!safePrefix(prefix)) {
         fail("--file in a batch is a prefix of every file name, made of letters, digits, '_' "
-             "and '-', not '" +
-             prefix + "'; the folder is --out");
+             "and '-', not '"
+            + prefix + "'; the folder is --out");
         return kExitFailure;
     }
     std::string error;
     const std::string destination = o.value("destination");
     platform::BatchAnswers answers;
-    if (!readChoices(o, isDisco(destination) || isMetaFile(destination) ? "x" : "", answers,
-                     error)) {
+    if (!readChoices(
+            o, isDisco(destination) || isMetaFile(destination) ? "x" : "", answers, error)) {
         fail(error);
         return kExitFailure;
     }
@@ -106,7 +106,7 @@ int batchCommand(const Words& words, int& argc, char** argv)
         fail("cannot create the folder " + out + ": " + std::strerror(errno));
         return kExitFailure;
     }
-    struct stat st {};
+    struct stat st { };
     if (stat(out.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         fail("--out " + out + " is not a folder; name a folder for the statements");
         return kExitFailure;
@@ -115,10 +115,10 @@ int batchCommand(const Words& words, int& argc, char** argv)
     plan.db = o.value("db");
     if (plan.db.rfind("postgresql://", 0) != 0 && plan.db.rfind("postgres://", 0) != 0)
         plan.db = std::filesystem::absolute(plan.db).lexically_normal().string();
-    plan.manifest = plan.out + "/" +
-                    (o.has("shard") ? "manifest-" + std::to_string(shard) + "-of-" +
-                                          std::to_string(shards) + ".jsonl"
-                                    : std::string("manifest.jsonl"));
+    plan.manifest = plan.out + "/"
+        + (o.has("shard")
+                ? "manifest-" + std::to_string(shard) + "-of-" + std::to_string(shards) + ".jsonl"
+                : std::string("manifest.jsonl"));
     plan.freshManifest = !o.has("resume");
     if (!openDatabase(o))
         return kExitFailure;
@@ -138,26 +138,25 @@ int batchCommand(const Words& words, int& argc, char** argv)
     for (const host::MSPRecord& m : rows) {
         if (shards > 1 && shardOf(m.EMPLEADO, m.N_PRESTAMO, shards) != shard)
             continue;
-        if (done.count({m.EMPLEADO, m.N_PRESTAMO})) {
+        if (done.count({ m.EMPLEADO, m.N_PRESTAMO })) {
             ++plan.skipped;
             continue;
         }
-        BatchLoan l{m.EMPLEADO, m.N_PRESTAMO,
-                    (prefix.empty() ? "" : prefix + "-") + statementName(m.EMPLEADO, m.N_PRESTAMO),
-                    {}};
+        BatchLoan l { m.EMPLEADO, m.N_PRESTAMO,
+            (prefix.empty() ? "" : prefix + "-") + statementName(m.EMPLEADO, m.N_PRESTAMO), {} };
         // Names differ by construction; two that met all the same would overwrite.
         if (!names.insert(l.name).second)
-            l.refusal = "another loan of this batch has the file name " + l.name +
-                        "; print this one alone with tavro statement";
+            l.refusal = "another loan of this batch has the file name " + l.name
+                + "; print this one alone with tavro statement";
         loans.push_back(l);
     }
     for (const std::string& name : choiceOptions())
         if (o.has(name) && name != "file" && name != "ui")
-            plan.workerWords.insert(plan.workerWords.end(), {"--" + name, o.value(name)});
+            plan.workerWords.insert(plan.workerWords.end(), { "--" + name, o.value(name) });
     for (const std::string& name : choiceFlags())
         if (o.has(name))
             plan.workerWords.push_back("--" + name);
     return runBatch(plan, loans);
 }
 
-}  // namespace tavro::app
+} // namespace tavro::app

@@ -83,9 +83,8 @@ bool readResult(const QJsonObject& o, LoanResult& r)
     r.files.clear();
     for (const QJsonValue& v : o.value(QStringLiteral("files")).toArray()) {
         const QJsonObject f = v.toObject();
-        r.files.push_back({s(f.value(QStringLiteral("name"))),
-                           f.value(QStringLiteral("size")).toInteger(-1),
-                           s(f.value(QStringLiteral("sha256")))});
+        r.files.push_back({ s(f.value(QStringLiteral("name"))),
+            f.value(QStringLiteral("size")).toInteger(-1), s(f.value(QStringLiteral("sha256"))) });
     }
     r.messages.clear();
     for (const QJsonValue& v : o.value(QStringLiteral("messages")).toArray())
@@ -95,7 +94,7 @@ bool readResult(const QJsonObject& o, LoanResult& r)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 const char* outcomeOf(int status)
 {
@@ -190,11 +189,10 @@ bool Manifest::open(const std::string& path, bool fresh, std::string& error)
 {
     m_path = path;
     m_fd = ::open(path.c_str(),
-                  O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC | (fresh ? O_TRUNC : 0),
-                  0644);
+        O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC | (fresh ? O_TRUNC : 0), 0644);
     if (m_fd < 0) {
-        error = "cannot write the manifest " + path + ": " + std::strerror(errno) +
-                (errno == ELOOP ? " (it is a symbolic link; remove it)" : "");
+        error = "cannot write the manifest " + path + ": " + std::strerror(errno)
+            + (errno == ELOOP ? " (it is a symbolic link; remove it)" : "");
         return false;
     }
     return true;
@@ -226,20 +224,20 @@ bool Manifest::close(std::string& error)
     const bool closed = ::close(m_fd) == 0;
     m_fd = -1;
     if (!synced || !closed) {
-        error = "the manifest " + m_path + " could not be saved: " +
-                std::strerror(synced ? errno : savedErrno);
+        error = "the manifest " + m_path
+            + " could not be saved: " + std::strerror(synced ? errno : savedErrno);
         return false;
     }
     return true;
 }
 
 bool completedLoans(const std::string& manifestPath, const std::string& folder,
-                    std::map<std::pair<std::string, std::string>, bool>& done, std::string& error)
+    std::map<std::pair<std::string, std::string>, bool>& done, std::string& error)
 {
     std::ifstream in(manifestPath);
     if (!in) {
         if (access(manifestPath.c_str(), F_OK) != 0)
-            return true;  // no earlier run: nothing is done
+            return true; // no earlier run: nothing is done
         error = "cannot read the manifest " + manifestPath + ": " + std::strerror(errno);
         return false;
     }
@@ -248,15 +246,15 @@ bool completedLoans(const std::string& manifestPath, const std::string& folder,
     std::string line;
     while (std::getline(in, line)) {
         LoanResult r;
-        if (readManifestLine(line, r))  // a line cut by a crash is no record
-            last[{r.employee, r.loan}] = r;
+        if (readManifestLine(line, r)) // a line cut by a crash is no record
+            last[{ r.employee, r.loan }] = r;
     }
     for (const auto& [key, r] : last) {
         bool unchanged = r.status == 0;
         for (const StatementFile& f : r.files) {
             StatementFile now;
-            if (!unchanged || !describeFile(folder, f.name, now) || now.size != f.size ||
-                now.sha256 != f.sha256) {
+            if (!unchanged || !describeFile(folder, f.name, now) || now.size != f.size
+                || now.sha256 != f.sha256) {
                 unchanged = false;
                 break;
             }
@@ -267,4 +265,4 @@ bool completedLoans(const std::string& manifestPath, const std::string& folder,
     return true;
 }
 
-}  // namespace tavro::app
+} // namespace tavro::app

@@ -22,20 +22,20 @@
 namespace tavro::app {
 
 struct StatementFile {
-    std::string name;    // relative to --out
+    std::string name; // relative to --out
     int64_t size = 0;
-    std::string sha256;  // lower-case hexadecimal
+    std::string sha256; // lower-case hexadecimal
 };
 
 // One loan's statement as the batch saw it.
 struct LoanResult {
     std::string employee, loan;
-    std::string outcome;          // delivered, incomplete, ended, failed, interrupted
-    int status = 1;               // 0, 3, 2 or 1
-    int response = 0;             // GLOBALRESPONSE; 0 when the module was not called
+    std::string outcome; // delivered, incomplete, ended, failed, interrupted
+    int status = 1; // 0, 3, 2 or 1
+    int response = 0; // GLOBALRESPONSE; 0 when the module was not called
     std::vector<StatementFile> files;
     std::vector<std::string> messages;
-    std::string started;          // UTC, ISO 8601 with milliseconds
+    std::string started; // UTC, ISO 8601 with milliseconds
     double seconds = 0;
 };
 
@@ -84,6 +84,6 @@ private:
 // folder with the recorded size and SHA-256. Keyed by employee and loan.
 // False with error when the manifest exists but cannot be read.
 bool completedLoans(const std::string& manifestPath, const std::string& folder,
-                    std::map<std::pair<std::string, std::string>, bool>& done, std::string& error);
+    std::map<std::pair<std::string, std::string>, bool>& done, std::string& error);
 
-}  // namespace tavro::app
+} // namespace tavro::app

@@ -26,8 +26,8 @@ bool flatten(const std::string& code, std::string& out)
         same = false;
         out += '_';
         // The continuation bytes of a character belong to the same '_'.
-        while (c >= 0xC0 && i + 1 < code.size() &&
-               (static_cast<unsigned char>(code[i + 1]) & 0xC0) == 0x80)
+        while (c >= 0xC0 && i + 1 < code.size()
+            && (static_cast<unsigned char>(code[i + 1]) & 0xC0) == 0x80)
             ++i;
     }
     if (code.empty())
@@ -43,7 +43,7 @@ QByteArray digest(const std::string& employee, const std::string& loan)
     return QCryptographicHash::hash(key, QCryptographicHash::Sha256);
 }
 
-}  // namespace
+} // namespace
 
 std::string statementName(const std::string& employee, const std::string& loan)
 {
@@ -73,4 +73,4 @@ int shardOf(const std::string& employee, const std::string& loan, int shards)
     return static_cast<int>(v % static_cast<uint64_t>(shards)) + 1;
 }
 
-}  // namespace tavro::app
+} // namespace tavro::app

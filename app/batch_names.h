@@ -22,4 +22,4 @@ bool safePrefix(const std::string& prefix);
 // The same on every machine, whatever the order of the loans.
 int shardOf(const std::string& employee, const std::string& loan, int shards);
 
-}  // namespace tavro::app
+} // namespace tavro::app

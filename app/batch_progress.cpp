@@ -21,7 +21,7 @@ std::string clock(double seconds)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 BatchProgress::BatchProgress(size_t total, FILE* out, bool terminal)
     : m_total(total)
@@ -36,10 +36,9 @@ std::string BatchProgress::text(size_t done, size_t total, double seconds, bool 
 {
     std::string t;
     if (bar) {
-        const int filled =
-            total == 0 ? kBarWidth : static_cast<int>(done * kBarWidth / total);
-        t = "[" + std::string(static_cast<size_t>(filled), '#') +
-            std::string(static_cast<size_t>(kBarWidth - filled), '.') + "]  ";
+        const int filled = total == 0 ? kBarWidth : static_cast<int>(done * kBarWidth / total);
+        t = "[" + std::string(static_cast<size_t>(filled), '#')
+            + std::string(static_cast<size_t>(kBarWidth - filled), '.') + "]  ";
     }
     char figures[128];
     const int percent = total == 0 ? 100 : static_cast<int>(done * 100 / total);
@@ -84,7 +83,7 @@ void BatchProgress::clear()
     std::fputs("\r\033[K", m_out);
     std::fflush(m_out);
     m_shown = false;
-    m_lastDone = static_cast<size_t>(-1);  // drawn again at the next update that is due
+    m_lastDone = static_cast<size_t>(-1); // drawn again at the next update that is due
 }
 
 void BatchProgress::finish(size_t done, Clock::time_point now)
@@ -97,4 +96,4 @@ void BatchProgress::finish(size_t done, Clock::time_point now)
     }
 }
 
-}  // namespace tavro::app
+} // namespace tavro::app

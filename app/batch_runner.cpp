@@ -30,7 +30,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The self-pipe that a signal handler writes its signal number into.
-int g_signalPipe[2] = {-1, -1};
+int g_signalPipe[2] = { -1, -1 };
 
 void onSignal(int sig)
 {
@@ -66,8 +66,9 @@ std::string utcNow()
 {
     const auto now = std::chrono::system_clock::now();
     const std::time_t t = std::chrono::system_clock::to_time_t(now);
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    const auto ms
+        = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count()
+        % 1000;
     std::tm tm {};
     gmtime_r(&t, &tm);
     char text[40];
@@ -90,20 +91,20 @@ std::string shown(const std::string& code)
 std::string describeEnd(int waitStatus)
 {
     if (WIFSIGNALED(waitStatus))
-        return std::string("ended by signal ") + std::to_string(WTERMSIG(waitStatus)) + " (" +
-               strsignal(WTERMSIG(waitStatus)) + ")";
+        return std::string("ended by signal ") + std::to_string(WTERMSIG(waitStatus)) + " ("
+            + strsignal(WTERMSIG(waitStatus)) + ")";
     return "ended with exit status " + std::to_string(WEXITSTATUS(waitStatus));
 }
 
 struct Worker {
     pid_t pid = -1;
-    int requestFd = -1;  // the worker's standard input
-    int resultFd = -1;   // its descriptor 3
-    int messageFd = -1;  // its standard output and error
+    int requestFd = -1; // the worker's standard input
+    int resultFd = -1; // its descriptor 3
+    int messageFd = -1; // its standard output and error
     bool ready = false;
-    bool hung = false;   // stopped for taking too long
+    bool hung = false; // stopped for taking too long
     std::string results, messages;
-    std::optional<size_t> loan;  // the loan it prints now
+    std::optional<size_t> loan; // the loan it prints now
     Clock::time_point started;
     std::string startedUtc;
 };
@@ -139,10 +140,10 @@ private:
     size_t m_next = 0;
     size_t m_done = 0;
     int m_status = 0;
-    int m_counts[4] = {0, 0, 0, 0};  // by status 0, 1, 2, 3
+    int m_counts[4] = { 0, 0, 0, 0 }; // by status 0, 1, 2, 3
     size_t m_interrupted = 0;
-    int m_signal = 0;                // the signal that stops the batch
-    std::string m_fatal;             // why the batch cannot go on
+    int m_signal = 0; // the signal that stops the batch
+    std::string m_fatal; // why the batch cannot go on
     Clock::time_point m_stopAt;
     Clock::time_point m_begin = Clock::now();
 };
@@ -155,7 +156,8 @@ bool Runner::start(Worker& w)
         return false;
     }
     const std::string self = selfDirectory() + "/tavro";
-    std::vector<std::string> args = {self, "batch-worker", "--db", m_plan.db, "--out", m_plan.out};
+    std::vector<std::string> args
+        = { self, "batch-worker", "--db", m_plan.db, "--out", m_plan.out };
     args.insert(args.end(), m_plan.workerWords.begin(), m_plan.workerWords.end());
     std::vector<char*> argv;
     for (std::string& a : args)
@@ -173,15 +175,16 @@ bool Runner::start(Worker& w)
     posix_spawnattr_init(&attributes);
     sigset_t defaults, none;
     sigemptyset(&defaults);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+    for (int sig : { SIGINT, SIGTERM, SIGHUP, SIGPIPE })
         sigaddset(&defaults, sig);
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes,
-                             POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
-    const int spawned = posix_spawn(&w.pid, self.c_str(), &files, &attributes, argv.data(), environ);
+    posix_spawnattr_setflags(
+        &attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+    const int spawned
+        = posix_spawn(&w.pid, self.c_str(), &files, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&files);
     posix_spawnattr_destroy(&attributes);
     ::close(request[0]);
@@ -217,9 +220,8 @@ void Runner::dispatch()
         if (!w.ready || w.loan || w.requestFd < 0)
             continue;
         const BatchLoan& l = m_loans[m_next];
-        const std::string line = encodeRequest({static_cast<int64_t>(m_next), l.employee, l.loan,
-                                                l.name}) +
-                                 "\n";
+        const std::string line
+            = encodeRequest({ static_cast<int64_t>(m_next), l.employee, l.loan, l.name }) + "\n";
         w.messages.clear();
         w.loan = m_next++;
         w.started = Clock::now();
@@ -294,7 +296,7 @@ void Runner::readResults(Worker& w)
         int64_t id = -1;
         LoanResult r;
         if (!w.loan || !decodeResult(line, id, r) || id != static_cast<int64_t>(*w.loan))
-            continue;  // not an answer to what it was asked
+            continue; // not an answer to what it was asked
         // Everything the worker wrote before its result is in the pipe already.
         const std::vector<std::string> messages = takeMessages(w);
         r.messages.insert(r.messages.begin(), messages.begin(), messages.end());
@@ -309,8 +311,7 @@ void Runner::readResults(Worker& w)
 void Runner::ended(Worker& w)
 {
     int status = 0;
-    while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) { }
     readMessages(w);
     if (!w.ready) {
         // A worker that cannot set itself up would fail every loan alike.
@@ -319,8 +320,8 @@ void Runner::ended(Worker& w)
         for (const std::string& line : said)
             why += (why.empty() ? "" : "; ") + line;
         if (m_fatal.empty() && !m_signal)
-            m_fatal = "a batch worker could not start (" + describeEnd(status) + ")" +
-                      (why.empty() ? std::string() : ": " + why);
+            m_fatal = "a batch worker could not start (" + describeEnd(status) + ")"
+                + (why.empty() ? std::string() : ": " + why);
     } else if (w.loan) {
         LoanResult r;
         const BatchLoan& l = m_loans[*w.loan];
@@ -332,9 +333,9 @@ void Runner::ended(Worker& w)
         if (m_signal && !w.hung) {
             r.outcome = "interrupted";
         } else if (w.hung) {
-            r.messages.push_back("the statement took longer than " +
-                                 std::to_string(m_plan.timeoutSeconds) +
-                                 " s; its worker was stopped (--timeout sets the limit)");
+            r.messages.push_back("the statement took longer than "
+                + std::to_string(m_plan.timeoutSeconds)
+                + " s; its worker was stopped (--timeout sets the limit)");
         } else {
             r.messages.push_back("the worker printing this statement " + describeEnd(status));
         }
@@ -371,7 +372,7 @@ void Runner::finish(size_t index, LoanResult r)
         if (m_stdoutTerminal)
             m_progress.clear();
         std::printf("%s %s %s (status %d", shown(r.employee).c_str(), shown(r.loan).c_str(),
-                    r.outcome.c_str(), r.status);
+            r.outcome.c_str(), r.status);
         if (r.response != 0)
             std::printf(", GLOBALRESPONSE=%d", r.response);
         std::printf(")\n");
@@ -401,10 +402,10 @@ int Runner::run()
     }
     ::fcntl(g_signalPipe[0], F_SETFL, O_NONBLOCK);
     ::fcntl(g_signalPipe[1], F_SETFL, O_NONBLOCK);
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+    for (int sig : { SIGINT, SIGTERM, SIGHUP })
         sigaction(sig, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
@@ -417,33 +418,33 @@ int Runner::run()
 
     while (true) {
         dispatch();
-        const bool busy = std::any_of(m_workers.begin(), m_workers.end(),
-                                      [](const Worker& w) { return w.loan.has_value(); });
+        const bool busy = std::any_of(
+            m_workers.begin(), m_workers.end(), [](const Worker& w) { return w.loan.has_value(); });
         const bool more = m_next < m_loans.size() && !m_signal && m_fatal.empty();
         if (!more && !busy) {
             // Nothing left to ask: the workers end at the end of their input.
             for (Worker& w : m_workers)
                 closeFd(w.requestFd);
         }
-        const bool alive = std::any_of(m_workers.begin(), m_workers.end(),
-                                       [](const Worker& w) { return w.pid > 0; });
+        const bool alive = std::any_of(
+            m_workers.begin(), m_workers.end(), [](const Worker& w) { return w.pid > 0; });
         if (!alive)
             break;
 
         std::vector<pollfd> fds;
-        fds.push_back({g_signalPipe[0], POLLIN, 0});
+        fds.push_back({ g_signalPipe[0], POLLIN, 0 });
         for (const Worker& w : m_workers) {
             if (w.resultFd >= 0)
-                fds.push_back({w.resultFd, POLLIN, 0});
+                fds.push_back({ w.resultFd, POLLIN, 0 });
             if (w.messageFd >= 0)
-                fds.push_back({w.messageFd, POLLIN, 0});
+                fds.push_back({ w.messageFd, POLLIN, 0 });
         }
         ::poll(fds.data(), fds.size(), 250);
 
         unsigned char sig = 0;
         while (::read(g_signalPipe[0], &sig, 1) == 1) {
             if (m_signal) {
-                stopAll(SIGKILL);  // a second signal: no more waiting
+                stopAll(SIGKILL); // a second signal: no more waiting
             } else {
                 m_signal = sig;
                 m_stopAt = Clock::now();
@@ -460,11 +461,11 @@ int Runner::run()
                 ended(w);
                 // A worker lost while loans remain is replaced.
                 if (m_next < m_loans.size() && !m_signal && m_fatal.empty())
-                    start(w = Worker{});
+                    start(w = Worker {});
                 continue;
             }
-            if (w.loan && !w.hung &&
-                now - w.started > std::chrono::seconds(m_plan.timeoutSeconds)) {
+            if (w.loan && !w.hung
+                && now - w.started > std::chrono::seconds(m_plan.timeoutSeconds)) {
                 w.hung = true;
                 ::kill(w.pid, SIGKILL);
             }
@@ -478,8 +479,8 @@ int Runner::run()
     const double seconds = std::chrono::duration<double>(Clock::now() - m_begin).count();
     std::printf("tavro batch: %zu of %zu statements in %.1f s: %d delivered, %d incomplete, "
                 "%d ended early, %d failed",
-                m_done - m_interrupted, m_loans.size(), seconds, m_counts[0], m_counts[3],
-                m_counts[2], m_counts[1]);
+        m_done - m_interrupted, m_loans.size(), seconds, m_counts[0], m_counts[3], m_counts[2],
+        m_counts[1]);
     if (m_plan.skipped)
         std::printf("; %zu done before", m_plan.skipped);
     std::printf("; manifest %s\n", m_plan.manifest.c_str());
@@ -487,26 +488,26 @@ int Runner::run()
     if (!m_manifest.close(error) && m_fatal.empty())
         m_fatal = error;
     if (m_signal) {
-        fail(std::string("stopped by SIG") + sigabbrev_np(m_signal) + ": " +
-             std::to_string(m_done - m_interrupted) + " statements finished, " +
-             std::to_string(m_interrupted) + " interrupted, " +
-             std::to_string(m_loans.size() - m_done) +
-             " not begun; run the same command with --resume to finish");
+        fail(std::string("stopped by SIG") + sigabbrev_np(m_signal) + ": "
+            + std::to_string(m_done - m_interrupted) + " statements finished, "
+            + std::to_string(m_interrupted) + " interrupted, "
+            + std::to_string(m_loans.size() - m_done)
+            + " not begun; run the same command with --resume to finish");
         return 128 + m_signal;
     }
     if (!m_fatal.empty()) {
-        fail(m_fatal + "; " + std::to_string(m_loans.size() - m_done) +
-             " statements not printed (--resume goes on once the cause is gone)");
+        fail(m_fatal + "; " + std::to_string(m_loans.size() - m_done)
+            + " statements not printed (--resume goes on once the cause is gone)");
         return kExitFailure;
     }
     return m_status;
 }
 
-}  // namespace
+} // namespace
 
 int runBatch(const BatchPlan& plan, const std::vector<BatchLoan>& loans)
 {
     return Runner(plan, loans).run();
 }
 
-}  // namespace tavro::app
+} // namespace tavro::app

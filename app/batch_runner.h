@@ -18,19 +18,19 @@ namespace tavro::app {
 
 struct BatchLoan {
     std::string employee, loan;
-    std::string name;     // of its files inside out (batch_names.h), prefix included
-    std::string refusal;  // not empty: the loan fails with this message, unprinted
+    std::string name; // of its files inside out (batch_names.h), prefix included
+    std::string refusal; // not empty: the loan fails with this message, unprinted
 };
 
 struct BatchPlan {
-    std::string db;                        // as the workers open it
-    std::string out;                       // absolute: the workers work there
-    std::string manifest;                  // path of the manifest
-    bool freshManifest = true;             // false: append to the earlier run's
+    std::string db; // as the workers open it
+    std::string out; // absolute: the workers work there
+    std::string manifest; // path of the manifest
+    bool freshManifest = true; // false: append to the earlier run's
     int jobs = 1;
-    int timeoutSeconds = 600;              // for one statement
-    std::vector<std::string> workerWords;  // choices handed on to every worker
-    size_t skipped = 0;                    // loans left out as done before (--resume)
+    int timeoutSeconds = 600; // for one statement
+    std::vector<std::string> workerWords; // choices handed on to every worker
+    size_t skipped = 0; // loans left out as done before (--resume)
 };
 
 // Runs every loan; the result is the batch's exit status: the worst status
@@ -38,4 +38,4 @@ struct BatchPlan {
 // on, 128 + the signal when a signal stopped it.
 int runBatch(const BatchPlan& plan, const std::vector<BatchLoan>& loans);
 
-}  // namespace tavro::app
+} // namespace tavro::app

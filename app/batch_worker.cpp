@@ -57,7 +57,8 @@ public:
     {
         m_inner->chooseDestination(choice);
     }
-    std::unique_ptr<platform::ProgressWindow> createProgressWindow(const std::string& title) override
+    std::unique_ptr<platform::ProgressWindow> createProgressWindow(
+        const std::string& title) override
     {
         return m_inner->createProgressWindow(title);
     }
@@ -81,14 +82,14 @@ struct Stamp {
     off_t size = 0;
     bool operator==(const Stamp& o) const
     {
-        return exists == o.exists && dev == o.dev && ino == o.ino && mtime.tv_sec == o.mtime.tv_sec &&
-               mtime.tv_nsec == o.mtime.tv_nsec && size == o.size;
+        return exists == o.exists && dev == o.dev && ino == o.ino && mtime.tv_sec == o.mtime.tv_sec
+            && mtime.tv_nsec == o.mtime.tv_nsec && size == o.size;
     }
 };
 
 Stamp stamp(const std::string& path)
 {
-    struct stat st {};
+    struct stat st { };
     Stamp s;
     if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
         s.exists = true;
@@ -102,7 +103,7 @@ Stamp stamp(const std::string& path)
 
 // The files of a delivered statement: the PDF, or the index and the pages it lists.
 bool listFiles(const std::string& destination, const std::string& name,
-               std::vector<StatementFile>& files, std::string& error)
+    std::vector<StatementFile>& files, std::string& error)
 {
     std::vector<std::string> names;
     if (isDisco(destination)) {
@@ -110,7 +111,7 @@ bool listFiles(const std::string& destination, const std::string& name,
     } else {
         std::ifstream index(name + ".wsy");
         std::string line;
-        std::getline(index, line);  // the report's frame, not a file
+        std::getline(index, line); // the report's frame, not a file
         while (std::getline(index, line)) {
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
@@ -130,12 +131,12 @@ bool listFiles(const std::string& destination, const std::string& name,
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int batchWorkerCommand(const Words& words, int& argc, char** argv)
 {
     std::vector<std::string> valued = choiceOptions();
-    valued.insert(valued.begin(), {"db", "out"});
+    valued.insert(valued.begin(), { "db", "out" });
     CommandLine o("batch-worker", valued, choiceFlags());
     std::string error;
     if (!o.parse(words, error)) {
@@ -185,8 +186,9 @@ int batchWorkerCommand(const Words& words, int& argc, char** argv)
         LoanResult result;
         result.employee = loan.employee;
         result.loan = loan.loan;
-        const std::string file =
-            isDisco(destination) ? loan.name + ".pdf" : isMetaFile(destination) ? loan.name : "";
+        const std::string file = isDisco(destination) ? loan.name + ".pdf"
+            : isMetaFile(destination)                 ? loan.name
+                                                      : "";
         platform::BatchAnswers a;
         if (!readChoices(o, file, a, error)) {
             result.status = kExitFailure;
@@ -195,16 +197,16 @@ int batchWorkerCommand(const Words& words, int& argc, char** argv)
             continue;
         }
         a.progressLine = false;
-        platform::installUi(std::make_unique<WorkerUi>(
-            platform::makeBatchUi(a), [&](const std::string& text) {
+        platform::installUi(
+            std::make_unique<WorkerUi>(platform::makeBatchUi(a), [&](const std::string& text) {
                 LoanResult ended = result;
                 ended.status = 2;
-                ended.messages.push_back("the stop message was answered \"end\" (--on-stop exit): " +
-                                         text);
+                ended.messages.push_back(
+                    "the stop message was answered \"end\" (--on-stop exit): " + text);
                 writeLine(encodeResult(loan.id, ended));
             }));
         const std::string key = isDisco(destination) ? file : file + ".wsy";
-        const Stamp before = files ? stamp(key) : Stamp{};
+        const Stamp before = files ? stamp(key) : Stamp {};
         request.employee = loan.employee;
         request.loan = loan.loan;
         int response = 0;
@@ -234,4 +236,4 @@ int batchWorkerCommand(const Words& words, int& argc, char** argv)
     return 0;
 }
 
-}  // namespace tavro::app
+} // namespace tavro::app

@@ -22,4 +22,4 @@ int batchWorkerCommand(const Words& words, int& argc, char** argv);
 // The descriptor on which a worker writes its results.
 constexpr int kWorkerResultFd = 3;
 
-}  // namespace tavro::app
+} // namespace tavro::app

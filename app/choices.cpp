@@ -98,7 +98,7 @@ bool readChoices(const CommandLine& o, platform::BatchAnswers& answers, std::str
 }
 
 bool readChoices(const CommandLine& o, const std::string& file, platform::BatchAnswers& answers,
-                 std::string& error)
+    std::string& error)
 {
     platform::DestinationChoice& c = answers.destination;
     c.chosen = !o.has("no-choice");

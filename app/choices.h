@@ -25,7 +25,7 @@ bool checkDestination(const std::string& word, std::string& error);
 bool readChoices(const CommandLine& o, platform::BatchAnswers& answers, std::string& error);
 // The same with file in place of --file: a batch names each statement's files.
 bool readChoices(const CommandLine& o, const std::string& file, platform::BatchAnswers& answers,
-                 std::string& error);
+    std::string& error);
 // The destinations that write files: Disco (exactly so), MetaFile (in any letter case).
 bool isDisco(const std::string& destination);
 bool isMetaFile(const std::string& destination);

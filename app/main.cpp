@@ -24,7 +24,8 @@ const char* const kUsage
     = "usage: tavro COMMAND [options]   (tavro COMMAND --help for each)\n"
       "  init      --db DB [--demo]            create the tables; --demo adds sample data\n"
       "  statement --db DB --employee CODE --loan NUMBER [choices]\n"
-      "  batch     --db DB [--employee CODE] --out DIR [--jobs N] [--shard K/N] [--resume] [choices]\n"
+      "  batch     --db DB [--employee CODE] --out DIR [--jobs N] [--shard K/N] [--resume] "
+      "[choices]\n"
       "  loans     --db DB [--employee CODE]    list the loans\n"
       "  trace     --db DB [--clear]           print (or empty) the RRU rows in order\n"
       "  var       --db DB NAME [VALUE]        read or set a system variable\n"
@@ -67,7 +68,7 @@ int main(int argc, char** argv)
         return varCommand(words);
     if (command == "window")
         return windowCommand(words, argc, argv);
-    if (command == "batch-worker")  // started by tavro batch, not by hand
+    if (command == "batch-worker")// started by tavro batch, not by hand
         return batchWorkerCommand(words, argc, argv);
     fail("unknown command '" + command
         + "'; the commands are init, statement, batch, loans, trace, "

@@ -31,7 +31,7 @@ namespace {
 using Entry = void (*)();
 Entry entry = nullptr;
 
-}  // namespace
+} // namespace
 
 bool loadModule(std::string& error)
 {

@@ -288,6 +288,49 @@ TEST_F(BatchTest, EachDestinationWritesItsFilesAndTheManifestDescribesThem)
     }
 }
 
+// The private CUPS server of tests/support/cups_server.sh: a queue whose
+// jobs arrive as PDF files, one per job.
+TEST_F(BatchTest, APrinterQueueGetsOneJobPerStatement)
+{
+    const std::string script
+        = std::string(std::getenv("TAVRO_SOURCE_DIR")) + "/tests/support/cups_server.sh";
+    const std::string cups = dir.file("cups");
+    const int started = std::system(("bash " + quote(script) + " start " + quote(cups) + " >"
+        + quote(dir.file("cups.env")) + " 2>&1")
+                                        .c_str());
+    const std::string env = readFile(dir.file("cups.env"));
+    std::smatch socket;
+    if (started != 0 || !std::regex_search(env, socket, std::regex("CUPS_SERVER=([^\n]+)")))
+        GTEST_SKIP() << "the private CUPS server is not available: " << env;
+    struct StopCups {
+        std::string script, dir;
+        ~StopCups() { std::system(("bash " + quote(script) + " stop " + quote(dir)).c_str()); }
+    } stop { script, cups };
+
+    const std::string out = dir.file("out");
+    const Ran r = tavro(dir,
+        { "batch", "--db", db, "--out", out, "--employee", "1020304050", "--printer", "tavro-pdf",
+            "--jobs", "2" },
+        { "CUPS_SERVER=" + quote(socket[1]) });
+    EXPECT_EQ(r.exit, 0) << r.out << r.err;
+    const std::vector<QJsonObject> lines = manifest(out + "/manifest.jsonl");
+    ASSERT_EQ(lines.size(), 2u);
+    for (const QJsonObject& line : lines) {
+        EXPECT_EQ(str(line, "outcome"), "delivered");
+        EXPECT_TRUE(line.value(QStringLiteral("files")).toArray().isEmpty());
+    }
+    // The queue writes each job as a PDF of its own.
+    size_t pdfs = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (pdfs < 2 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        pdfs = 0;
+        for (const auto& e : fs::directory_iterator(cups + "/out"))
+            pdfs += e.path().extension() == ".pdf";
+    }
+    EXPECT_EQ(pdfs, 2u) << readFile(cups + "/log/error_log");
+}
+
 TEST_F(BatchTest, ResumeRedoesOnlyTheLoansWhoseFilesAreMissingOrChanged)
 {
     const std::string out = dir.file("out");

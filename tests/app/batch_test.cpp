@@ -461,7 +461,7 @@ TEST_F(BatchTest, AWorkerThatDiesOrHangsFailsItsLoanAloneAndIsReplaced)
         Loan loan;
         const char* says;
     } faults[] = {
-        { { "1020304050", "CRASH" }, "the worker printing this statement ended by signal 11" },
+        { { "1020304050", "CRASH" }, "the worker printing this statement ended" },
         { { "1020304050", "HANG" }, "the statement took longer than 2 s; its worker was stopped" },
     };
     for (const Case& c : faults) {

@@ -5,6 +5,7 @@
 #include "app/batch_worker.h"
 #include "app/command_line.h"
 #include "app/module_loader.h"
+#include "platform/leftovers.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -402,11 +403,8 @@ int Runner::run()
     }
     ::fcntl(g_signalPipe[0], F_SETFL, O_NONBLOCK);
     ::fcntl(g_signalPipe[1], F_SETFL, O_NONBLOCK);
-    struct sigaction action { };
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    for (int sig : { SIGINT, SIGTERM, SIGHUP })
-        sigaction(sig, &action, nullptr);
+    // The batch ends in its own time: after its workers, with what they finished.
+    platform::deferTerminationSignals(onSignal);
     std::signal(SIGPIPE, SIG_IGN);
 
     const size_t workers = std::min<size_t>(static_cast<size_t>(m_plan.jobs), m_loans.size());

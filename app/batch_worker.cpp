@@ -5,6 +5,8 @@
 #include "app/command_line.h"
 #include "app/module_loader.h"
 #include "app/statement_run.h"
+#include "host/outcome.h"
+#include "platform/leftovers.h"
 
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -143,8 +145,10 @@ int batchWorkerCommand(const Words& words, int& argc, char** argv)
         fail(error);
         return kExitFailure;
     }
-    // A worker whose runner is gone has no one to answer.
+    // A worker whose runner is gone has no one to answer; a signal from the
+    // runner takes the statement's page images and partial output with it.
     prctl(PR_SET_PDEATHSIG, SIGTERM);
+    platform::removeLeftoversOnSignals();
     const std::string destination = o.value("destination");
     const bool files = isDisco(destination) || isMetaFile(destination);
     platform::BatchAnswers answers;
@@ -197,10 +201,11 @@ int batchWorkerCommand(const Words& words, int& argc, char** argv)
             continue;
         }
         a.progressLine = false;
-        platform::installUi(
-            std::make_unique<WorkerUi>(platform::makeBatchUi(a), [&](const std::string& text) {
+        // Every message the call shows is noted in its record, for the status.
+        platform::installUi(std::make_unique<WorkerUi>(
+            host::noteMessagesOf(platform::makeBatchUi(a)), [&](const std::string& text) {
                 LoanResult ended = result;
-                ended.status = 2;
+                ended.status = host::kRunEndedEarly;
                 ended.messages.push_back(
                     "the stop message was answered \"end\" (--on-stop exit): " + text);
                 writeLine(encodeResult(loan.id, ended));
@@ -211,20 +216,27 @@ int batchWorkerCommand(const Words& words, int& argc, char** argv)
         request.loan = loan.loan;
         int response = 0;
         if (!printStatement(request, response, error)) {
-            result.status = kExitFailure;
+            result.status = host::kRunFailed;
             result.messages.push_back(error);
         } else {
             result.response = response;
-            result.status = response == 1 ? 0 : 2;
+            const host::CallOutcome& outcome = host::callOutcome();
+            result.status = host::runStatus(outcome, response);
+            // The messages the call showed are on standard error already.
+            for (const host::CallFailure& failure : outcome.failures)
+                if (!failure.shown)
+                    result.messages.push_back(failure.text);
             // The files count only when this statement wrote them.
-            const bool expected = response == 1 && (isMetaFile(destination) || a.previewPrints);
-            if (files && expected) {
+            const bool delivered
+                = result.status == host::kRunDelivered || result.status == host::kRunIncomplete;
+            const bool expected = isMetaFile(destination) || a.previewPrints;
+            if (files && delivered && expected) {
                 const Stamp after = stamp(key);
                 if (!after.exists || after == before) {
-                    result.status = kExitFailure;
+                    result.status = host::kRunFailed;
                     result.messages.push_back("the statement's file " + key + " was not written");
                 } else if (!listFiles(destination, loan.name, result.files, error)) {
-                    result.status = kExitFailure;
+                    result.status = host::kRunFailed;
                     result.messages.push_back(error);
                 }
             }

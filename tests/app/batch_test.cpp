@@ -194,6 +194,19 @@ protected:
         host::closeDatabase();
     }
 
+    // Loan 1020304050/BADLIB: a copy of 1002 whose ledger holds a row with
+    // a date that is not one, so its statement is incomplete (status 3).
+    void addIncompleteLoan()
+    {
+        addLoans({ { "1020304050", "BADLIB" } });
+        std::string error;
+        ASSERT_TRUE(host::openDatabase(db, error)) << error;
+        exec("INSERT INTO LIB (EMPLEADO, N_PRESTAMO, CPTO_ASOC, VAL_POR, TP_CUOTA, TP_CPTO, "
+             "FECHA, VALOR, ACUM_PAG, VALOR2) VALUES ('1020304050', 'BADLIB', 'K01', '', 'N', "
+             "'C', '2021-02-30', 10, 0, 0)");
+        host::closeDatabase();
+    }
+
     std::vector<Loan> allLoans()
     {
         std::vector<Loan> loans;
@@ -213,6 +226,8 @@ protected:
 
 TEST_F(BatchTest, EveryStatementOfAWorkerIsTheStatementPrintedAlone)
 {
+    // A ledger row that is not a date: delivered with a message, status 3.
+    addIncompleteLoan();
     const std::string out = dir.file("out");
     const Ran batch = tavro(dir,
         { "batch", "--db", db, "--out", out, "--jobs", "3", "--destination", "Disco", "--company",
@@ -235,6 +250,29 @@ TEST_F(BatchTest, EveryStatementOfAWorkerIsTheStatementPrintedAlone)
             continue;
         const std::string name = loan.first + "-" + loan.second + ".pdf";
         EXPECT_EQ(pdfText(out + "/" + name), pdfText(alone));
+    }
+}
+
+TEST_F(BatchTest, TheBatchEndsWithTheWorstStatusOfItsStatements)
+{
+    addIncompleteLoan();
+    struct Case {
+        const char* employee;
+        int exit;
+    } cases[] = {
+        { "80123987", 0 }, // delivered
+        { "1020304050", 3 }, // delivered, and BADLIB incomplete
+        { "11111111", 2 }, // ended early: the employee is missing
+        { "", 2 }, // all of them: ended early is worse than incomplete
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.employee);
+        std::vector<std::string> args = { "batch", "--db", db, "--out",
+            dir.file(std::string("out-") + c.employee), "--destination", "Disco", "--jobs", "2" };
+        if (*c.employee)
+            args.insert(args.end(), { "--employee", c.employee });
+        const Ran r = tavro(dir, args);
+        EXPECT_EQ(r.exit, c.exit) << r.out << r.err;
     }
 }
 
@@ -548,7 +586,8 @@ TEST_F(BatchTest, SignalsReachTheWorkersAndWhatFinishedStaysRecorded)
 TEST_F(BatchTest, ProgressIsABarOnATerminalAndPlainLinesOtherwise)
 {
     // Not a terminal: one plain line at the end, every loan listed.
-    Ran plain = tavro(dir, { "batch", "--db", db, "--out", dir.file("plain") });
+    Ran plain
+        = tavro(dir, { "batch", "--db", db, "--out", dir.file("plain"), "--destination", "Disco" });
     EXPECT_EQ(plain.err.find('\r'), std::string::npos) << plain.err;
     EXPECT_TRUE(std::regex_search(
         plain.err, std::regex(R"(tavro batch: 11/11  100%  [0-9.]+/s  0:0\d in all)")))
@@ -564,7 +603,7 @@ TEST_F(BatchTest, ProgressIsABarOnATerminalAndPlainLinesOtherwise)
     if (pid == 0) {
         const std::string out = dir.file("tty");
         execl(tavroPath().c_str(), "tavro", "batch", "--db", db.c_str(), "--out", out.c_str(),
-            static_cast<char*>(nullptr));
+            "--destination", "Disco", static_cast<char*>(nullptr));
         _exit(127);
     }
     std::string shown;

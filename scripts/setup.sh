@@ -17,6 +17,8 @@ packages=(
   cups cups-client cups-bsd printer-driver-cups-pdf libcups2-dev
   xvfb xauth
   desktop-file-utils
+  # the ReportLab peer of the benchmarks (tests/bench/reportlab_peer.py)
+  python3-reportlab
 )
 
 missing=()

@@ -6,21 +6,63 @@
 #include "host/services.h"
 #include "host/thread_state.h"
 #include "platform/picture.h"
+#include "platform/text.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <cstdio>
 
 namespace tavro::app {
 
+namespace {
+
+// The text filled with blanks to n UTF-8 characters; a longer one stays whole.
+std::string padded(const std::string& text, size_t n)
+{
+    const size_t length = static_cast<size_t>(platform::utf8Length(text));
+    return length >= n ? text : text + std::string(n - length, ' ');
+}
+
+// A CSV field: quoted, with its quotes doubled, when it holds a comma, a
+// quote or a line end.
+std::string csvField(const std::string& text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string q = "\"";
+    for (char c : text)
+        q += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return q + "\"";
+}
+
+QString q(const std::string& s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+} // namespace
+
 int loansCommand(const Words& words)
 {
-    CommandLine o("loans", { "db", "employee" }, {});
+    CommandLine o("loans", { "db", "employee", "format" }, {});
     int exitCode = 0;
     if (!parseCommand(o, words,
-            "tavro loans --db DB [--employee CODE]\n"
-            "Lists the loans of the MSP table (of one employee): employee, loan, class,\n"
-            "value and description.\n",
+            "tavro loans --db DB [--employee CODE] [--format table|csv|json]\n"
+            "Lists the loans of the MSP table (of one employee) in key order: employee, loan,\n"
+            "class, value and description, under a header of the column names.\n"
+            "  --format table  aligned columns for reading (the default)\n"
+            "  --format csv    comma-separated, fields quoted where needed, value as a plain\n"
+            "                  number\n"
+            "  --format json   an array of objects, one per loan, keyed by the column names\n",
             exitCode))
         return exitCode;
+    const std::string format = o.value("format", "table");
+    if (format != "table" && format != "csv" && format != "json") {
+        fail("--format takes table, csv or json, not '" + format + "'");
+        return kExitFailure;
+    }
     if (!openDatabase(o))
         return kExitFailure;
     std::vector<host::MSPRecord> loans;
@@ -29,10 +71,34 @@ int loansCommand(const Words& words)
         fail(error);
         return kExitFailure;
     }
+    if (format == "json") {
+        QJsonArray rows;
+        for (const host::MSPRecord& m : loans) {
+            QJsonObject row;
+            row[QStringLiteral("EMPLEADO")] = q(m.EMPLEADO);
+            row[QStringLiteral("N_PRESTAMO")] = q(m.N_PRESTAMO);
+            row[QStringLiteral("CLASE_PRE")] = q(m.CLASE_PRE);
+            row[QStringLiteral("VALOR")] = m.VALOR;
+            row[QStringLiteral("DESCRIPCION")] = q(m.DESCRIPCION);
+            rows.append(row);
+        }
+        std::fputs(QJsonDocument(rows).toJson(QJsonDocument::Indented).constData(), stdout);
+        return 0;
+    }
+    if (format == "csv") {
+        std::printf("EMPLEADO,N_PRESTAMO,CLASE_PRE,VALOR,DESCRIPCION\r\n");
+        for (const host::MSPRecord& m : loans)
+            std::printf("%s,%s,%s,%s,%s\r\n", csvField(m.EMPLEADO).c_str(),
+                csvField(m.N_PRESTAMO).c_str(), csvField(m.CLASE_PRE).c_str(),
+                platform::plainNumber(m.VALOR).c_str(), csvField(m.DESCRIPCION).c_str());
+        return 0;
+    }
+    std::printf("%s %s %s %15s  %s\n", padded("EMPLEADO", 20).c_str(),
+        padded("N_PRESTAMO", 12).c_str(), padded("CLASE_PRE", 9).c_str(), "VALOR", "DESCRIPCION");
     for (const host::MSPRecord& m : loans)
-        std::printf("%-20s %-12s %-4s %15s  %s\n", m.EMPLEADO.c_str(), m.N_PRESTAMO.c_str(),
-            m.CLASE_PRE.c_str(), platform::formatNumber(m.VALOR, "n15.2").c_str(),
-            m.DESCRIPCION.c_str());
+        std::printf("%s %s %s %15s  %s\n", padded(m.EMPLEADO, 20).c_str(),
+            padded(m.N_PRESTAMO, 12).c_str(), padded(m.CLASE_PRE, 9).c_str(),
+            platform::formatNumber(m.VALOR, "n15.2").c_str(), m.DESCRIPCION.c_str());
     return 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -217,6 +218,47 @@ TEST_F(CliTest, BadRequestsSayWhatToDo)
         EXPECT_EQ(r.exit, 1) << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
     }
+}
+
+TEST_F(CliTest, LoansAreListedUnderAHeaderAsATableCsvOrJson)
+{
+    // A description with a comma and quotes, which CSV must quote.
+    const std::string loansDb = dir->file("loans.db");
+    ASSERT_EQ(tavro({ "init", "--db", loansDb, "--demo" }).exit, 0);
+    std::string error;
+    ASSERT_TRUE(host::openDatabase(loansDb, error)) << error;
+    exec("UPDATE MSP SET DESCRIPCION = 'Vivienda \"La Loma\", lote 2' WHERE EMPLEADO = '80123987'");
+    host::closeDatabase();
+    struct Case {
+        const char* format;
+        std::string expected;
+    } cases[] = {
+        { "table",
+            "EMPLEADO             N_PRESTAMO   CLASE_PRE           VALOR  DESCRIPCION\n"
+            "80123987             4001         LIBR        15,000,000.00  Vivienda \"La Loma\", "
+            "lote 2\n" },
+        { "csv",
+            "EMPLEADO,N_PRESTAMO,CLASE_PRE,VALOR,DESCRIPCION\r\n"
+            "80123987,4001,LIBR,15000000,\"Vivienda \"\"La Loma\"\", lote 2\"\r\n" },
+        { "json",
+            "[\n    {\n        \"CLASE_PRE\": \"LIBR\",\n        \"DESCRIPCION\": \"Vivienda "
+            "\\\"La Loma\\\", lote 2\",\n        \"EMPLEADO\": \"80123987\",\n        "
+            "\"N_PRESTAMO\": \"4001\",\n        \"VALOR\": 15000000\n    }\n]\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        const Outcome r
+            = tavro({ "loans", "--db", loansDb, "--employee", "80123987", "--format", c.format });
+        EXPECT_EQ(r.exit, 0);
+        EXPECT_EQ(r.out, c.expected);
+    }
+    // The table is the default; every loan of the demo company is listed.
+    const Outcome all = tavro({ "loans", "--db", loansDb });
+    EXPECT_EQ(all.out.rfind("EMPLEADO ", 0), 0u) << all.out;
+    EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 1 + 11);
+    const Outcome bad = tavro({ "loans", "--db", loansDb, "--format", "xml" });
+    EXPECT_EQ(bad.exit, 1);
+    EXPECT_NE(bad.out.find("--format takes table, csv or json, not 'xml'"), std::string::npos);
 }
 
 TEST_F(CliTest, VersionAndHelpOnStandardOutput)

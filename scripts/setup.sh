@@ -11,6 +11,8 @@ packages=(
   fonts-liberation fonts-urw-base35 fontconfig
   postgresql
   poppler-utils libwmf-bin
+  # the batch benchmark fills its database with sqlite3 and measures with GNU time
+  sqlite3 time
   # LibreOffice Draw reads the page images in the tests (its core alone does
   # not know the metafile import)
   libreoffice-draw

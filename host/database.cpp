@@ -13,6 +13,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <QtGlobal>
 
 #include <sys/stat.h>
 
@@ -65,6 +66,9 @@ std::atomic<bool> g_failed { false };
 void endOnDatabaseFailure(const std::string& message)
 {
     platform::ui().messageBox(message);
+    // What the driver says while the dead connection's statements go is no
+    // news after the message: one message, then the end.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     std::fflush(stdout);
     std::fflush(stderr);
     std::exit(1);
@@ -335,10 +339,15 @@ bool isLockCode(int code)
     return code == 5 || code == 6; // SQLITE_BUSY, SQLITE_LOCKED
 }
 
+// What the database said, on one line: its first, without the statement
+// it quotes ("LINE 1: ...") or the hints that follow.
 std::string why(const QSqlError& e)
 {
-    const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
-    return str(text.simplified());
+    QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    text = text.section(QLatin1Char('\n'), 0, 0).simplified();
+    if (text.endsWith(QStringLiteral("()")))
+        text.chop(2);
+    return str(text.trimmed());
 }
 
 std::string lockedMessage(const std::string& location)

@@ -4,6 +4,8 @@
 // and closed when the thread ends. Safe from any thread.
 #pragma once
 
+#include "platform/export.h"
+
 #include <string>
 #include <vector>
 
@@ -24,19 +26,19 @@ enum class OpenMode {
 // Opens a connection on the calling thread to check it and, for Existing,
 // checks that every table and column the statement reads is there and of a
 // usable type. False with a message that says what to do.
-bool openDatabase(const std::string& location, std::string& error,
+TAVRO_EXPORT bool openDatabase(const std::string& location, std::string& error,
     OpenMode mode = OpenMode::Existing);
 // Closes the calling thread's connection and forgets the location.
-void closeDatabase();
+TAVRO_EXPORT void closeDatabase();
 // The location as named, with a PostgreSQL password left out.
-const std::string& databaseLocation();
-bool isPostgres();
+TAVRO_EXPORT const std::string& databaseLocation();
+TAVRO_EXPORT bool isPostgres();
 
 // The calling thread's open connection (opened on first use). An invalid
 // connection when no database is named or it cannot be opened.
-QSqlDatabase& connection();
+TAVRO_EXPORT QSqlDatabase& connection();
 // Why the calling thread's connection is not open (empty when it is).
-std::string connectionError();
+TAVRO_EXPORT std::string connectionError();
 // The statement sql prepared on the calling thread's open connection and kept
 // there until the connection closes, so that running it again with other
 // values costs one round trip, not three (prepare, run, deallocate). The
@@ -51,16 +53,16 @@ void prepareThreadConnection();
 
 // Creates every host table that is not there yet, then checks the whole
 // schema as an Existing open does.
-bool createSchema(std::string& error);
+TAVRO_EXPORT bool createSchema(std::string& error);
 // Removes every row of every host table (for tests and demo loads).
-bool emptyTables(std::string& error);
+TAVRO_EXPORT bool emptyTables(std::string& error);
 // Removes every trace row (RRU), for the host application's tavro trace --clear.
-bool clearTrace(std::string& error);
+TAVRO_EXPORT bool clearTrace(std::string& error);
 
 // What is wrong with the named database's tables: one text per missing
 // table, missing column or column of an unusable type; empty when the
 // statement can read them all.
-std::vector<std::string> schemaProblems();
+TAVRO_EXPORT std::vector<std::string> schemaProblems();
 
 // How long an operation waits for a SQLite database that another program
 // holds locked: TAVRO_DB_WAIT seconds, 30 when unset.
@@ -80,22 +82,22 @@ bool isLockedError(const QSqlError& error);
 // on the calling thread's connection, is such a failure.
 bool checkDatabaseFailure(const QSqlError& error);
 // The recorded failure's message; empty while the database works.
-std::string databaseFailure();
+TAVRO_EXPORT std::string databaseFailure();
 // Records a failure with its message (the first one counts) and reports it.
 void recordDatabaseFailure(const std::string& message);
 // What reports the failure. The default shows the message as a message box
 // and ends the process with exit status 1, as a stop message answered "end"
 // does: nothing of a run whose data is gone may pass for a statement.
 using DatabaseFailureHandler = void (*)(const std::string& message);
-void setDatabaseFailureHandler(DatabaseFailureHandler handler);
+TAVRO_EXPORT void setDatabaseFailureHandler(DatabaseFailureHandler handler);
 // Forgets a recorded failure (for tests that go on with another database).
-void clearDatabaseFailure();
+TAVRO_EXPORT void clearDatabaseFailure();
 
 // The statement as the table layer runs it on table (a host table name):
 // a trailing "ORDER BY" of plain columns also keeps rows with equal values
 // in the order they were stored (keyless tables) or in key order, and on
 // PostgreSQL sorts empty values first and texts by their bytes, as SQLite
 // does. Any other statement is returned as it is.
-std::string orderedStatement(const std::string& statement, const char* table);
+TAVRO_EXPORT std::string orderedStatement(const std::string& statement, const char* table);
 
 } // namespace host

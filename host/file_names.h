@@ -8,6 +8,8 @@
 // any thread.
 #pragma once
 
+#include "platform/export.h"
+
 #include <cstddef>
 #include <string>
 
@@ -15,9 +17,9 @@ namespace host {
 
 // The name itself when it fits into width characters, else its stand-in
 // (the same name always gets the same stand-in).
-std::string fileNameForSetting(const std::string& name, size_t width);
+TAVRO_EXPORT std::string fileNameForSetting(const std::string& name, size_t width);
 // The real name of a name that starts with a stand-in ("stand-in001.wmf" is
 // the real stem followed by "001.wmf"); any other name unchanged.
-std::string realFileName(const std::string& name);
+TAVRO_EXPORT std::string realFileName(const std::string& name);
 
 }  // namespace host

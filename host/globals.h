@@ -3,6 +3,8 @@
 // GLOBALRESPONSE live in the per-thread state (thread_state.h).
 #pragma once
 
+#include "platform/export.h"
+
 #include <cstdint>
 #include <string>
 
@@ -32,7 +34,7 @@ struct SYFGroup {
     uint8_t LANDSCAPE = 0;
 };
 
-extern GLOGroup GLO;
-extern SYFGroup SYF;
+extern TAVRO_EXPORT GLOGroup GLO;
+extern TAVRO_EXPORT SYFGroup SYF;
 
 }  // namespace host

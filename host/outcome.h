@@ -14,6 +14,8 @@
 //      the statement is incomplete
 #pragma once
 
+#include "platform/export.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,20 +52,20 @@ enum RunStatus : int {
 };
 
 // The calling thread's record.
-const CallOutcome& callOutcome();
+TAVRO_EXPORT const CallOutcome& callOutcome();
 // Starts a new, empty record for a call on the calling thread.
-void beginCallOutcome();
-void noteDelivered(const std::string& what);
-void noteMessage(const std::string& text);
+TAVRO_EXPORT void beginCallOutcome();
+TAVRO_EXPORT void noteDelivered(const std::string& what);
+TAVRO_EXPORT void noteMessage(const std::string& text);
 // A failure that lost the output or the data of the call. shown: the text was
 // already put in front of the user; the host application shows the others.
-void noteFailure(const std::string& text, bool shown = false);
+TAVRO_EXPORT void noteFailure(const std::string& text, bool shown = false);
 
 // The status of a finished call with this record and GLOBALRESPONSE.
-RunStatus runStatus(const CallOutcome& outcome, int globalResponse);
+TAVRO_EXPORT RunStatus runStatus(const CallOutcome& outcome, int globalResponse);
 
 // A window toolkit that notes every message box and every stop message
 // answered "go on" in the calling thread's record, then shows it through ui.
-std::unique_ptr<platform::Ui> noteMessagesOf(std::unique_ptr<platform::Ui> ui);
+TAVRO_EXPORT std::unique_ptr<platform::Ui> noteMessagesOf(std::unique_ptr<platform::Ui> ui);
 
 }  // namespace host

@@ -3,13 +3,15 @@
 // One instance per call.
 #pragma once
 
+#include "platform/export.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace host {
 
-class PreviewViewer {
+class TAVRO_EXPORT PreviewViewer {
 public:
     enum Option { ZoomToolbar = 1, PrintButton = 2 };
 

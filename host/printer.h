@@ -3,6 +3,8 @@
 // threads; each access is atomic, a sequence of changes is not.
 #pragma once
 
+#include "platform/export.h"
+
 #include <string>
 
 namespace host {
@@ -14,10 +16,10 @@ struct PrinterProperties {
     int copies = 1;
 };
 
-PrinterProperties printerProperties();
-void setPrinterDevice(const std::string& device);
-void setPrintToFile(bool on);
-void setPrintFileName(const std::string& name);
-void setCopies(int copies);
+TAVRO_EXPORT PrinterProperties printerProperties();
+TAVRO_EXPORT void setPrinterDevice(const std::string& device);
+TAVRO_EXPORT void setPrintToFile(bool on);
+TAVRO_EXPORT void setPrintFileName(const std::string& name);
+TAVRO_EXPORT void setCopies(int copies);
 
 }  // namespace host

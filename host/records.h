@@ -6,6 +6,8 @@
 // in a TableDef so that the table layer can read and write it by name.
 #pragma once
 
+#include "platform/export.h"
+
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -30,7 +32,7 @@ struct TableDef {
     std::vector<const char*> key;      // primary key columns, in key order
 };
 
-struct MSPRecord {
+struct TAVRO_EXPORT MSPRecord {
     std::string EMPLEADO, N_PRESTAMO, DESCRIPCION;
     int32_t F_PRESTAMO = 0, F_APROBADO = 0;
     std::string CLASE_PRE;
@@ -45,64 +47,64 @@ struct MSPRecord {
     static const TableDef<MSPRecord>& def();
 };
 
-struct LIBRecord {
+struct TAVRO_EXPORT LIBRecord {
     std::string EMPLEADO, N_PRESTAMO, CPTO_ASOC, VAL_POR, TP_CUOTA, TP_CPTO;
     int32_t FECHA = 0;
     double VALOR = 0, ACUM_PAG = 0, VALOR2 = 0;
     static const TableDef<LIBRecord>& def();
 };
 
-struct CMPRecord {
+struct TAVRO_EXPORT CMPRecord {
     std::string CLASE, DESCRIPCION, CPTO_INT, CPTO_SEG;
     double TOPE_SEG = 0;
     static const TableDef<CMPRecord>& def();
 };
 
-struct EMPRecord {
+struct TAVRO_EXPORT EMPRecord {
     std::string EMPLEADO, APELLIDOS, NOMBRES, TIPO_NOM, CLASE_NOM;
     static const TableDef<EMPRecord>& def();
 };
 
-struct TNMRecord {
+struct TAVRO_EXPORT TNMRecord {
     std::string TIPO_NOM;
     double SEG_DIVISOR = 0, SEG_MULT_A = 0, SEG_MULT_B = 0;
     static const TableDef<TNMRecord>& def();
 };
 
-struct FPFRecord {
+struct TAVRO_EXPORT FPFRecord {
     std::string FORMAPAGO, DESCRIPCION;
     static const TableDef<FPFRecord>& def();
 };
 
-struct MAMRecord {
+struct TAVRO_EXPORT MAMRecord {
     std::string CODIGO, DESCRIPCION;
     static const TableDef<MAMRecord>& def();
 };
 
-struct CPTRecord {
+struct TAVRO_EXPORT CPTRecord {
     std::string CONCEPTO, DESCRIPCION;
     static const TableDef<CPTRecord>& def();
 };
 
-struct CPRRecord {
+struct TAVRO_EXPORT CPRRecord {
     std::string TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO;
     int32_t F_INICIAL = 0, F_FINAL = 0;
     static const TableDef<CPRRecord>& def();
 };
 
-struct PCDRecord {
+struct TAVRO_EXPORT PCDRecord {
     std::string TIPO_NOM, CLASE_NOM, EMPLEADO, N_PRESTAMO, ANO, MES, PERIODO;
     double ACUM_ANT = 0, ACUM_ACT = 0, VLR_INT = 0;
     static const TableDef<PCDRecord>& def();
 };
 
-struct RRURecord {
+struct TAVRO_EXPORT RRURecord {
     int32_t ID = 0;
     std::string LINEA;  // 1500 characters, blank-filled
     static const TableDef<RRURecord>& def();
 };
 
-struct VSVRecord {
+struct TAVRO_EXPORT VSVRecord {
     std::string NOMBRE, VALOR, DESCRIPCION, TIPO;
     static const TableDef<VSVRecord>& def();
 };

@@ -4,6 +4,8 @@
 // operation. One instance per thread, bound to that thread's buffer.
 #pragma once
 
+#include "platform/export.h"
+
 #include "host/records.h"
 
 #include <cstddef>
@@ -22,7 +24,7 @@ struct TableError {
 };
 
 template <class R>
-class Table {
+class TAVRO_EXPORT Table {
 public:
     explicit Table(R& buffer);
     ~Table();

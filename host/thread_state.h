@@ -4,6 +4,8 @@
 // entry and uses only that one.
 #pragma once
 
+#include "platform/export.h"
+
 #include "host/records.h"
 #include "host/table.h"
 
@@ -45,6 +47,6 @@ struct ThreadState {
 };
 
 // The calling thread's instance.
-ThreadState& threadState();
+TAVRO_EXPORT ThreadState& threadState();
 
 }  // namespace host

@@ -5,6 +5,8 @@
 // midnight, plus 1. Pure functions: safe from any thread.
 #pragma once
 
+#include "platform/export.h"
+
 #include <cstdint>
 #include <string>
 
@@ -16,22 +18,22 @@ inline constexpr int32_t kLastFiveDigitSerial = 99999;
 // The serial of day/month/year. Out-of-range days and months carry over the
 // way the host's date library does: month 13 is January of the next year,
 // day 0 is the last day of the month before.
-int32_t dateSerial(int month, int day, int year);
-int dayOf(int32_t serial);
-int monthOf(int32_t serial);
-int yearOf(int32_t serial);
+TAVRO_EXPORT int32_t dateSerial(int month, int day, int year);
+TAVRO_EXPORT int dayOf(int32_t serial);
+TAVRO_EXPORT int monthOf(int32_t serial);
+TAVRO_EXPORT int yearOf(int32_t serial);
 // Days in the month that contains the serial (28 to 31).
-int daysInMonth(int32_t serial);
-bool isLeapYear(int year);
+TAVRO_EXPORT int daysInMonth(int32_t serial);
+TAVRO_EXPORT bool isLeapYear(int year);
 
 // Today's serial and the current time of day, from the machine's local clock.
-int32_t today();
-int32_t timeOfDay();
+TAVRO_EXPORT int32_t today();
+TAVRO_EXPORT int32_t timeOfDay();
 
 // Parses an ISO date text "YYYY-MM-DD" (a time part after it is ignored);
 // an empty text is serial 0. Returns false for anything that is not a date.
-bool parseIsoDate(const std::string& text, int32_t& serial);
+TAVRO_EXPORT bool parseIsoDate(const std::string& text, int32_t& serial);
 // "YYYY-MM-DD" of a serial; empty for 0.
-std::string isoDate(int32_t serial);
+TAVRO_EXPORT std::string isoDate(int32_t serial);
 
 }  // namespace platform

@@ -10,12 +10,14 @@
 // real beyond it enters the same way (parse then fails instead).
 #pragma once
 
+#include "platform/export.h"
+
 #include <cstdint>
 #include <string>
 
 namespace platform {
 
-class Decimal {
+class TAVRO_EXPORT Decimal {
 public:
     // Every real of smaller magnitude converts without loss of its digits.
     static constexpr double kLargestReal = 1e20;
@@ -51,6 +53,6 @@ private:
 
 // VlrInt-style rounding of a real: converted to decimal, rounded to the step,
 // back to a real.
-double roundReal(double value, double step);
+TAVRO_EXPORT double roundReal(double value, double step);
 
 }  // namespace platform

@@ -4,13 +4,15 @@
 // One instance per thread.
 #pragma once
 
+#include "platform/export.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 namespace platform {
 
-class LineFile {
+class TAVRO_EXPORT LineFile {
 public:
     enum class Access { ReadOnlyDenyAll, ReadWriteDenyWrite };
 

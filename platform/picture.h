@@ -16,6 +16,8 @@
 // Pure functions: safe from any thread.
 #pragma once
 
+#include "platform/export.h"
+
 #include "platform/text.h"  // the fixed-width texts the pictures cut and fill
 
 #include <cstdint>
@@ -24,7 +26,7 @@
 namespace platform {
 
 // A parsed picture. Parsing an unknown picture gives kind Invalid.
-struct Picture {
+struct TAVRO_EXPORT Picture {
     enum class Kind { Invalid, Number, Date, Time, String, PageNumber };
     Kind kind = Kind::Invalid;
     int width = 0;      // characters of the rendered text (numbers, strings, pages)
@@ -40,30 +42,30 @@ struct Picture {
 
 // Renders a number through an "n" picture (or a page number through a "p"
 // picture, or a serial through "d"/"t" pictures).
-std::string formatNumber(double value, const std::string& picture);
+TAVRO_EXPORT std::string formatNumber(double value, const std::string& picture);
 // Renders a date serial through a "d6."/"D6." picture; 0 gives blanks.
-std::string formatDate(int32_t serial, const std::string& picture);
+TAVRO_EXPORT std::string formatDate(int32_t serial, const std::string& picture);
 // Renders a time of day through "t4.".
-std::string formatTime(int32_t time, const std::string& picture);
+TAVRO_EXPORT std::string formatTime(int32_t time, const std::string& picture);
 // Renders a text through an "s" picture.
-std::string formatText(const std::string& text, const std::string& picture);
+TAVRO_EXPORT std::string formatText(const std::string& text, const std::string& picture);
 
 // The same through a picture parsed once, for callers that render one
 // picture many times.
-std::string formatNumber(double value, const Picture& picture);
-std::string formatText(const std::string& text, const Picture& picture);
+TAVRO_EXPORT std::string formatNumber(double value, const Picture& picture);
+TAVRO_EXPORT std::string formatText(const std::string& text, const Picture& picture);
 
 // Reads a number back from a text rendered with an "n" picture: grouping and
 // blanks removed; an all-blank text is 0. Returns false (and value 0) when
 // the text holds anything else.
-bool deformatNumber(const std::string& text, const std::string& picture, double& value);
-bool deformatNumber(const std::string& text, const Picture& picture, double& value);
+TAVRO_EXPORT bool deformatNumber(const std::string& text, const std::string& picture, double& value);
+TAVRO_EXPORT bool deformatNumber(const std::string& text, const Picture& picture, double& value);
 // Convenience form that yields 0 for an unreadable text.
-double deformat(const std::string& text, const std::string& picture);
-double deformat(const std::string& text, const Picture& picture);
+TAVRO_EXPORT double deformat(const std::string& text, const std::string& picture);
+TAVRO_EXPORT double deformat(const std::string& text, const Picture& picture);
 
 // The shortest plain text of a real, at most 15 significant digits ("%.15g"):
 // a value shown without a usable picture.
-std::string plainNumber(double value);
+TAVRO_EXPORT std::string plainNumber(double value);
 
 }  // namespace platform

@@ -93,7 +93,8 @@ private:
     WorkingStorage& ws_;
 };
 
-// The exit step: the only way out of the procedure.
+// The exit step, taken by every call that got past its set-up: empties the
+// statement lines and answers the host, 2 when the flow never set a response.
 void exitStep(WorkingStorage& ws)
 {
     ws.QLI.clear();

@@ -14,8 +14,10 @@ namespace tavro {
 // and is shown on standard error and noted in the host's call outcome.
 void runStatement() noexcept;
 
-// The steps between the set-up and the exit step. Returns where the exit
-// step is taken; ResponseCode says how far the call came.
+// The steps between the set-up and the exit step: the reference checks, the
+// destination, the projection, the print phase and the close. It returns
+// early when a check fails or no destination is chosen; ws.ResponseCode says
+// how far it came (0 not started, 2 destination chosen, 1 lines projected).
 void produceStatement(WorkingStorage& ws);
 
 // The messages of the three reference checks.

@@ -935,19 +935,6 @@ bool clearTrace(std::string& error)
     return false;
 }
 
-std::vector<std::string> schemaProblems()
-{
-    std::vector<std::string> problems;
-    QSqlDatabase& db = connection();
-    if (!db.isOpen())
-        return { connectionError() };
-    Schema schema;
-    std::string error;
-    if (!readSchema(db, isPostgres(), schema, problems, error))
-        problems.push_back(error);
-    return problems;
-}
-
 int lockWaitMilliseconds()
 {
     if (const char* env = std::getenv("TAVRO_DB_WAIT"); env && *env) {
@@ -957,11 +944,6 @@ int lockWaitMilliseconds()
             return static_cast<int>(seconds * 1000);
     }
     return 30000;
-}
-
-bool isLockedError(const QSqlError& error)
-{
-    return isLockCode(sqliteCode(error)) && !isPostgres();
 }
 
 bool checkDatabaseFailure(const QSqlError& error)

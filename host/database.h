@@ -7,7 +7,6 @@
 #include "platform/export.h"
 
 #include <string>
-#include <vector>
 
 class QSqlDatabase;
 class QSqlError;
@@ -59,18 +58,9 @@ TAVRO_EXPORT bool emptyTables(std::string& error);
 // Removes every trace row (RRU), for the host application's tavro trace --clear.
 TAVRO_EXPORT bool clearTrace(std::string& error);
 
-// What is wrong with the named database's tables: one text per missing
-// table, missing column or column of an unusable type; empty when the
-// statement can read them all.
-TAVRO_EXPORT std::vector<std::string> schemaProblems();
-
 // How long an operation waits for a SQLite database that another program
 // holds locked: TAVRO_DB_WAIT seconds, 30 when unset.
 int lockWaitMilliseconds();
-
-// True when error is SQLite's answer that another connection holds the
-// database locked (the operation may be tried again).
-bool isLockedError(const QSqlError& error);
 
 // A failure of the database itself, not of one statement: the server gone,
 // the file locked by another program past the wait, unreadable, full or

@@ -335,7 +335,6 @@ TEST_P(SchemaCheckTest, WhatTheStatementReadsMustBeThere)
     }
     std::string error;
     EXPECT_TRUE(host::openDatabase(location, error)) << "complete again: " << error;
-    EXPECT_TRUE(host::schemaProblems().empty());
 }
 
 TEST_P(SchemaCheckTest, OrderByAlsoKeepsStoredOrderAndEmptyValuesFirst)

@@ -227,9 +227,13 @@ bool readRow(const std::vector<QVariant>& values, const std::vector<int>& idx, R
     clearRecord(out);
     const TableDef<R>& d = R::def();
     for (size_t i = 0; i < d.columns.size(); ++i) {
-        if (idx[i] < 0)
-            continue;
         const Column<R>& c = d.columns[i];
+        if (idx[i] < 0) {
+            // A column gone since the database was opened is no blank.
+            error = std::string("the table ") + d.name + " has no column " + c.name
+                + " any more, which the statement reads (" + rowLabel + ")";
+            return false;
+        }
         const QVariant& v = values[static_cast<size_t>(idx[i])];
         bool ok = true;
         switch (c.type) {

@@ -337,6 +337,32 @@ TEST_P(SchemaCheckTest, WhatTheStatementReadsMustBeThere)
     EXPECT_TRUE(host::openDatabase(location, error)) << "complete again: " << error;
 }
 
+// Another program drops a column while statements run: the rows read after
+// it are no rows with a blank there.
+TEST_P(SchemaCheckTest, AColumnGoneAfterTheOpenIsAnErrorNotABlank)
+{
+    std::string error;
+    ASSERT_TRUE(host::openDatabase(m_db->location(), error)) << error;
+    host::CMPRecord row = tavro::test::loanClassRecord("LB", "Libre inversion");
+    row.TOPE_SEG = 500000;
+    ASSERT_TRUE(tavro::test::insert(row));
+    host::CMPRecord cmp;
+    host::Table<host::CMPRecord> table(cmp);
+    cmp.CLASE = "LB";
+    ASSERT_TRUE(table.get()) << table.error().text;
+    ASSERT_TRUE(tavro::test::exec("ALTER TABLE CMP DROP COLUMN TOPE_SEG"));
+    for (const char* how : { "get", "statement" }) {
+        SCOPED_TRACE(how);
+        cmp.CLASE = "LB";
+        const bool read = std::string(how) == "get" ? table.get()
+                                                    : table.setSql("SELECT * FROM CMP") && table.next();
+        EXPECT_FALSE(read);
+        EXPECT_EQ(table.error().kind, TableErrorKind::BadValue);
+        EXPECT_NE(table.error().text.find("the table CMP has no column TOPE_SEG"), std::string::npos)
+            << table.error().text;
+    }
+}
+
 TEST_P(SchemaCheckTest, OrderByAlsoKeepsStoredOrderAndEmptyValuesFirst)
 {
     std::string error;

@@ -433,7 +433,16 @@ void ClerkWindow::printChosen()
             true);
         break;
     case host::kRunEndedEarly:
-        say(tr("The statement of %1 ended early, as the message shown said.").arg(which), true);
+        // A message that ends the call says why; without one, the clerk left
+        // the destination dialog.
+        if (outcome.messages.empty())
+            say(tr("The statement of %1 was not printed: the destination dialog was left without "
+                   "a choice.")
+                    .arg(which));
+        else
+            say(tr("The statement of %1 ended early: %2")
+                    .arg(which, QString::fromStdString(outcome.messages.back())),
+                true);
         break;
     case host::kRunFailed: {
         QStringList unseen;

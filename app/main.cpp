@@ -12,6 +12,7 @@
 #include "app/batch_worker.h"
 #include "app/command_line.h"
 #include "app/commands.h"
+#include "platform/translations.h"
 #include "platform/ui_qt.h"
 
 #include <cstdio>
@@ -40,6 +41,9 @@ const char* const kUsage
 int main(int argc, char** argv)
 {
     using namespace tavro::app;
+    // The application's own texts in the user's language, from the start:
+    // also a message that no window can be shown comes in it.
+    platform::loadTranslations();
     Words words(argv + 1, argv + argc);
     // Started from the desktop, or alone in a terminal of a desktop session.
     if (words.empty() && platform::windowSystemProblem(argc, argv).empty())

@@ -4,6 +4,7 @@
 #include "app/statement_run.h"
 #include "host/outcome.h"
 #include "platform/leftovers.h"
+#include "platform/translations.h"
 #include "platform/ui_qt.h"
 
 #include <cstdio>
@@ -51,7 +52,7 @@ int statementCommand(const Words& words, int& argc, char** argv)
     const bool windows = o.value("ui", "batch") == "window";
     const std::unique_ptr<QGuiApplication> app
         = startApplication(windows, argc, argv, [](const std::string& why) {
-              fail(QCoreApplication::translate("tavro",
+              fail(platform::translate("tavro",
                   "cannot show windows: %1. Run tavro in a desktop session, or use --ui batch to "
                   "answer from the command line")
                        .arg(QString::fromStdString(why))

@@ -6,6 +6,7 @@
 #include "host/services.h"
 #include "host/thread_state.h"
 #include "platform/picture.h"
+#include "platform/translations.h"
 #include "platform/ui_qt.h"
 
 #include <QApplication>
@@ -78,14 +79,20 @@ std::unique_ptr<QGuiApplication> startApplication(bool windows, int& argc, char*
     const std::function<void(const std::string& why)>& noWindows)
 {
     ensureRuntimeDir();
-    if (windows)
-        return platform::startWindowApplication(argc, argv, [&noWindows](const std::string& why) {
+    std::unique_ptr<QGuiApplication> app;
+    if (windows) {
+        app = platform::startWindowApplication(argc, argv, [&noWindows](const std::string& why) {
             if (noWindows)
                 noWindows(why);
         });
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    return std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        if (!std::getenv("QT_QPA_PLATFORM"))
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    }
+    if (app)
+        platform::installTranslations();
+    return app;
 }
 
 bool printStatement(const StatementRequest& request, int& response, std::string& error)

@@ -6,6 +6,7 @@
 #include "app/commands.h"
 #include "app/statement_run.h"
 #include "host/outcome.h"
+#include "platform/translations.h"
 #include "platform/ui.h"
 #include "platform/ui_qt.h"
 
@@ -34,7 +35,7 @@ int windowCommand(const Words& words, int& argc, char** argv, const char* usageW
                   std::fputs(usageWithoutDisplay, stderr);
                   return;
               }
-              fail(QCoreApplication::translate("tavro",
+              fail(platform::translate("tavro",
                   "cannot show windows: %1. Run tavro window in a desktop session; the other "
                   "commands need no windows (tavro --help)")
                        .arg(QString::fromStdString(why))

@@ -56,9 +56,11 @@ bool showStopMessage(const std::string& text)
 {
     QMessageBox box(QMessageBox::Critical, QString(), QString::fromUtf8(text));
     box.setWindowModality(Qt::ApplicationModal);
-    QPushButton* goOn = box.addButton(QStringLiteral("&Go on"), QMessageBox::AcceptRole);
+    QPushButton* goOn = box.addButton(
+        QCoreApplication::translate("StopMessage", "&Go on"), QMessageBox::AcceptRole);
     QPushButton* end
-        = box.addButton(QStringLiteral("&End the application"), QMessageBox::DestructiveRole);
+        = box.addButton(QCoreApplication::translate("StopMessage", "&End the application"),
+            QMessageBox::DestructiveRole);
     goOn->setObjectName(QStringLiteral("goOn"));
     end->setObjectName(QStringLiteral("endApplication"));
     // Return, Escape and the close button all go on: only a deliberate

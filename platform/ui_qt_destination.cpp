@@ -53,19 +53,21 @@ std::string s(const QString& text)
 }
 
 class DestinationDialog : public QDialog {
+    Q_DECLARE_TR_FUNCTIONS(DestinationDialog)
+
 public:
     explicit DestinationDialog(const DestinationChoice& initial)
         : m_initial(initial)
     {
         setObjectName(QStringLiteral("DestinationDialog"));
-        setWindowTitle(QStringLiteral("Print destination"));
+        setWindowTitle(tr("Print destination"));
         setWindowModality(Qt::ApplicationModal);
 
         const QStringList printers = knownPrinters(initial);
 
-        auto* where = new QGroupBox(QStringLiteral("Send the statement to"), this);
+        auto* where = new QGroupBox(tr("Send the statement to"), this);
         auto* grid = new QGridLayout(where);
-        m_printerOption = radio(QStringLiteral("P&rinter"), QStringLiteral("printerOption"));
+        m_printerOption = radio(tr("P&rinter"), QStringLiteral("printerOption"));
         m_printer = printerBox(printers, q(initial.printer), QStringLiteral("printer"));
         grid->addWidget(m_printerOption, 0, 0);
         grid->addWidget(m_printer, 0, 1, 1, 3);
@@ -77,8 +79,8 @@ public:
         m_genericPrinter = printerBox(printers,
             q(initial.genericPrinter.empty() ? initial.printer : initial.genericPrinter),
             QStringLiteral("genericPrinter"));
-        m_discoFileLabel = buddyLabel(QStringLiteral("File:"), m_discoFile);
-        m_genericLabel = buddyLabel(QStringLiteral("Through:"), m_genericPrinter);
+        m_discoFileLabel = buddyLabel(tr("File:"), m_discoFile);
+        m_genericLabel = buddyLabel(tr("Through:"), m_genericPrinter);
         grid->addWidget(m_discoOption, 1, 0);
         grid->addWidget(m_discoFileLabel, 1, 1);
         grid->addWidget(m_discoFile, 1, 2);
@@ -87,51 +89,50 @@ public:
         grid->addWidget(m_genericPrinter, 2, 2, 1, 2);
 
         m_metaFileOption = radio(QStringLiteral("&MetaFile"), QStringLiteral("metaFileOption"));
-        m_metaFileStem = fileEdit(
-            QStringLiteral("metaFileStem"), QStringLiteral("LIBRANZA gives LIBRANZA001.wmf ..."));
+        m_metaFileStem
+            = fileEdit(QStringLiteral("metaFileStem"), tr("LIBRANZA gives LIBRANZA001.wmf ..."));
         m_metaBrowse = browseButton(QStringLiteral("metaFileBrowse"));
-        m_stemLabel = buddyLabel(QStringLiteral("File stem:"), m_metaFileStem);
+        m_stemLabel = buddyLabel(tr("File stem:"), m_metaFileStem);
         grid->addWidget(m_metaFileOption, 3, 0);
         grid->addWidget(m_stemLabel, 3, 1);
         grid->addWidget(m_metaFileStem, 3, 2);
         grid->addWidget(m_metaBrowse, 3, 3);
         grid->setColumnStretch(2, 1);
 
-        auto* options = new QGroupBox(QStringLiteral("Options"), this);
+        auto* options = new QGroupBox(tr("Options"), this);
         auto* optionGrid = new QGridLayout(options);
         m_copies = new QSpinBox(options);
         m_copies->setObjectName(QStringLiteral("copies"));
         m_copies->setRange(1, 999);
         m_copies->setValue(std::clamp(initial.copies, 1, 999));
-        m_landscape = new QCheckBox(QStringLiteral("&Landscape"), options);
+        m_landscape = new QCheckBox(tr("&Landscape"), options);
         m_landscape->setObjectName(QStringLiteral("landscape"));
         m_landscape->setChecked(initial.landscape);
-        optionGrid->addWidget(buddyLabel(QStringLiteral("C&opies:"), m_copies), 0, 0);
+        optionGrid->addWidget(buddyLabel(tr("C&opies:"), m_copies), 0, 0);
         optionGrid->addWidget(m_copies, 0, 1);
         optionGrid->addWidget(m_landscape, 0, 2, 1, 2);
 
-        m_fontOption = new QCheckBox(QStringLiteral("One &font for the whole report:"), options);
+        m_fontOption = new QCheckBox(tr("One &font for the whole report:"), options);
         m_fontOption->setObjectName(QStringLiteral("fontOption"));
         m_fontOption->setChecked(initial.fontSelected);
         m_fontFace = new QFontComboBox(options);
         m_fontFace->setObjectName(QStringLiteral("fontFace"));
         m_fontFace->setEditable(true);
-        m_fontFace->setCurrentText(
-            q(initial.typeface.empty() ? "Arial" : clip(initial.typeface)));
+        m_fontFace->setCurrentText(q(initial.typeface.empty() ? "Arial" : clip(initial.typeface)));
         m_fontSize = new QSpinBox(options);
         m_fontSize->setObjectName(QStringLiteral("fontSize"));
         m_fontSize->setRange(1, 200);
         m_fontSize->setSuffix(QStringLiteral(" pt"));
         m_fontSize->setValue(initial.fontSize > 0 ? initial.fontSize : 8);
         const int weight = initial.fontStyle & kWeightMask;
-        m_bold = new QCheckBox(QStringLiteral("&Bold"), options);
+        m_bold = new QCheckBox(tr("&Bold"), options);
         m_bold->setObjectName(QStringLiteral("fontBold"));
         m_bold->setChecked(weight >= 600);
-        m_italic = new QCheckBox(QStringLiteral("&Italic"), options);
+        m_italic = new QCheckBox(tr("&Italic"), options);
         m_italic->setObjectName(QStringLiteral("fontItalic"));
         m_italic->setChecked((initial.fontStyle & kItalic) != 0);
         m_fontColor = initial.fontColor > 0 ? initial.fontColor & 0xFFFFFF : 0;
-        m_color = new QPushButton(QStringLiteral("Colo&ur..."), options);
+        m_color = new QPushButton(tr("Colo&ur..."), options);
         m_color->setObjectName(QStringLiteral("fontColor"));
         m_color->setAutoDefault(false);
         showColor();
@@ -152,7 +153,7 @@ public:
         m_problem->hide();
 
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-        buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Print"));
+        buttons->button(QDialogButtonBox::Ok)->setText(tr("&Print"));
         buttons->button(QDialogButtonBox::Ok)->setDefault(true);
         connect(buttons, &QDialogButtonBox::accepted, this, &DestinationDialog::tryAccept);
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -242,7 +243,7 @@ private:
     }
     QPushButton* browseButton(const QString& name)
     {
-        auto* b = new QPushButton(QStringLiteral("Browse..."), this);
+        auto* b = new QPushButton(tr("Browse..."), this);
         b->setObjectName(name);
         b->setAutoDefault(false);
         return b;
@@ -260,7 +261,7 @@ private:
         auto* box = new QComboBox(this);
         box->setObjectName(name);
         if (printers.isEmpty() || current.isEmpty())
-            box->addItem(QStringLiteral("The system's default printer"), QString());
+            box->addItem(tr("The system's default printer"), QString());
         for (const QString& p : printers)
             box->addItem(p, p);
         const int at = box->findData(current);
@@ -313,7 +314,7 @@ private:
     void chooseColor()
     {
         const QColor chosen
-            = QColorDialog::getColor(toQColor(m_fontColor), this, QStringLiteral("Font colour"));
+            = QColorDialog::getColor(toQColor(m_fontColor), this, tr("Font colour"));
         if (!chosen.isValid())
             return;
         m_fontColor = toBgr(chosen);
@@ -322,17 +323,16 @@ private:
 
     void browseDisco()
     {
-        const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Disco: the file"),
-            m_discoFile->text(), QStringLiteral("PDF files (*.pdf);;All files (*)"));
+        const QString file = QFileDialog::getSaveFileName(this, tr("Disco: the file"),
+            m_discoFile->text(), tr("PDF files (*.pdf);;All files (*)"));
         if (!file.isEmpty())
             m_discoFile->setText(file);
     }
     void browseMetaFile()
     {
         QString file = QFileDialog::getSaveFileName(this,
-            QStringLiteral("MetaFile: the stem of the page files"), m_metaFileStem->text(),
-            QStringLiteral("Page images (*.wmf);;All files (*)"), nullptr,
-            QFileDialog::DontConfirmOverwrite);
+            tr("MetaFile: the stem of the page files"), m_metaFileStem->text(),
+            tr("Page images (*.wmf);;All files (*)"), nullptr, QFileDialog::DontConfirmOverwrite);
         if (file.endsWith(QStringLiteral(".wmf"), Qt::CaseInsensitive))
             file.chop(4);
         if (!file.isEmpty())
@@ -344,15 +344,14 @@ private:
         const DestinationChoice c = choice();
         QString problem;
         if (c.destination == "Disco" && c.file.empty())
-            problem = QStringLiteral("Disco writes the statement into a file: type the file's "
-                                     "name, or choose another destination.");
+            problem = tr("Disco writes the statement into a file: type the file's name, or "
+                         "choose another destination.");
         else if (c.destination == "MetaFile" && c.file.empty())
-            problem = QStringLiteral("MetaFile names the page images after a file stem: type "
-                                     "the stem (LIBRANZA gives LIBRANZA001.wmf ...), or choose "
-                                     "another destination.");
+            problem = tr("MetaFile names the page images after a file stem: type the stem "
+                         "(LIBRANZA gives LIBRANZA001.wmf ...), or choose another destination.");
         else if (c.fontSelected && c.typeface.empty())
-            problem = QStringLiteral("Type the name of the font for the report, or leave "
-                                     "the font of the layout.");
+            problem = tr("Type the name of the font for the report, or leave the font of the "
+                         "layout.");
         if (problem.isEmpty()) {
             accept();
             return;

@@ -12,6 +12,8 @@
 // before.
 #include "platform/ui_qt.h"
 
+#include "platform/translations.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
@@ -29,11 +31,6 @@
 namespace platform {
 
 namespace {
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("platform::windows", text);
-}
 
 // The platform names Qt is asked for, in the order it tries them; empty when
 // it is left to Qt's default. Entries are "name" or "name:options".
@@ -107,7 +104,7 @@ std::string reasonOf(const StartTrap& trap, const QString& fatal)
     }
     if (reasons.isEmpty())
         reasons.append(fatal.section(QLatin1Char('\n'), 0, 0).trimmed());
-    return tr("the window system cannot start: %1")
+    return translate("WindowSystem", "the window system cannot start: %1")
         .arg(reasons.join(QStringLiteral("; ")))
         .toStdString();
 }
@@ -138,7 +135,9 @@ std::string windowSystemProblem(int argc, char** argv)
     if (platforms.isEmpty()) {
         if (hasX11Display() || hasWaylandDisplay())
             return {};
-        return tr("there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)").toStdString();
+        return translate(
+            "WindowSystem", "there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)")
+            .toStdString();
     }
     for (const QString& name : platforms) {
         if (name == QLatin1String("xcb")) {
@@ -151,8 +150,8 @@ std::string windowSystemProblem(int argc, char** argv)
             return {}; // offscreen, vnc, eglfs ...: Qt knows best
         }
     }
-    return tr("there is no display for the window system %1 (DISPLAY and WAYLAND_DISPLAY are "
-              "not set)")
+    return translate("WindowSystem",
+        "there is no display for the window system %1 (DISPLAY and WAYLAND_DISPLAY are not set)")
         .arg(platforms.join(QLatin1Char(';')))
         .toStdString();
 }

@@ -21,6 +21,8 @@ packages=(
   desktop-file-utils
   # the ReportLab peer of the benchmarks (tests/bench/reportlab_peer.py)
   python3-reportlab
+  # the catalogues of the application's texts (lupdate, lrelease) and Qt's own
+  qt6-l10n-tools qt6-translations-l10n
 )
 
 missing=()

@@ -320,5 +320,43 @@ TEST_F(CliTest, WithoutADisplayWindowsSayWhy)
     }
 }
 
+// The application's own texts come in the language of the locale; the
+// module's messages are the system's and read the same in every language.
+TEST_F(CliTest, OwnTextsInTheLocalesLanguageTheModulesAsTheyAre)
+{
+    const std::vector<std::string> statement = {"statement", "--db", db, "--employee", "1020304050",
+                                                "--loan", "1001", "--ui", "window"};
+    const std::vector<std::string> clean = {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u",
+                                            "QT_QPA_PLATFORM", "-u", "LANGUAGE", "-u", "LC_ALL",
+                                            "-u", "LC_MESSAGES"};
+    struct Case {
+        const char* name;
+        std::vector<std::string> locale;
+        const char* says;
+    } cases[] = {
+        {"es_CO.UTF-8", {"LANG=es_CO.UTF-8"},
+         "tavro: no se pueden mostrar ventanas: no hay pantalla"},
+        {"C", {"LANG=C"}, "tavro: cannot show windows: there is no display"},
+        {"LANGUAGE does not count under C", {"LANG=C", "LANGUAGE=es"}, "tavro: cannot show windows"},
+        {"LANGUAGE first", {"LANG=es_CO.UTF-8", "LANGUAGE=en:es"}, "tavro: cannot show windows"},
+        {"LC_ALL before LANG", {"LANG=C", "LC_ALL=es_ES.UTF-8"}, "tavro: no se pueden mostrar"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> env = clean;
+        env.insert(env.end(), c.locale.begin(), c.locale.end());
+        const Outcome r = tavro(statement, env);
+        EXPECT_EQ(r.exit, 1) << r.out;
+        EXPECT_EQ(r.out.rfind(c.says, 0), 0u) << r.out;
+
+        // A loan whose employee is missing: the module's own message.
+        const Outcome m = tavro({"statement", "--db", db, "--employee", "11111111", "--loan", "9002",
+                                 "--destination", "Disco", "--file", dir->file("x.pdf")},
+                                env);
+        EXPECT_EQ(m.exit, 2) << m.out;
+        EXPECT_NE(m.out.find("Empleado no localizado"), std::string::npos) << m.out;
+    }
+}
+
 }  // namespace
 }  // namespace tavro::test

@@ -301,13 +301,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("said");
         QTest::newRow("the dialog left with Escape") << "1020304050"
                                                      << "escape"
-                                                     << "ended early";
+                                                     << "left without a choice";
         QTest::newRow("the preview closed") << "1020304050"
                                             << "close"
                                             << "without printing";
         QTest::newRow("an employee missing from EMP") << "11111111"
                                                       << "message"
-                                                      << "ended early";
+                                                      << "ended early: Empleado no localizado";
     }
     void theOutcomeOfAStatementIsShown()
     {

@@ -1,0 +1,48 @@
+// The language of the application's own texts: the catalogue of those texts
+// (tavro_LANG.qm, built from translations/tavro_LANG.ts into this library)
+// and Qt's own texts (qtbase_LANG.qm of Qt's translations folder), for the
+// language of the user's locale. The system's texts (the statement, the
+// module's messages, "Disco", "MetaFile") are not in any catalogue: they stay
+// as they are in every language. Texts without a translation, and every
+// text under the C locale, stay in English, the language they are written in.
+// Load and install from the main thread, before the first text is shown;
+// translate is then safe from any thread.
+#pragma once
+
+#include "platform/export.h"
+
+#include <QString>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The languages asked for, best first ("es_CO", "es"), as gettext reads the
+// environment: the messages locale is LC_ALL, else LC_MESSAGES, else LANG;
+// under C or POSIX (or none) the texts stay in English and LANGUAGE does not
+// count; otherwise LANGUAGE, a list separated by ':', when it is set, else
+// the messages locale. Codesets and modifiers go ("es_CO.UTF-8@x" is es_CO).
+// env looks a variable up (nullptr when it is not set).
+TAVRO_EXPORT std::vector<std::string> messagesLanguages(
+    const std::function<const char*(const char*)>& env);
+
+// Loads the catalogues of the first of languages that has one (a language
+// beginning with "en" stops the search: English is the texts' own). Works
+// without an application; a second call replaces what the first loaded.
+// The language loaded, or "" for English.
+TAVRO_EXPORT std::string loadTranslations(const std::vector<std::string>& languages);
+// The same for the process's environment (messagesLanguages).
+TAVRO_EXPORT std::string loadTranslations();
+
+// Hands the loaded catalogues to the running QCoreApplication, so that tr()
+// and QCoreApplication::translate find them. Call once the application is
+// made.
+TAVRO_EXPORT void installTranslations();
+
+// A text of the application's own in the loaded language, also before there
+// is an application (for a message that says why none can start).
+TAVRO_EXPORT QString translate(const char* context, const char* text);
+
+} // namespace platform

@@ -45,8 +45,10 @@ int main(int argc, char** argv)
     // also a message that no window can be shown comes in it.
     platform::loadTranslations();
     Words words(argv + 1, argv + argc);
-    // Started from the desktop, or alone in a terminal of a desktop session.
-    if (words.empty() && platform::windowSystemProblem(argc, argv).empty())
+    // Started from the desktop, or alone in a terminal of a desktop session;
+    // not where windows would be shown to nobody (QT_QPA_PLATFORM=offscreen).
+    if (words.empty() && platform::windowSystemProblem(argc, argv).empty()
+        && !platform::headlessWindowSystem(argc, argv))
         return windowCommand(words, argc, argv, kUsage);
     if (words.empty() || words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
         std::fputs(kUsage, words.empty() ? stderr : stdout);
@@ -72,7 +74,7 @@ int main(int argc, char** argv)
         return varCommand(words);
     if (command == "window")
         return windowCommand(words, argc, argv);
-    if (command == "batch-worker")// started by tavro batch, not by hand
+    if (command == "batch-worker") // started by tavro batch, not by hand
         return batchWorkerCommand(words, argc, argv);
     fail("unknown command '" + command
         + "'; the commands are init, statement, batch, loans, trace, "

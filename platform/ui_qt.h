@@ -37,6 +37,9 @@ TAVRO_EXPORT std::unique_ptr<Ui> makeWindowUi(const DestinationChoice& initial);
 // Wayland through WAYLAND_DISPLAY). A platform of another kind (offscreen,
 // vnc, ...) is left to Qt. Cheap: looks at the environment only.
 TAVRO_EXPORT std::string windowSystemProblem(int argc, char** argv);
+// True when the window system asked for shows windows to nobody (Qt's
+// offscreen and minimal platforms, as tests and batch scripts set them).
+TAVRO_EXPORT bool headlessWindowSystem(int argc, char** argv);
 
 // The QApplication of the window form, created on the calling thread, which
 // becomes the GUI thread. argc must outlive the application. When no window

@@ -22,6 +22,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -154,6 +155,15 @@ std::string windowSystemProblem(int argc, char** argv)
         "there is no display for the window system %1 (DISPLAY and WAYLAND_DISPLAY are not set)")
         .arg(platforms.join(QLatin1Char(';')))
         .toStdString();
+}
+
+bool headlessWindowSystem(int argc, char** argv)
+{
+    const QStringList platforms = requestedPlatforms(argc, argv);
+    return !platforms.isEmpty()
+        && std::all_of(platforms.begin(), platforms.end(), [](const QString& p) {
+               return p == QLatin1String("offscreen") || p.startsWith(QLatin1String("minimal"));
+           });
 }
 
 std::unique_ptr<QApplication> startWindowApplication(

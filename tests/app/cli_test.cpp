@@ -301,6 +301,9 @@ TEST_F(CliTest, WithoutADisplayWindowsSayWhy)
         const char* says;
     } cases[] = {
         {"tavro alone", {}, noDisplay, "usage: tavro COMMAND"},
+        // A window nobody sees would wait for ever: timeout ends it if it comes.
+        {"tavro alone, offscreen", {}, {"QT_QPA_PLATFORM=offscreen", "timeout", "20"},
+         "usage: tavro COMMAND"},
         {"window, no display", {"window"}, noDisplay, "cannot show windows: there is no display"},
         {"statement, no display", statement, noDisplay, "or use --ui batch"},
         {"window, a display that does not answer", {"window"}, silentDisplay,

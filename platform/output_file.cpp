@@ -55,9 +55,10 @@ std::string fileErrorText(int error, const std::string& folder)
     }
 }
 
-OutputFile::OutputFile(std::string target)
+OutputFile::OutputFile(std::string target, unsigned permissions)
     : m_target(std::move(target))
     , m_folder(folderOf(m_target))
+    , m_permissions(permissions)
 {
 }
 
@@ -100,7 +101,8 @@ bool OutputFile::open()
     }
     for (int attempt = 0; attempt < 16; ++attempt) {
         const std::string name = temporaryName(m_folder);
-        m_fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        m_fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+            static_cast<mode_t>(m_permissions));
         if (m_fd >= 0) {
             m_temporary = name;
             m_leftover = Leftover(name);

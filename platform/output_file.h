@@ -24,7 +24,8 @@ namespace platform {
 
 class TAVRO_EXPORT OutputFile {
 public:
-    explicit OutputFile(std::string target);
+    // permissions: of a new file, before the umask; 0600 for a private one.
+    explicit OutputFile(std::string target, unsigned permissions = 0666);
     ~OutputFile();  // abandons a file that was not committed
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -51,6 +52,7 @@ private:
 
     std::string m_target;
     std::string m_folder;
+    unsigned m_permissions;
     std::string m_temporary;  // empty when writing straight into a device
     Leftover m_leftover;
     int m_fd = -1;

@@ -240,7 +240,8 @@ bool printOnPrinter(const std::vector<std::string>& pageFiles, const PrintJob& j
     const std::string place = where(job, printerName);
     const std::string file = privateJobFile();
     {
-        OutputFile out(file);
+        // The employee's statement waits for the queue readable by its owner alone.
+        OutputFile out(file, 0600);
         if (!out.open()) {
             error = "Cannot prepare the job for " + place + ": " + out.error();
             return false;

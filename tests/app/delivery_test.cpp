@@ -50,10 +50,17 @@ public:
         for (std::string& a : argv)
             cargs.push_back(a.data());
         cargs.push_back(nullptr);
-        std::vector<std::string> envStrings;
-        for (char** e = environ; *e; ++e)
-            envStrings.emplace_back(*e);
-        envStrings.insert(envStrings.end(), env.begin(), env.end());
+        // The test's variables replace the inherited ones of the same name.
+        std::vector<std::string> envStrings = env;
+        for (char** e = environ; *e; ++e) {
+            const std::string inherited = *e;
+            const std::string name = inherited.substr(0, inherited.find('=') + 1);
+            bool replaced = false;
+            for (const std::string& mine : env)
+                replaced = replaced || mine.compare(0, name.size(), name) == 0;
+            if (!replaced)
+                envStrings.push_back(inherited);
+        }
         std::vector<char*> cenv;
         for (std::string& e : envStrings)
             cenv.push_back(e.data());

@@ -82,11 +82,13 @@ Group lp
 SystemGroup root
 Sandboxing Relaxed
 CONF
+    # Label 1: each PDF's name starts with its job number, so that jobs of one
+    # title (a statement printed twice) arrive as files of their own.
     cat > "$queue_conf" <<CONF
 Out $dir/out
 AnonDirName $dir/out
 Spool $dir/cpdf-spool
-Label 0
+Label 1
 Grp root
 Log $dir/log
 CONF

@@ -18,7 +18,9 @@
 namespace platform {
 namespace {
 
-constexpr int kSlots = 64;
+// A MetaFile export stages each of its up to 999 copies and the index at
+// once, beside the page folder and a print file.
+constexpr int kSlots = 1024;
 constexpr size_t kPathBytes = 4096;
 
 enum SlotState : int { kFree, kFilling, kReady, kRemoving };

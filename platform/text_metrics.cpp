@@ -3,6 +3,7 @@
 #include "platform/text.h"
 
 #include <QFontMetricsF>
+#include <QRawFont>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -50,6 +51,20 @@ std::vector<double> layoutPositions(const QString& string, const QFont& font)
     return positions;
 }
 
+// Every printable Latin-1 character once, then the pairs that fonts most
+// often join: laid out as one line, each must begin where the advances
+// before it end.
+QString latin1Probe()
+{
+    QString probe;
+    for (char16_t c = 0x20; c < 0x100; ++c) {
+        if (isPrintableLatin1(QString(QChar(c))))
+            probe += QChar(c);
+    }
+    probe += QStringLiteral("ffi ffl fi fl ff Th st ct AV Ta Yo LT ''\"\" ...--");
+    return probe;
+}
+
 // A report font as measured, kept per thread: making a QFont and its
 // metrics anew resolves the face through fontconfig each time, and laying
 // out a line shapes it. With kerning off, a font whose characters of Latin-1
@@ -71,15 +86,7 @@ struct FontMeasure {
         , metrics(f)
     {
         std::fill(std::begin(advance), std::end(advance), -1.0);
-        // Every printable Latin-1 character once, then the pairs that fonts
-        // most often join: laid out as one line, each must begin where the
-        // advances before it end.
-        QString probe;
-        for (char16_t c = 0x20; c < 0x100; ++c) {
-            if (c < 0x7F || c >= 0xA0)
-                probe += QChar(c);
-        }
-        probe += QStringLiteral("ffi ffl fi fl ff Th st ct AV Ta Yo LT ''\"\" ...--");
+        const QString probe = latin1Probe();
         const std::vector<double> laidOut = layoutPositions(probe, font);
         double at = 0;
         additive = true;
@@ -99,17 +106,7 @@ struct FontMeasure {
     }
 
     // Whether the text can be measured by adding up its characters.
-    bool adds(const QString& text) const
-    {
-        if (!additive)
-            return false;
-        for (QChar c : text) {
-            const char16_t u = c.unicode();
-            if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u >= 0x100)
-                return false;
-        }
-        return true;
-    }
+    bool adds(const QString& text) const { return additive && isPrintableLatin1(text); }
 };
 
 FontMeasure& measureOf(const FontSpec& fontSpec)
@@ -136,6 +133,48 @@ double toThousandths(double units)
 }
 
 } // namespace
+
+bool isPrintableLatin1(const QString& text)
+{
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u == 0xAD || u >= 0x100)
+            return false;
+    }
+    return true;
+}
+
+bool drawsLatin1ByAdvances(const QFont& font)
+{
+    struct Checked {
+        QFont font;
+        bool byAdvances;
+    };
+    // Never destroyed, as the measured fonts above.
+    thread_local std::vector<Checked>& checked = *new std::vector<Checked>;
+    for (const Checked& c : checked) {
+        if (c.font == font)
+            return c.byAdvances;
+    }
+    const QString probe = latin1Probe();
+    const QRawFont raw = QRawFont::fromFont(font);
+    const QVector<quint32> glyphs = raw.glyphIndexesForString(probe);
+    bool byAdvances = raw.isValid() && glyphs.size() == probe.size() && !glyphs.contains(0u);
+    if (byAdvances) {
+        const QVector<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
+        const std::vector<double> laidOut = layoutPositions(probe, font);
+        double at = 0;
+        for (qsizetype i = 0; i < glyphs.size() && byAdvances; ++i) {
+            byAdvances = laidOut[size_t(i)] == at && advances[i].y() == 0;
+            at += advances[i].x();
+        }
+        byAdvances = byAdvances && laidOut.back() == at;
+    }
+    if (checked.size() >= 64)
+        checked.clear();
+    checked.push_back(Checked { font, byAdvances });
+    return byAdvances;
+}
 
 QStringList fontFamilies(const std::string& face)
 {

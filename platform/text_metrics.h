@@ -30,6 +30,15 @@ TAVRO_EXPORT double textWidth(const std::string& text, const FontSpec& font);
 // entry than the text has characters (UTF-16 code units). The last entry is
 // textWidth(text, font).
 TAVRO_EXPORT std::vector<double> textPositions(const std::string& text, const FontSpec& font);
+// Whether every character of the text is printable Latin-1 (U+0020 to
+// U+007E, U+00A0 to U+00FF) other than the soft hyphen, which a laid-out
+// line shows only where it breaks: the characters the page images carry.
+TAVRO_EXPORT bool isPrintableLatin1(const QString& text);
+// Whether texts of printable Latin-1 in this font may be drawn glyph by
+// glyph at the font's own advances, exactly where a laid-out line puts them:
+// the font has a glyph for each of them and joins none (no ligature, no
+// contextual form, no kerning). Checked once per font and thread.
+TAVRO_EXPORT bool drawsLatin1ByAdvances(const QFont& font);
 // Height of a line of text in the font (ascent plus descent).
 TAVRO_EXPORT double textHeight(const FontSpec& font);
 // Where the text of a text item begins on the paper: its box's left edge,

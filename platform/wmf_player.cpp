@@ -11,13 +11,16 @@
 
 #include <QFile>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QPen>
+#include <QRawFont>
 #include <QRectF>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -91,10 +94,29 @@ bool loadFile(const std::string& path, QByteArray& data, std::string& error)
     return true;
 }
 
+// A font's glyphs for drawing texts of printable Latin-1 glyph by glyph, at
+// the advances a laid-out line gives them, without shaping each text anew;
+// glyph and advance per character, taken on first use.
+struct GlyphFont {
+    QRawFont raw;
+    quint32 glyph[256] = {};
+    double advance[256] = {};
+    bool known[256] = {};
+
+    void take(char16_t c)
+    {
+        const QVector<quint32> g = raw.glyphIndexesForString(QString(QChar(c)));
+        glyph[c] = g.isEmpty() ? 0 : g.front();
+        advance[c] = g.isEmpty() ? 0 : raw.advancesForGlyphIndexes(g).front().x();
+        known[c] = true;
+    }
+};
+
 struct Object {
     enum Kind { Font, Pen, Other } kind = Other;
     QFont font;
     double ascent = 0, descent = 0; // of the font, taken when it is created
+    std::shared_ptr<GlyphFont> glyphs; // none: every text is laid out
     QPen pen;
     bool nullPen = false;
 };
@@ -144,6 +166,11 @@ Object fontObject(const Reader& in, size_t p, size_t words)
     const QFontMetricsF metrics(font);
     o.ascent = metrics.ascent();
     o.descent = metrics.descent();
+    // Underlined and struck-out texts keep the painter's own decorations.
+    if (!font.underline() && !font.strikeOut() && drawsLatin1ByAdvances(font)) {
+        o.glyphs = std::make_shared<GlyphFont>();
+        o.glyphs->raw = QRawFont::fromFont(font);
+    }
     return o;
 }
 
@@ -181,6 +208,7 @@ Object penObject(const Reader& in, size_t p)
 struct State {
     QFont font;
     double ascent = 0, descent = 0;
+    std::shared_ptr<GlyphFont> glyphs;
     QPen pen { Qt::black };
     bool nullPen = false;
     QColor textColor = Qt::black;
@@ -297,7 +325,30 @@ bool playWmf(const std::string& path, QPainter& painter, const QRectF& target, s
             painter.setPen(state.textColor);
             painterTextPenSet = true;
         }
-        painter.drawText(QPointF(left, baseline), text);
+        if (state.glyphs && isPrintableLatin1(text)) {
+            // Glyph by glyph: what laying the text out would give, without
+            // shaping it. Each advance is a whole number of 64ths, so the
+            // sums are the laid-out positions to the last bit.
+            GlyphFont& g = *state.glyphs;
+            QVector<quint32> glyphs(text.size());
+            QVector<QPointF> positions(text.size());
+            double at = left;
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                const char16_t c = text[i].unicode();
+                if (!g.known[c])
+                    g.take(c);
+                glyphs[i] = g.glyph[c];
+                positions[i] = QPointF(at, baseline);
+                at += g.advance[c];
+            }
+            QGlyphRun run;
+            run.setRawFont(g.raw);
+            run.setGlyphIndexes(glyphs);
+            run.setPositions(positions);
+            painter.drawGlyphRun(QPointF(0, 0), run);
+        } else {
+            painter.drawText(QPointF(left, baseline), text);
+        }
         if (state.textAlign & kUpdateCp)
             state.position = QPointF(left + width, y);
     };
@@ -392,6 +443,7 @@ bool playWmf(const std::string& path, QPainter& painter, const QRectF& target, s
                         state.font = o.font;
                         state.ascent = o.ascent;
                         state.descent = o.descent;
+                        state.glyphs = o.glyphs;
                         painterFontSet = false;
                     } else if (o.kind == Object::Pen) {
                         state.pen = o.pen;

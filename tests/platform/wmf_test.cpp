@@ -7,6 +7,7 @@
 #include "support/fixtures.h"
 
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 
@@ -626,4 +627,69 @@ TEST_F(WmfTest, PlayerDrawsTextsAsWideAsMeasured)
     }
     // Sizes scale exactly with the points.
     EXPECT_NEAR(textWidth(row, FontSpec { "Arial", 16 }), 2 * textWidth(row, FontSpec {}), 0.05);
+}
+
+// The player draws a text of printable Latin-1 glyph by glyph at the font's
+// advances instead of laying it out: the pixels must be those of the same
+// text laid out and drawn by the painter, for every kind of text a
+// statement prints, a soft hyphen and a character outside Latin-1 (which
+// are laid out) among them, in the report's fonts.
+TEST_F(WmfTest, PlayerDrawsTextsWhereTheLaidOutTextGoes)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        FontSpec font;
+    };
+    const Case cases[] = {
+        { "amount", "1,234,567.89", FontSpec {} },
+        { "date", "31.12.2026", FontSpec {} },
+        { "accents",
+            "Se\xC3\xB1ores, cr\xC3\xA9"
+            "dito",
+            FontSpec {} },
+        { "bold label", "Valor a Pagar :", FontSpec { "Arial", 8, 700 } },
+        { "ligature pairs", "office fluffy affine", FontSpec { "Times New Roman", 12 } },
+        { "soft hyphen",
+            "Liqui\xC2\xAD"
+            "dacion",
+            FontSpec {} },
+        { "euro sign", "\xE2\x82\xAC 1,000.00", FontSpec {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page page;
+        page.width = 8500;
+        page.height = 11000;
+        page.items = { text(1000, 2000, 5000, c.text, Justify::Left, 0, c.font) };
+        const std::string path = write(page);
+        QImage played(1700, 2200, QImage::Format_RGB32);
+        played.fill(Qt::white);
+        {
+            QPainter painter(&played);
+            std::string error;
+            ASSERT_TRUE(playWmf(path, painter, QRectF(0, 0, 1700, 2200), error)) << error;
+        }
+        // The same text laid out by the painter, in the player's font and
+        // page units (1440 to the inch) at the record's place.
+        QImage laidOut(1700, 2200, QImage::Format_RGB32);
+        laidOut.fill(Qt::white);
+        {
+            QPainter painter(&laidOut);
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.setRenderHint(QPainter::TextAntialiasing, true);
+            painter.scale(1700.0 / 12240.0, 2200.0 / 15840.0);
+            QFont font;
+            font.setFamilies(fontFamilies(c.font.face));
+            font.setKerning(false);
+            font.setHintingPreference(QFont::PreferNoHinting);
+            font.setWeight(QFont::Weight(c.font.weight));
+            font.setPixelSize(c.font.points * 20);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(
+                QPointF(1440, 2880 + QFontMetricsF(font).ascent()), QString::fromStdString(c.text));
+        }
+        EXPECT_TRUE(played == laidOut);
+    }
 }

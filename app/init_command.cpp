@@ -43,9 +43,9 @@ int initCommand(const Words& words)
             fail(error);
             return kExitFailure;
         }
-        std::printf("demo company loaded into %s\n", o.value("db").c_str());
+        std::printf("demo company loaded into %s\n", host::databaseLocation().c_str());
     } else {
-        std::printf("host tables ready in %s\n", o.value("db").c_str());
+        std::printf("host tables ready in %s\n", host::databaseLocation().c_str());
     }
     return 0;
 }

@@ -283,6 +283,22 @@ TEST_F(CliTest, VersionAndHelpOnStandardOutput)
     }
 }
 
+// What tavro init says names the database without a PostgreSQL password:
+// a terminal, a log or a script's output is no place for it.
+TEST(CliPostgres, InitNamesTheDatabaseWithoutItsPassword)
+{
+    const std::string uri = pgUri();
+    if (uri.empty())
+        GTEST_SKIP() << "no PostgreSQL server for this run: TAVRO_PG_URI is not set";
+    const size_t at = uri.find('@');
+    ASSERT_NE(at, std::string::npos) << uri;
+    const std::string withPassword = uri.substr(0, at) + ":s3cr3t-word" + uri.substr(at);
+    const Outcome r = tavro({"init", "--db", withPassword});
+    EXPECT_EQ(r.exit, 0) << r.out;
+    EXPECT_NE(r.out.find("host tables ready in postgresql://"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("s3cr3t-word"), std::string::npos) << r.out;
+}
+
 // Where no window can be shown, what asked for windows ends with exit 1 and
 // says why; tavro alone prints the usage, as in any terminal.
 TEST_F(CliTest, WithoutADisplayWindowsSayWhy)

@@ -28,6 +28,29 @@ std::string temporaryName(const std::string& folder)
     return (folder == "/" ? std::string() : folder) + "/" + name + ".part";
 }
 
+// /dev/stdout, /dev/stderr, /dev/fd/N and /proc/self/fd/N name a descriptor
+// the process already has, whatever is behind it; -1 for any other name.
+int descriptorNamed(const std::string& path)
+{
+    if (path == "/dev/stdout")
+        return STDOUT_FILENO;
+    if (path == "/dev/stderr")
+        return STDERR_FILENO;
+    for (const std::string prefix : { "/dev/fd/", "/proc/self/fd/" }) {
+        if (path.rfind(prefix, 0) != 0 || path.size() == prefix.size()
+            || path.size() > prefix.size() + 6)
+            continue;
+        int fd = 0;
+        for (size_t i = prefix.size(); i < path.size(); ++i) {
+            if (path[i] < '0' || path[i] > '9')
+                return -1;
+            fd = fd * 10 + (path[i] - '0');
+        }
+        return fd;
+    }
+    return -1;
+}
+
 } // namespace
 
 std::string fileErrorText(int error, const std::string& folder)
@@ -91,8 +114,24 @@ bool OutputFile::open()
             m_error = "'" + m_target + "' is a folder; name a file, not a folder";
             return false;
         }
-        if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
-            m_fd = ::open(m_target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+        // A descriptor the process has (/dev/stdout) goes on where the
+        // descriptor stands, whatever is behind it.
+        if (const int fd = descriptorNamed(m_target); fd >= 0) {
+            m_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+            if (m_fd < 0)
+                return fail("", errno);
+            m_direct = true;
+            return true;
+        }
+        // A device or a pipe cannot be replaced: the bytes go into it, also
+        // through a link.
+        struct stat resolved { };
+        const bool followed = S_ISLNK(st.st_mode) && ::stat(m_target.c_str(), &resolved) == 0;
+        const bool stream = S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)
+            || (followed && (S_ISCHR(resolved.st_mode) || S_ISFIFO(resolved.st_mode)));
+        if (stream) {
+            const int nofollow = S_ISLNK(st.st_mode) ? 0 : O_NOFOLLOW;
+            m_fd = ::open(m_target.c_str(), O_WRONLY | nofollow | O_CLOEXEC | O_NOCTTY);
             if (m_fd < 0)
                 return fail("", errno);
             m_direct = true;

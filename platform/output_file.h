@@ -8,8 +8,9 @@
 // leaves the earlier one as it was and no partial file. While the temporary
 // exists it is registered as a leftover (platform/leftovers.h).
 //
-// A target that is a device or a pipe (/dev/stdout, a FIFO) cannot be
-// replaced: the bytes are written straight into it, each write checked.
+// A target that is a device or a FIFO (also through a link), or names a
+// descriptor of the process (/dev/stdout, /dev/fd/N), cannot be replaced:
+// the bytes are written straight into it, each write checked.
 //
 // One instance per thread; the messages name the target and the cause.
 #pragma once

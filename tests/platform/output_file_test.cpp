@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -173,6 +174,46 @@ TEST(OutputFileTest, AbandonedFileLeavesNothing)
     }
     EXPECT_EQ(names(dir.path()), std::vector<std::string> { "s.pdf" });
     EXPECT_EQ(contents(dir.file("s.pdf")), kEarlier);
+}
+
+// What cannot be replaced is written straight into: a descriptor the
+// process has, by its name, and a pipe, also through a link; nothing is
+// created beside them.
+TEST(OutputFileTest, DescriptorsAndPipesAreWrittenStraightInto)
+{
+    TempDir dir;
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    fs::create_directory(dir.file("links"));
+    fs::create_symlink(dir.file("fifo"), dir.file("links/s.pdf"));
+    const std::string bytes = "%PDF-1.4 straight\n";
+    struct Case {
+        const char* name;
+        std::string target;
+        int readFd;  // where the bytes come out
+    };
+    const int fifoReader = ::open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fifoReader, 0);
+    const Case cases[] = {
+        { "descriptor by /dev/fd", "/dev/fd/" + std::to_string(fds[1]), fds[0] },
+        { "descriptor by /proc/self/fd", "/proc/self/fd/" + std::to_string(fds[1]), fds[0] },
+        { "FIFO", dir.file("fifo"), fifoReader },
+        { "link to a FIFO", dir.file("links/s.pdf"), fifoReader },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(writeWhole(c.target, bytes), "");
+        char buffer[256];
+        const ssize_t n = ::read(c.readFd, buffer, sizeof buffer);
+        EXPECT_EQ(std::string(buffer, n > 0 ? size_t(n) : 0), bytes);
+    }
+    EXPECT_TRUE(fs::is_symlink(dir.file("links/s.pdf"))) << "the link stays";
+    EXPECT_EQ(names(dir.file("links")), std::vector<std::string> { "s.pdf" });
+    EXPECT_NE(::fcntl(fds[1], F_GETFD), -1) << "the process's own descriptor stays open";
+    ::close(fifoReader);
+    ::close(fds[0]);
+    ::close(fds[1]);
 }
 
 // A process ended by a signal, or by exit() inside a call, removes what is

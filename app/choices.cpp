@@ -1,14 +1,15 @@
 #include "app/choices.h"
 
 #include "platform/picture.h"
+#include "platform/translations.h"
 
 #include <cctype>
 #include <climits>
 
 namespace tavro::app {
 
-const char* const kChoiceHelp
-    = "choices (they answer the destination dialog and the preview in batch form):\n"
+const char* const kChoiceHelp = QT_TRANSLATE_NOOP("Tavro",
+    "choices (they answer the destination dialog and the preview in batch form):\n"
       "  --destination WORD     Disco (a PDF file), MetaFile (page images and their index),\n"
       "                         Archivo, or printer (the current printer, the default)\n"
       "  --file TEXT            Disco: the output file; MetaFile: the file stem\n"
@@ -23,7 +24,12 @@ const char* const kChoiceHelp
       "  --company TEXT         company name (default: system variable Empresa)\n"
       "  --user TEXT            user name (default: the login name)\n"
       "  --mam CODE             the MAM record printed in the page header (default: the first)\n"
-      "  --ui batch|window      answers from these options, or real windows (default: batch)\n";
+      "  --ui batch|window      answers from these options, or real windows (default: batch)\n");
+
+std::string choiceHelp()
+{
+    return platform::translate("Tavro", kChoiceHelp).toStdString();
+}
 
 const std::vector<std::string>& choiceOptions()
 {
@@ -39,6 +45,15 @@ const std::vector<std::string>& choiceFlags()
 }
 
 namespace {
+
+struct Tavro {
+    TAVRO_DECLARE_TR_FUNCTIONS(Tavro)
+};
+
+QString q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
 
 std::vector<std::string> split(const std::string& text, char sep)
 {
@@ -86,9 +101,11 @@ bool checkDestination(const std::string& word, std::string& error)
 {
     if (knownDestination(word))
         return true;
-    error = "--destination takes Disco, MetaFile, Archivo or printer, not '" + word + "'";
+    error = Tavro::tr("--destination takes Disco, MetaFile, Archivo or printer, not '%1'")
+                .arg(q(word))
+                .toStdString();
     if (upper(word) == "DISCO")
-        error += ": Disco is written with a capital D and small letters";
+        error += Tavro::tr(": Disco is written with a capital D and small letters").toStdString();
     return false;
 }
 
@@ -112,7 +129,9 @@ bool readChoices(const CommandLine& o, const std::string& file, platform::BatchA
     c.printer = o.value("printer");
     c.copies = 1;
     if (o.has("copies") && !parseInt(o.value("copies"), 1, 999, c.copies)) {
-        error = "--copies takes a whole number from 1 to 999, not '" + o.value("copies") + "'";
+        error = Tavro::tr("--copies takes a whole number from 1 to 999, not '%1'")
+                    .arg(q(o.value("copies")))
+                    .toStdString();
         return false;
     }
     if (o.has("font")) {
@@ -121,9 +140,10 @@ bool readChoices(const CommandLine& o, const std::string& file, platform::BatchA
             || !parseInt(parts[1], 1, 200, c.fontSize)
             || (parts.size() > 2 && !parseInt(parts[2], 0, 0xFFFFFF, c.fontColor))
             || (parts.size() > 3 && !parseInt(parts[3], 0, INT_MAX, c.fontStyle))) {
-            error = "--font takes FACE,SIZE[,COLOR[,STYLE]], for example 'Arial,9' or "
-                    "'Liberation Serif,8,0,700', not '"
-                + o.value("font") + "'";
+            error = Tavro::tr("--font takes FACE,SIZE[,COLOR[,STYLE]], for example 'Arial,9' or "
+                              "'Liberation Serif,8,0,700', not '%1'")
+                        .arg(q(o.value("font")))
+                        .toStdString();
             return false;
         }
         c.fontSelected = true;
@@ -134,32 +154,35 @@ bool readChoices(const CommandLine& o, const std::string& file, platform::BatchA
     c.landscape = o.has("landscape");
     const std::string& destination = c.destination;
     if ((destination == "Disco" || upper(destination) == "METAFILE") && c.file.empty()) {
-        error = "--destination " + destination + " needs --file ("
-            + (destination == "Disco" ? "the PDF file to write" : "the stem of the page files")
-            + ")";
+        error = (destination == "Disco"
+                ? Tavro::tr("--destination %1 needs --file (the PDF file to write)")
+                : Tavro::tr("--destination %1 needs --file (the stem of the page files)"))
+                    .arg(q(destination))
+                    .toStdString();
         return false;
     }
     if (platform::utf8Length(c.genericPrinter) > platform::DestinationChoice::kPrinterLength) {
-        error = "--generic-printer names a printer of more than "
-            + std::to_string(platform::DestinationChoice::kPrinterLength)
-            + " characters; give the printer a shorter name";
+        error = Tavro::tr("--generic-printer names a printer of more than %1 characters; give the "
+                          "printer a shorter name")
+                    .arg(platform::DestinationChoice::kPrinterLength)
+                    .toStdString();
         return false;
     }
     const std::string preview = o.value("preview", "print");
     if (preview != "print" && preview != "close") {
-        error = "--preview takes print or close, not '" + preview + "'";
+        error = Tavro::tr("--preview takes print or close, not '%1'").arg(q(preview)).toStdString();
         return false;
     }
     answers.previewPrints = preview == "print";
     const std::string onStop = o.value("on-stop", "continue");
     if (onStop != "continue" && onStop != "exit") {
-        error = "--on-stop takes continue or exit, not '" + onStop + "'";
+        error = Tavro::tr("--on-stop takes continue or exit, not '%1'").arg(q(onStop)).toStdString();
         return false;
     }
     answers.stopEnds = onStop == "exit";
     const std::string ui = o.value("ui", "batch");
     if (ui != "batch" && ui != "window") {
-        error = "--ui takes batch or window, not '" + ui + "'";
+        error = Tavro::tr("--ui takes batch or window, not '%1'").arg(q(ui)).toStdString();
         return false;
     }
     return true;

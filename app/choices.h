@@ -13,6 +13,8 @@ namespace tavro::app {
 
 // The help lines of the choices, the same under every command that takes them.
 extern const char* const kChoiceHelp;
+// kChoiceHelp in the user's language.
+std::string choiceHelp();
 // The choice options that take a value, and the choice flags.
 const std::vector<std::string>& choiceOptions();
 const std::vector<std::string>& choiceFlags();

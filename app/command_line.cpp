@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include "host/database.h"
+#include "platform/translations.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,6 +21,10 @@ std::string s(const QString& q)
 {
     return q.toStdString();
 }
+
+struct Tavro {
+    TAVRO_DECLARE_TR_FUNCTIONS(Tavro)
+};
 
 } // namespace
 
@@ -55,11 +60,12 @@ bool CommandLine::parse(const std::vector<std::string>& words, std::string& erro
     QStringList arguments { q("tavro " + m_command) };
     for (const std::string& w : words)
         arguments << q(w);
-    const std::string see = "; see tavro " + m_command + " --help";
+    const std::string see = s(Tavro::tr("; see tavro %1 --help").arg(q(m_command)));
     if (!m_parser.parse(arguments)) {
         if (!m_parser.unknownOptionNames().isEmpty()) {
-            error = "unknown option --" + s(m_parser.unknownOptionNames().first()) + "; tavro "
-                + m_command + " takes " + optionList() + see;
+            error = s(Tavro::tr("unknown option --%1; tavro %2 takes %3")
+                          .arg(m_parser.unknownOptionNames().first(), q(m_command), q(optionList())))
+                + see;
             return false;
         }
         // Qt's text is translated; name the option in our own words.
@@ -74,12 +80,12 @@ bool CommandLine::parse(const std::vector<std::string>& words, std::string& erro
             const bool flag = name == "help" || name == "h"
                 || std::find(m_flags.begin(), m_flags.end(), name) != m_flags.end();
             if (flag && eq != std::string::npos) {
-                error = "option --" + name + " takes no value" + see;
+                error = s(Tavro::tr("option --%1 takes no value").arg(q(name))) + see;
                 break;
             }
             if (!flag && eq == std::string::npos) {
                 if (i + 1 == words.size()) {
-                    error = "option --" + name + " needs a value" + see;
+                    error = s(Tavro::tr("option --%1 needs a value").arg(q(name))) + see;
                     break;
                 }
                 ++i; // the value, whatever it looks like
@@ -92,7 +98,7 @@ bool CommandLine::parse(const std::vector<std::string>& words, std::string& erro
     const QStringList found = m_parser.optionNames();
     for (const QString& name : found) {
         if (found.count(name) > 1) {
-            error = "option --" + s(name) + " is given twice; give it once";
+            error = s(Tavro::tr("option --%1 is given twice; give it once").arg(name));
             return false;
         }
     }
@@ -101,14 +107,19 @@ bool CommandLine::parse(const std::vector<std::string>& words, std::string& erro
     if (m_positional.size() > m_positionalNames.size()) {
         const std::string& word = m_positional[m_positionalNames.size()];
         if (m_positionalNames.empty())
-            error = "unexpected word '" + word + "': tavro " + m_command + " takes only options ("
-                + optionList() + ")" + see;
+            error = s(Tavro::tr("unexpected word '%1': tavro %2 takes only options (%3)")
+                          .arg(q(word), q(m_command), q(optionList())))
+                + see;
         else
-            error = "unexpected word '" + word + "' after " + m_positionalNames.back() + see;
+            error = s(Tavro::tr("unexpected word '%1' after %2")
+                          .arg(q(word), q(m_positionalNames.back())))
+                + see;
         return false;
     }
     if (m_positional.size() < m_requiredPositional) {
-        error = "tavro " + m_command + " needs " + m_positionalNames[m_positional.size()] + see;
+        error = s(Tavro::tr("tavro %1 needs %2")
+                      .arg(q(m_command), q(m_positionalNames[m_positional.size()])))
+            + see;
         return false;
     }
     return true;
@@ -162,7 +173,7 @@ bool parseInt(const std::string& text, int lo, int hi, int& out)
 bool needDb(const CommandLine& o)
 {
     if (o.value("db").empty()) {
-        fail("--db is required: a SQLite file or a postgresql:// URI (see --help)");
+        fail(s(Tavro::tr("--db is required: a SQLite file or a postgresql:// URI (see --help)")));
         return false;
     }
     return true;

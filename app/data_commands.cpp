@@ -7,6 +7,7 @@
 #include "host/thread_state.h"
 #include "platform/picture.h"
 #include "platform/text.h"
+#include "platform/translations.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,6 +18,10 @@
 namespace tavro::app {
 
 namespace {
+
+struct Tavro {
+    TAVRO_DECLARE_TR_FUNCTIONS(Tavro)
+};
 
 // The text filled with blanks to n UTF-8 characters; a longer one stays whole.
 std::string padded(const std::string& text, size_t n)
@@ -49,18 +54,22 @@ int loansCommand(const Words& words)
     CommandLine o("loans", { "db", "employee", "format" }, {});
     int exitCode = 0;
     if (!parseCommand(o, words,
-            "tavro loans --db DB [--employee CODE] [--format table|csv|json]\n"
-            "Lists the loans of the MSP table (of one employee) in key order: employee, loan,\n"
-            "class, value and description, under a header of the column names.\n"
-            "  --format table  aligned columns for reading (the default)\n"
-            "  --format csv    comma-separated, fields quoted where needed, value as a plain\n"
-            "                  number\n"
-            "  --format json   an array of objects, one per loan, keyed by the column names\n",
+            Tavro::tr("tavro loans --db DB [--employee CODE] [--format table|csv|json]\n"
+                      "Lists the loans of the MSP table (of one employee) in key order: employee, "
+                      "loan,\n"
+                      "class, value and description, under a header of the column names.\n"
+                      "  --format table  aligned columns for reading (the default)\n"
+                      "  --format csv    comma-separated, fields quoted where needed, value as a "
+                      "plain\n"
+                      "                  number\n"
+                      "  --format json   an array of objects, one per loan, keyed by the column "
+                      "names\n")
+                .toStdString(),
             exitCode))
         return exitCode;
     const std::string format = o.value("format", "table");
     if (format != "table" && format != "csv" && format != "json") {
-        fail("--format takes table, csv or json, not '" + format + "'");
+        fail(Tavro::tr("--format takes table, csv or json, not '%1'").arg(q(format)).toStdString());
         return kExitFailure;
     }
     if (!openDatabase(o))
@@ -107,10 +116,12 @@ int traceCommand(const Words& words)
     CommandLine o("trace", { "db" }, { "clear" });
     int exitCode = 0;
     if (!parseCommand(o, words,
-            "tavro trace --db DB [--clear]\n"
-            "Prints the trace rows (RRU) in the order they were written, or empties them.\n"
-            "The trace is written while the system variable Tavro:Debug is nonzero:\n"
-            "  tavro var --db DB Tavro:Debug 1\n",
+            Tavro::tr("tavro trace --db DB [--clear]\n"
+                      "Prints the trace rows (RRU) in the order they were written, or empties "
+                      "them.\n"
+                      "The trace is written while the system variable Tavro:Debug is nonzero:\n"
+                      "  tavro var --db DB Tavro:Debug 1\n")
+                .toStdString(),
             exitCode))
         return exitCode;
     if (!openDatabase(o))
@@ -125,8 +136,9 @@ int traceCommand(const Words& words)
     }
     host::ThreadState& t = host::threadState();
     if (!t.RRUTable.setSql("SELECT * FROM RRU ORDER BY ID")) {
-        fail("reading RRU failed: " + t.RRUTable.error().text + " "
-            + t.RRUTable.error().driverMessage);
+        fail(Tavro::tr("reading RRU failed: %1 %2")
+                 .arg(q(t.RRUTable.error().text), q(t.RRUTable.error().driverMessage))
+                 .toStdString());
         return kExitFailure;
     }
     while (t.RRUTable.next())
@@ -143,10 +155,11 @@ int varCommand(const Words& words)
     CommandLine o("var", { "db" }, {}, { "NAME", "VALUE" }, 1);
     int exitCode = 0;
     if (!parseCommand(o, words,
-            "tavro var --db DB NAME [VALUE]\n"
-            "Prints the system variable NAME, or sets it to VALUE.\n"
-            "  Tavro:Debug  nonzero: the statement writes its trace (see tavro trace)\n"
-            "  Empresa      the company name printed on the statements\n",
+            Tavro::tr("tavro var --db DB NAME [VALUE]\n"
+                      "Prints the system variable NAME, or sets it to VALUE.\n"
+                      "  Tavro:Debug  nonzero: the statement writes its trace (see tavro trace)\n"
+                      "  Empresa      the company name printed on the statements\n")
+                .toStdString(),
             exitCode))
         return exitCode;
     if (!openDatabase(o))
@@ -164,8 +177,9 @@ int varCommand(const Words& words)
     t.VSVTable.clearBuffer();
     t.VSV.NOMBRE = name;
     if (!t.VSVTable.get()) {
-        fail("system variable " + name + " is not set; set it with: tavro var --db DB " + name
-            + " VALUE");
+        fail(Tavro::tr("system variable %1 is not set; set it with: tavro var --db DB %1 VALUE")
+                 .arg(q(name))
+                 .toStdString());
         return kExitFailure;
     }
     std::printf("%s\n", t.VSV.VALOR.c_str());

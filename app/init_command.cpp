@@ -4,20 +4,30 @@
 #include "app/demo_data.h"
 #include "host/database.h"
 #include "host/thread_state.h"
+#include "platform/translations.h"
 
 #include <cstdio>
 
 namespace tavro::app {
+
+namespace {
+
+struct Tavro {
+    TAVRO_DECLARE_TR_FUNCTIONS(Tavro)
+};
+
+} // namespace
 
 int initCommand(const Words& words)
 {
     CommandLine o("init", { "db" }, { "demo", "force" });
     int exitCode = 0;
     if (!parseCommand(o, words,
-            "tavro init --db DB [--demo] [--force]\n"
+            Tavro::tr("tavro init --db DB [--demo] [--force]\n"
             "Creates the host tables that are missing. --demo adds the demo company;\n"
             "on a database that already holds loans it refuses unless --force is given,\n"
-            "which first empties every host table.\n",
+            "which first empties every host table.\n")
+                .toStdString(),
             exitCode))
         return exitCode;
     if (!openDatabase(o, host::OpenMode::Create))
@@ -30,9 +40,11 @@ int initCommand(const Words& words)
     if (o.has("demo")) {
         const int64_t loans = host::threadState().MSPTable.records();
         if (loans > 0 && !o.has("force")) {
-            fail("the database already holds " + std::to_string(loans)
-                + " loans; --demo would mix the demo company into them. Use a new database, or "
-                  "--force to empty every host table first");
+            fail(Tavro::tr("the database already holds %1 loans; --demo would mix the demo company "
+                           "into them. Use a new database, or --force to empty every host table "
+                           "first")
+                     .arg(loans)
+                     .toStdString());
             return kExitFailure;
         }
         if (loans > 0 && !host::emptyTables(error)) {
@@ -43,9 +55,17 @@ int initCommand(const Words& words)
             fail(error);
             return kExitFailure;
         }
-        std::printf("demo company loaded into %s\n", host::databaseLocation().c_str());
+        std::printf("%s\n",
+            Tavro::tr("demo company loaded into %1")
+                .arg(QString::fromStdString(host::databaseLocation()))
+                .toStdString()
+                .c_str());
     } else {
-        std::printf("host tables ready in %s\n", host::databaseLocation().c_str());
+        std::printf("%s\n",
+            Tavro::tr("host tables ready in %1")
+                .arg(QString::fromStdString(host::databaseLocation()))
+                .toStdString()
+                .c_str());
     }
     return 0;
 }

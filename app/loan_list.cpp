@@ -2,8 +2,22 @@
 
 #include "host/services.h"
 #include "host/thread_state.h"
+#include "platform/translations.h"
 
 namespace tavro::app {
+
+namespace {
+
+struct Tavro {
+    TAVRO_DECLARE_TR_FUNCTIONS(Tavro)
+};
+
+QString q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+} // namespace
 
 bool readLoans(const std::string& employee, std::vector<host::MSPRecord>& loans, std::string& error)
 {
@@ -13,8 +27,9 @@ bool readLoans(const std::string& employee, std::vector<host::MSPRecord>& loans,
         sql += " WHERE EMPLEADO = " + host::FNSQLFMT(employee);
     sql += " ORDER BY EMPLEADO, N_PRESTAMO";
     if (!t.MSPTable.setSql(sql)) {
-        error = "reading MSP failed: " + t.MSPTable.error().text + " "
-            + t.MSPTable.error().driverMessage;
+        error = Tavro::tr("reading MSP failed: %1 %2")
+                    .arg(q(t.MSPTable.error().text), q(t.MSPTable.error().driverMessage))
+                    .toStdString();
         return false;
     }
     while (t.MSPTable.next())

@@ -21,8 +21,8 @@
 
 namespace {
 
-const char* const kUsage
-    = "usage: tavro COMMAND [options]   (tavro COMMAND --help for each)\n"
+const char* const kUsage = QT_TRANSLATE_NOOP("Tavro",
+    "usage: tavro COMMAND [options]   (tavro COMMAND --help for each)\n"
       "  init      --db DB [--demo]            create the tables; --demo adds sample data\n"
       "  statement --db DB --employee CODE --loan NUMBER [choices]\n"
       "  batch     --db DB [--employee CODE] --out DIR [--jobs N] [--shard K/N] [--resume] "
@@ -34,7 +34,7 @@ const char* const kUsage
       "desktop)\n"
       "  --version                             the version of tavro\n"
       "DB is a SQLite file, or postgresql://user@host:port/dbname, or\n"
-      "'postgresql://user@/dbname?host=/socket/dir' for a server on a local socket.\n";
+      "'postgresql://user@/dbname?host=/socket/dir' for a server on a local socket.\n");
 
 } // namespace
 
@@ -44,14 +44,15 @@ int main(int argc, char** argv)
     // The application's own texts in the user's language, from the start:
     // also a message that no window can be shown comes in it.
     platform::loadTranslations();
+    const std::string usage = platform::translate("Tavro", kUsage).toStdString();
     Words words(argv + 1, argv + argc);
     // Started from the desktop, or alone in a terminal of a desktop session;
     // not where windows would be shown to nobody (QT_QPA_PLATFORM=offscreen).
     if (words.empty() && platform::windowSystemProblem(argc, argv).empty()
         && !platform::headlessWindowSystem(argc, argv))
-        return windowCommand(words, argc, argv, kUsage);
+        return windowCommand(words, argc, argv, usage.c_str());
     if (words.empty() || words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
-        std::fputs(kUsage, words.empty() ? stderr : stdout);
+        std::fputs(usage.c_str(), words.empty() ? stderr : stdout);
         return words.empty() ? kExitFailure : 0;
     }
     if (words[0] == "--version") {
@@ -76,9 +77,11 @@ int main(int argc, char** argv)
         return windowCommand(words, argc, argv);
     if (command == "batch-worker") // started by tavro batch, not by hand
         return batchWorkerCommand(words, argc, argv);
-    fail("unknown command '" + command
-        + "'; the commands are init, statement, batch, loans, trace, "
-          "var and window");
-    std::fputs(kUsage, stderr);
+    fail(platform::translate("Tavro",
+        "unknown command '%1'; the commands are init, statement, batch, loans, trace, var and "
+        "window")
+             .arg(QString::fromStdString(command))
+             .toStdString());
+    std::fputs(usage.c_str(), stderr);
     return kExitFailure;
 }

@@ -1,5 +1,7 @@
 #include "app/module_loader.h"
 
+#include "platform/translations.h"
+
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -7,6 +9,19 @@
 #include <cstdlib>
 
 namespace tavro::app {
+
+namespace {
+
+struct Tavro {
+    TAVRO_DECLARE_TR_FUNCTIONS(Tavro)
+};
+
+QString q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+} // namespace
 
 std::string selfDirectory()
 {
@@ -39,13 +54,15 @@ bool loadModule(std::string& error)
         const std::string path = modulePath();
         void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) {
-            error = std::string("cannot load the statement module: ") + dlerror()
-                + " (build it, or name it with TAVRO_MODULE)";
+            error = Tavro::tr("cannot load the statement module: %1 (build it, or name it with "
+                              "TAVRO_MODULE)")
+                        .arg(QString::fromLocal8Bit(dlerror()))
+                        .toStdString();
             return false;
         }
         entry = reinterpret_cast<Entry>(dlvsym(handle, "TAVRO", "F"));
         if (!entry) {
-            error = "the module " + path + " has no entry point TAVRO@F";
+            error = Tavro::tr("the module %1 has no entry point TAVRO@F").arg(q(path)).toStdString();
             dlclose(handle);
             return false;
         }

@@ -11,6 +11,14 @@
 
 namespace tavro::app {
 
+namespace {
+
+struct Tavro {
+    TAVRO_DECLARE_TR_FUNCTIONS(Tavro)
+};
+
+} // namespace
+
 int statementCommand(const Words& words, int& argc, char** argv)
 {
     std::vector<std::string> valued = choiceOptions();
@@ -18,7 +26,7 @@ int statementCommand(const Words& words, int& argc, char** argv)
     CommandLine o("statement", valued, choiceFlags());
     int exitCode = 0;
     if (!parseCommand(o, words,
-            std::string("tavro statement --db DB --employee CODE --loan NUMBER [choices]\n"
+            Tavro::tr("tavro statement --db DB --employee CODE --loan NUMBER [choices]\n"
                         "Prints the statement of one loan, then GLOBALRESPONSE=N (the module's\n"
                         "response: 1 produced, 2 ended early). The exit status says what a\n"
                         "script needs to know:\n"
@@ -32,13 +40,14 @@ int statementCommand(const Words& words, int& argc, char** argv)
                         "     the statement is incomplete\n"
                         "SIGINT, SIGTERM and SIGHUP remove the page images and any partly\n"
                         "written output before the process ends.\n\n")
-                + kChoiceHelp,
+                    .toStdString()
+                + choiceHelp(),
             exitCode))
         return exitCode;
     if (!needDb(o))
         return kExitFailure;
     if (o.value("employee").empty() || o.value("loan").empty()) {
-        fail("--employee and --loan are required: the loan to print");
+        fail(Tavro::tr("--employee and --loan are required: the loan to print").toStdString());
         return kExitFailure;
     }
     platform::BatchAnswers answers;
@@ -52,7 +61,7 @@ int statementCommand(const Words& words, int& argc, char** argv)
     const bool windows = o.value("ui", "batch") == "window";
     const std::unique_ptr<QGuiApplication> app
         = startApplication(windows, argc, argv, [](const std::string& why) {
-              fail(platform::translate("tavro",
+              fail(Tavro::tr(
                   "cannot show windows: %1. Run tavro in a desktop session, or use --ui batch to "
                   "answer from the command line")
                        .arg(QString::fromStdString(why))
@@ -68,7 +77,8 @@ int statementCommand(const Words& words, int& argc, char** argv)
         // The dialog opens on the choices of the command line.
         std::unique_ptr<platform::Ui> ui = platform::makeWindowUi(answers.destination);
         if (!ui) {
-            fail("the window form is not available in this build; use --ui batch");
+            fail(Tavro::tr("the window form is not available in this build; use --ui batch")
+                     .toStdString());
             return kExitFailure;
         }
         platform::installUi(host::noteMessagesOf(std::move(ui)));

@@ -21,6 +21,15 @@ namespace tavro::app {
 
 namespace {
 
+struct Tavro {
+    TAVRO_DECLARE_TR_FUNCTIONS(Tavro)
+};
+
+QString q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
 // Qt wants a private runtime folder; give it one quietly when the session has none.
 void ensureRuntimeDir()
 {
@@ -52,18 +61,22 @@ bool loadLoan(const StatementRequest& r, std::string& error)
     t.MSP.N_PRESTAMO = r.loan;
     if (!t.MSPTable.get()) {
         if (t.MSPTable.error().kind == host::TableError::Kind::NotFound)
-            error = "loan " + r.loan + " of employee " + r.employee
-                + " is not in the MSP table; check the codes (tavro loans lists them)";
+            error = Tavro::tr("loan %1 of employee %2 is not in the MSP table; check the codes "
+                              "(tavro loans lists them)")
+                        .arg(q(r.loan), q(r.employee))
+                        .toStdString();
         else
-            error = "reading loan " + r.loan + " failed: " + t.MSPTable.error().text + " "
-                + t.MSPTable.error().driverMessage;
+            error = Tavro::tr("reading loan %1 failed: %2 %3")
+                        .arg(q(r.loan), q(t.MSPTable.error().text),
+                            q(t.MSPTable.error().driverMessage))
+                        .toStdString();
         return false;
     }
     t.MAMTable.clearBuffer();
     if (r.mam) {
         t.MAM.CODIGO = *r.mam;
         if (!t.MAMTable.get()) {
-            error = "MAM record " + *r.mam + " is not in the MAM table";
+            error = Tavro::tr("MAM record %1 is not in the MAM table").arg(q(*r.mam)).toStdString();
             return false;
         }
     } else if (t.MAMTable.setSql("SELECT * FROM MAM ORDER BY CODIGO")) {

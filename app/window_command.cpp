@@ -17,16 +17,25 @@
 
 namespace tavro::app {
 
+namespace {
+
+struct Tavro {
+    TAVRO_DECLARE_TR_FUNCTIONS(Tavro)
+};
+
+} // namespace
+
 int windowCommand(const Words& words, int& argc, char** argv, const char* usageWithoutDisplay)
 {
     CommandLine o("window", { "db" }, {});
     int exitCode = 0;
     if (!parseCommand(o, words,
-            "tavro window [--db DB]\n"
+            Tavro::tr("tavro window [--db DB]\n"
             "Opens the clerk's window: find an employee by code or name, see the employee's\n"
             "loans and print the chosen statement through the statement's own windows.\n"
             "The window remembers the database it last opened; --db opens another one.\n"
-            "The same as tavro without words, where there is a display.\n",
+            "The same as tavro without words, where there is a display.\n")
+                .toStdString(),
             exitCode))
         return exitCode;
     const std::unique_ptr<QGuiApplication> app
@@ -35,7 +44,7 @@ int windowCommand(const Words& words, int& argc, char** argv, const char* usageW
                   std::fputs(usageWithoutDisplay, stderr);
                   return;
               }
-              fail(platform::translate("tavro",
+              fail(Tavro::tr(
                   "cannot show windows: %1. Run tavro window in a desktop session; the other "
                   "commands need no windows (tavro --help)")
                        .arg(QString::fromStdString(why))

@@ -5,6 +5,8 @@
 #include "platform/translations.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -16,8 +18,6 @@
 namespace platform {
 
 namespace {
-
-const QString kOwnCatalogues = QStringLiteral(":/i18n");
 
 struct Catalogues {
     std::mutex mutex;
@@ -90,15 +90,15 @@ std::string loadTranslations(const std::vector<std::string>& languages)
         if (isEnglish(language))
             break;
         // tavro_es_CO.qm, then tavro_es.qm.
-        if (own->load(
-                QStringLiteral("tavro_") + QString::fromStdString(language), kOwnCatalogues)) {
+        if (own->load(QStringLiteral("tavro_") + QString::fromStdString(language),
+                translationsFolder())) {
             chosen = language;
             break;
         }
     }
     std::unique_ptr<QTranslator> qt;
     if (chosen == "en") {
-        if (!own->load(QStringLiteral("tavro_en"), kOwnCatalogues))
+        if (!own->load(QStringLiteral("tavro_en"), translationsFolder()))
             own.reset();
     } else {
         qt = std::make_unique<QTranslator>();
@@ -138,17 +138,28 @@ void installTranslations()
     c.installed = true;
 }
 
-QString translate(const char* context, const char* text)
+QString translationsFolder()
+{
+    const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return QDir::cleanPath(
+        QFileInfo(executable).absolutePath() + QStringLiteral("/../" TAVRO_TRANSLATIONS_DIR));
+}
+
+QString translate(const char* context, const char* text, const char* disambiguation, int n)
 {
     Catalogues& c = catalogues();
     {
         std::lock_guard<std::mutex> lock(c.mutex);
         if (!c.installed || !QCoreApplication::instance()) {
-            const QString t = c.own ? c.own->translate(context, text) : QString();
-            return t.isEmpty() ? QString::fromUtf8(text) : t;
+            QString t = c.own ? c.own->translate(context, text, disambiguation, n) : QString();
+            if (t.isEmpty())
+                t = QString::fromUtf8(text);
+            if (n >= 0)
+                t.replace(QLatin1String("%n"), QString::number(n));
+            return t;
         }
     }
-    return QCoreApplication::translate(context, text);
+    return QCoreApplication::translate(context, text, disambiguation, n);
 }
 
 } // namespace platform

@@ -21,8 +21,9 @@ packages=(
   desktop-file-utils
   # the ReportLab peer of the benchmarks (tests/bench/reportlab_peer.py)
   python3-reportlab
-  # the catalogues of the application's texts (lupdate, lrelease) and Qt's own
-  qt6-l10n-tools qt6-translations-l10n
+  # the catalogues of the application's texts (lupdate, lrelease, their CMake
+  # functions in qt6-tools-dev) and Qt's own Spanish texts
+  qt6-l10n-tools qt6-tools-dev qt6-translations-l10n
 )
 
 missing=()

@@ -358,6 +358,317 @@
     </message>
 </context>
 <context>
+    <name>Tavro</name>
+    <message>
+        <source>choices (they answer the destination dialog and the preview in batch form):
+  --destination WORD     Disco (a PDF file), MetaFile (page images and their index),
+                         Archivo, or printer (the current printer, the default)
+  --file TEXT            Disco: the output file; MetaFile: the file stem
+  --generic-printer NAME printer used for Disco
+  --printer NAME         the current printer before the call
+  --copies N             number of copies (1 to 999)
+  --font FACE,SIZE[,COLOR[,STYLE]]  one font for the whole report
+  --landscape            print in landscape
+  --no-choice            leave the destination dialog without a choice
+  --preview print|close  the answer of the preview (default: print)
+  --on-stop continue|exit  the answer of a stop message (default: continue)
+  --company TEXT         company name (default: system variable Empresa)
+  --user TEXT            user name (default: the login name)
+  --mam CODE             the MAM record printed in the page header (default: the first)
+  --ui batch|window      answers from these options, or real windows (default: batch)
+</source>
+        <translation>opciones (responden el diálogo de destino y la vista previa sin ventanas):
+  --destination PALABRA  Disco (un archivo PDF), MetaFile (imágenes de página y su índice),
+                         Archivo, o printer (la impresora actual, por omisión)
+  --file TEXTO           Disco: el archivo de salida; MetaFile: la raíz de los archivos
+  --generic-printer NOMBRE  impresora usada para Disco
+  --printer NOMBRE       la impresora actual antes de la llamada
+  --copies N             número de copias (1 a 999)
+  --font FUENTE,TAMAÑO[,COLOR[,ESTILO]]  una fuente para todo el informe
+  --landscape            imprimir en horizontal
+  --no-choice            dejar el diálogo de destino sin elección
+  --preview print|close  la respuesta de la vista previa (por omisión: print)
+  --on-stop continue|exit  la respuesta a un mensaje de parada (por omisión: continue)
+  --company TEXTO        nombre de la empresa (por omisión: la variable del sistema Empresa)
+  --user TEXTO           nombre del usuario (por omisión: el nombre de inicio de sesión)
+  --mam CÓDIGO           el registro MAM impreso en el encabezado (por omisión: el primero)
+  --ui batch|window      respuestas de estas opciones, o ventanas reales (por omisión: batch)
+</translation>
+    </message>
+    <message>
+        <source>--destination takes Disco, MetaFile, Archivo or printer, not &apos;%1&apos;</source>
+        <translation>--destination recibe Disco, MetaFile, Archivo o printer, no &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>: Disco is written with a capital D and small letters</source>
+        <translation>: Disco se escribe con D mayúscula y las demás minúsculas</translation>
+    </message>
+    <message>
+        <source>--copies takes a whole number from 1 to 999, not &apos;%1&apos;</source>
+        <translation>--copies recibe un número entero de 1 a 999, no &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>--font takes FACE,SIZE[,COLOR[,STYLE]], for example &apos;Arial,9&apos; or &apos;Liberation Serif,8,0,700&apos;, not &apos;%1&apos;</source>
+        <translation>--font recibe FUENTE,TAMAÑO[,COLOR[,ESTILO]], por ejemplo &apos;Arial,9&apos; o &apos;Liberation Serif,8,0,700&apos;, no &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>--destination %1 needs --file (the PDF file to write)</source>
+        <translation>--destination %1 necesita --file (el archivo PDF que se escribe)</translation>
+    </message>
+    <message>
+        <source>--destination %1 needs --file (the stem of the page files)</source>
+        <translation>--destination %1 necesita --file (la raíz de los archivos de página)</translation>
+    </message>
+    <message>
+        <source>--generic-printer names a printer of more than %1 characters; give the printer a shorter name</source>
+        <translation>--generic-printer nombra una impresora de más de %1 caracteres; dé a la impresora un nombre más corto</translation>
+    </message>
+    <message>
+        <source>--preview takes print or close, not &apos;%1&apos;</source>
+        <translation>--preview recibe print o close, no &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>--on-stop takes continue or exit, not &apos;%1&apos;</source>
+        <translation>--on-stop recibe continue o exit, no &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>--ui takes batch or window, not &apos;%1&apos;</source>
+        <translation>--ui recibe batch o window, no &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>; see tavro %1 --help</source>
+        <translation>; vea tavro %1 --help</translation>
+    </message>
+    <message>
+        <source>unknown option --%1; tavro %2 takes %3</source>
+        <translation>opción desconocida --%1; tavro %2 recibe %3</translation>
+    </message>
+    <message>
+        <source>option --%1 takes no value</source>
+        <translation>la opción --%1 no lleva valor</translation>
+    </message>
+    <message>
+        <source>option --%1 needs a value</source>
+        <translation>la opción --%1 necesita un valor</translation>
+    </message>
+    <message>
+        <source>option --%1 is given twice; give it once</source>
+        <translation>la opción --%1 está dos veces; désela una sola vez</translation>
+    </message>
+    <message>
+        <source>unexpected word &apos;%1&apos;: tavro %2 takes only options (%3)</source>
+        <translation>palabra inesperada &apos;%1&apos;: tavro %2 solo recibe opciones (%3)</translation>
+    </message>
+    <message>
+        <source>unexpected word &apos;%1&apos; after %2</source>
+        <translation>palabra inesperada &apos;%1&apos; después de %2</translation>
+    </message>
+    <message>
+        <source>tavro %1 needs %2</source>
+        <translation>tavro %1 necesita %2</translation>
+    </message>
+    <message>
+        <source>--db is required: a SQLite file or a postgresql:// URI (see --help)</source>
+        <translation>falta --db: un archivo SQLite o una URI postgresql:// (vea --help)</translation>
+    </message>
+    <message>
+        <source>tavro loans --db DB [--employee CODE] [--format table|csv|json]
+Lists the loans of the MSP table (of one employee) in key order: employee, loan,
+class, value and description, under a header of the column names.
+  --format table  aligned columns for reading (the default)
+  --format csv    comma-separated, fields quoted where needed, value as a plain
+                  number
+  --format json   an array of objects, one per loan, keyed by the column names
+</source>
+        <translation>tavro loans --db BD [--employee CÓDIGO] [--format table|csv|json]
+Lista las libranzas de la tabla MSP (de un empleado) en orden de llave: empleado,
+libranza, clase, valor y descripción, bajo un encabezado con los nombres de las columnas.
+  --format table  columnas alineadas para leer (por omisión)
+  --format csv    separado por comas, con comillas donde hace falta, el valor como
+                  número simple
+  --format json   un arreglo de objetos, uno por libranza, con los nombres de las columnas
+</translation>
+    </message>
+    <message>
+        <source>--format takes table, csv or json, not &apos;%1&apos;</source>
+        <translation>--format recibe table, csv o json, no &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>tavro trace --db DB [--clear]
+Prints the trace rows (RRU) in the order they were written, or empties them.
+The trace is written while the system variable Tavro:Debug is nonzero:
+  tavro var --db DB Tavro:Debug 1
+</source>
+        <translation>tavro trace --db BD [--clear]
+Imprime las filas de la traza (RRU) en el orden en que se escribieron, o las borra.
+La traza se escribe mientras la variable del sistema Tavro:Debug no sea cero:
+  tavro var --db BD Tavro:Debug 1
+</translation>
+    </message>
+    <message>
+        <source>reading RRU failed: %1 %2</source>
+        <translation>falló la lectura de RRU: %1 %2</translation>
+    </message>
+    <message>
+        <source>tavro var --db DB NAME [VALUE]
+Prints the system variable NAME, or sets it to VALUE.
+  Tavro:Debug  nonzero: the statement writes its trace (see tavro trace)
+  Empresa      the company name printed on the statements
+</source>
+        <translation>tavro var --db BD NOMBRE [VALOR]
+Imprime la variable del sistema NOMBRE, o le asigna VALOR.
+  Tavro:Debug  distinta de cero: el estado de cuenta escribe su traza (vea tavro trace)
+  Empresa      el nombre de la empresa impreso en los estados de cuenta
+</translation>
+    </message>
+    <message>
+        <source>system variable %1 is not set; set it with: tavro var --db DB %1 VALUE</source>
+        <translation>la variable del sistema %1 no tiene valor; asígnelo con: tavro var --db BD %1 VALOR</translation>
+    </message>
+    <message>
+        <source>tavro init --db DB [--demo] [--force]
+Creates the host tables that are missing. --demo adds the demo company;
+on a database that already holds loans it refuses unless --force is given,
+which first empties every host table.
+</source>
+        <translation>tavro init --db BD [--demo] [--force]
+Crea las tablas del sistema que falten. --demo agrega la empresa de demostración;
+en una base de datos que ya tiene libranzas se niega, salvo con --force,
+que primero vacía todas las tablas del sistema.
+</translation>
+    </message>
+    <message>
+        <source>the database already holds %1 loans; --demo would mix the demo company into them. Use a new database, or --force to empty every host table first</source>
+        <translation>la base de datos ya tiene %1 libranzas; --demo mezclaría con ellas la empresa de demostración. Use una base de datos nueva, o --force para vaciar primero todas las tablas del sistema</translation>
+    </message>
+    <message>
+        <source>demo company loaded into %1</source>
+        <translation>empresa de demostración cargada en %1</translation>
+    </message>
+    <message>
+        <source>host tables ready in %1</source>
+        <translation>tablas del sistema listas en %1</translation>
+    </message>
+    <message>
+        <source>reading MSP failed: %1 %2</source>
+        <translation>falló la lectura de MSP: %1 %2</translation>
+    </message>
+    <message>
+        <source>usage: tavro COMMAND [options]   (tavro COMMAND --help for each)
+  init      --db DB [--demo]            create the tables; --demo adds sample data
+  statement --db DB --employee CODE --loan NUMBER [choices]
+  batch     --db DB [--employee CODE] --out DIR [--jobs N] [--shard K/N] [--resume] [choices]
+  loans     --db DB [--employee CODE]    list the loans
+  trace     --db DB [--clear]           print (or empty) the RRU rows in order
+  var       --db DB NAME [VALUE]        read or set a system variable
+  window    [--db DB]                   the clerk&apos;s window (also tavro alone, on a desktop)
+  --version                             the version of tavro
+DB is a SQLite file, or postgresql://user@host:port/dbname, or
+&apos;postgresql://user@/dbname?host=/socket/dir&apos; for a server on a local socket.
+</source>
+        <translation>uso: tavro COMANDO [opciones]   (tavro COMANDO --help para cada uno)
+  init      --db BD [--demo]            crea las tablas; --demo agrega datos de ejemplo
+  statement --db BD --employee CÓDIGO --loan NÚMERO [opciones]
+  batch     --db BD [--employee CÓDIGO] --out CARPETA [--jobs N] [--shard K/N] [--resume] [opciones]
+  loans     --db BD [--employee CÓDIGO]  lista las libranzas
+  trace     --db BD [--clear]           imprime (o borra) las filas de RRU en orden
+  var       --db BD NOMBRE [VALOR]      lee o asigna una variable del sistema
+  window    [--db BD]                   la ventana del auxiliar (también tavro solo, en un escritorio)
+  --version                             la versión de tavro
+BD es un archivo SQLite, o postgresql://usuario@servidor:puerto/base, o
+&apos;postgresql://usuario@/base?host=/carpeta/del/socket&apos; para un servidor en un socket local.
+</translation>
+    </message>
+    <message>
+        <source>unknown command &apos;%1&apos;; the commands are init, statement, batch, loans, trace, var and window</source>
+        <translation>comando desconocido &apos;%1&apos;; los comandos son init, statement, batch, loans, trace, var y window</translation>
+    </message>
+    <message>
+        <source>cannot load the statement module: %1 (build it, or name it with TAVRO_MODULE)</source>
+        <translation>no se puede cargar el módulo del estado de cuenta: %1 (compílelo, o indíquelo con TAVRO_MODULE)</translation>
+    </message>
+    <message>
+        <source>the module %1 has no entry point TAVRO@F</source>
+        <translation>el módulo %1 no tiene el punto de entrada TAVRO@F</translation>
+    </message>
+    <message>
+        <source>tavro statement --db DB --employee CODE --loan NUMBER [choices]
+Prints the statement of one loan, then GLOBALRESPONSE=N (the module&apos;s
+response: 1 produced, 2 ended early). The exit status says what a
+script needs to know:
+  0  delivered and nothing went wrong (also: the preview was closed
+     without printing)
+  1  the application or the delivery failed: bad request, database
+     unusable or lost, output not written, printer refused the job
+  2  ended early: a missing reference, no destination chosen, the
+     stop message answered &quot;end&quot;
+  3  delivered, but a message about the data was shown on the way:
+     the statement is incomplete
+SIGINT, SIGTERM and SIGHUP remove the page images and any partly
+written output before the process ends.
+
+</source>
+        <translation>tavro statement --db BD --employee CÓDIGO --loan NÚMERO [opciones]
+Imprime el estado de cuenta de una libranza y luego GLOBALRESPONSE=N (la respuesta
+del módulo: 1 producido, 2 terminó antes de tiempo). El código de salida dice lo que
+un script necesita saber:
+  0  entregado y nada salió mal (también: la vista previa se cerró
+     sin imprimir)
+  1  falló la aplicación o la entrega: solicitud errada, base de datos
+     inutilizable o perdida, salida no escrita, impresora que rechazó el trabajo
+  2  terminó antes de tiempo: falta una referencia, no se eligió destino, el
+     mensaje de parada se respondió &quot;end&quot;
+  3  entregado, pero en el camino se mostró un mensaje sobre los datos:
+     el estado de cuenta está incompleto
+SIGINT, SIGTERM y SIGHUP borran las imágenes de página y toda salida escrita
+a medias antes de que el proceso termine.
+
+</translation>
+    </message>
+    <message>
+        <source>--employee and --loan are required: the loan to print</source>
+        <translation>faltan --employee y --loan: la libranza que se imprime</translation>
+    </message>
+    <message>
+        <source>cannot show windows: %1. Run tavro in a desktop session, or use --ui batch to answer from the command line</source>
+        <translation>no se pueden mostrar ventanas: %1. Ejecute tavro en una sesión de escritorio, o use --ui batch para responder desde la línea de comandos</translation>
+    </message>
+    <message>
+        <source>the window form is not available in this build; use --ui batch</source>
+        <translation>esta compilación no tiene las ventanas; use --ui batch</translation>
+    </message>
+    <message>
+        <source>loan %1 of employee %2 is not in the MSP table; check the codes (tavro loans lists them)</source>
+        <translation>la libranza %1 del empleado %2 no está en la tabla MSP; revise los códigos (tavro loans los lista)</translation>
+    </message>
+    <message>
+        <source>reading loan %1 failed: %2 %3</source>
+        <translation>falló la lectura de la libranza %1: %2 %3</translation>
+    </message>
+    <message>
+        <source>MAM record %1 is not in the MAM table</source>
+        <translation>el registro MAM %1 no está en la tabla MAM</translation>
+    </message>
+    <message>
+        <source>tavro window [--db DB]
+Opens the clerk&apos;s window: find an employee by code or name, see the employee&apos;s
+loans and print the chosen statement through the statement&apos;s own windows.
+The window remembers the database it last opened; --db opens another one.
+The same as tavro without words, where there is a display.
+</source>
+        <translation>tavro window [--db BD]
+Abre la ventana del auxiliar: busque un empleado por código o nombre, vea sus
+libranzas e imprima el estado de cuenta elegido con las ventanas del estado de cuenta.
+La ventana recuerda la última base de datos que abrió; --db abre otra.
+Lo mismo que tavro sin palabras, donde hay pantalla.
+</translation>
+    </message>
+    <message>
+        <source>cannot show windows: %1. Run tavro window in a desktop session; the other commands need no windows (tavro --help)</source>
+        <translation>no se pueden mostrar ventanas: %1. Ejecute tavro window en una sesión de escritorio; los demás comandos no necesitan ventanas (tavro --help)</translation>
+    </message>
+</context>
+<context>
     <name>WindowSystem</name>
     <message>
         <source>the window system cannot start: %1</source>
@@ -370,17 +681,6 @@
     <message>
         <source>there is no display for the window system %1 (DISPLAY and WAYLAND_DISPLAY are not set)</source>
         <translation>no hay pantalla para el sistema de ventanas %1 (DISPLAY y WAYLAND_DISPLAY no están definidas)</translation>
-    </message>
-</context>
-<context>
-    <name>tavro</name>
-    <message>
-        <source>cannot show windows: %1. Run tavro in a desktop session, or use --ui batch to answer from the command line</source>
-        <translation>no se pueden mostrar ventanas: %1. Ejecute tavro en una sesión de escritorio, o use --ui batch para responder desde la línea de comandos</translation>
-    </message>
-    <message>
-        <source>cannot show windows: %1. Run tavro window in a desktop session; the other commands need no windows (tavro --help)</source>
-        <translation>no se pueden mostrar ventanas: %1. Ejecute tavro window en una sesión de escritorio; los demás comandos no necesitan ventanas (tavro --help)</translation>
     </message>
 </context>
 </TS>

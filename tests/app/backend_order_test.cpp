@@ -122,8 +122,9 @@ Statement printOn(const std::string& location, const std::string& pdf, bool with
     EXPECT_EQ(init.exit, 0) << init.out;
     std::string error;
     EXPECT_TRUE(host::openDatabase(location, error)) << error;
-    if (withoutOrderColumn)
+    if (withoutOrderColumn) {
         EXPECT_TRUE(exec("ALTER TABLE LIB DROP COLUMN ORDEN_INGRESO"));
+    }
     host::MSPRecord loan = loanRecord("1020304050", "7001");
     loan.DESCRIPCION = "Libranza de orden";
     loan.CLASE_PRE = "LIBR";

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 
 namespace tavro::test {
 namespace {
@@ -161,7 +162,9 @@ TEST(LanguageOfThePages, StatementPrintsTheSameTextInEveryLanguage)
                 "Disco", "--file", pdf });
         ASSERT_EQ(r.exit, 0) << locales[i] << ": " << r.out;
         EXPECT_EQ(r.out, "GLOBALRESPONSE=1\n") << locales[i];
-        texts[i] = runCommand("pdftotext -layout " + quote(pdf) + " -").out;
+        // The two runs may print different times of day in the page header.
+        texts[i] = std::regex_replace(runCommand("pdftotext -layout " + quote(pdf) + " -").out,
+            std::regex("\\b[0-9]{2}\\.[0-9]{2}\\.[0-9]{2}\\b"), "HH.MM.SS");
     }
     EXPECT_NE(texts[0].find("Libranza"), std::string::npos) << texts[0];
     EXPECT_EQ(texts[0], texts[1]);

@@ -242,7 +242,7 @@ protected:
         const std::string stem = dir->file(employee + "-" + loan + "-P");
         run(employee, loan, "MetaFile", stem, "close");
         for (int k = 1;; ++k) {
-            char number[8];
+            char number[16];
             std::snprintf(number, sizeof number, "%03d", k);
             if (!std::ifstream(stem + number + ".wmf").good())
                 break;

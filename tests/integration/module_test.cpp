@@ -13,6 +13,7 @@
 #include "support/recording_ui.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
@@ -20,10 +21,16 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <new>
+#include <regex>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -382,6 +389,185 @@ TEST_P(ModuleTest, AFailureOfAnyKindEndsTheCallWithThePrinterRestored)
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, ModuleTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         [](const auto& info) { return std::string(backendName(info.param)); });
+
+// The statements the PostgreSQL server ran for the calling thread's
+// connection, read from the test server's log (server.log beside its data
+// folder) with log_statement switched on for that session alone. Every
+// statement logged is one round trip between the host and the server.
+class ServerStatements {
+public:
+    // Switches the logging on; false (with why) when the log cannot be read.
+    bool start(std::string& why)
+    {
+        QSqlQuery q(host::connection());
+        if (!q.exec(QStringLiteral("SET log_statement = 'all'"))) {
+            why = "cannot switch log_statement on: " + q.lastError().text().toStdString();
+            return false;
+        }
+        q.exec(QStringLiteral("SHOW log_line_prefix"));
+        if (!q.next() || !q.value(0).toString().contains(QStringLiteral("[%p]"))) {
+            why = "the server's log lines do not name the process";
+            return false;
+        }
+        q.exec(QStringLiteral("SHOW data_directory"));
+        q.next();
+        m_path = q.value(0).toString().toStdString() + "/../server.log";
+        q.exec(QStringLiteral("SELECT pg_backend_pid()"));
+        q.next();
+        m_tag = "[" + q.value(0).toString().toStdString() + "] LOG:  statement: ";
+        if (!std::ifstream(m_path)) {
+            why = "cannot read the server's log " + m_path;
+            return false;
+        }
+        mark();
+        return true;
+    }
+    // From here on.
+    void mark() { m_from = static_cast<std::streamoff>(std::filesystem::file_size(m_path)); }
+    // The session's statements since the mark, in order. Names the kept
+    // statements after the table they read or write ("EXECUTE CPT").
+    std::vector<std::string> since()
+    {
+        std::ifstream log(m_path);
+        std::string line;
+        std::vector<std::string> out;
+        std::streamoff at = 0;
+        while (std::getline(log, line)) {
+            const bool inWindow = at >= m_from;
+            at += static_cast<std::streamoff>(line.size()) + 1;
+            const size_t tag = line.find(m_tag);
+            if (tag == std::string::npos)
+                continue;
+            const std::string text = line.substr(tag + m_tag.size());
+            std::istringstream words(text);
+            std::string verb, name;
+            words >> verb >> name;
+            std::smatch table;
+            if (verb == "PREPARE" && std::regex_search(text, table, std::regex(" (FROM|INTO) (\\w+)")))
+                m_tables[name] = table[2];
+            if (!inWindow)
+                continue;
+            if (verb == "EXECUTE" || verb == "PREPARE" || verb == "DEALLOCATE")
+                out.push_back(verb + " " + m_tables[name]);
+            else
+                out.push_back(text.substr(0, 40));
+        }
+        return out;
+    }
+
+private:
+    std::string m_path;
+    std::string m_tag;
+    std::streamoff m_from = 0;
+    std::map<std::string, std::string> m_tables; // prepared statement -> its table
+};
+
+size_t count(const std::vector<std::string>& statements, const std::string& what)
+{
+    return static_cast<size_t>(std::count(statements.begin(), statements.end(), what));
+}
+
+// A loan with a ledger of 30 lines on three concepts (one that CPT lacks),
+// a payroll calendar for its year and deductions in some periods.
+void addLedgerAndPayroll()
+{
+    insert(host::CPTRecord{"K01", "Cuota ordinaria"});
+    insert(host::CPTRecord{"K02", "Abono extraordinario"});
+    for (int i = 0; i < 30; ++i) {
+        host::LIBRecord row = ledgerRecord("100", "7", platform::dateSerial(1, 1, 2025) + 7 * i, 10);
+        row.TP_CUOTA = "N";
+        row.TP_CPTO = "I";
+        row.CPTO_ASOC = std::string("K0") + char('1' + i % 3);
+        insert(row);
+    }
+    for (int month = 1; month <= 12; ++month) {
+        const std::string mes = (month < 10 ? "0" : "") + std::to_string(month);
+        const int32_t first = platform::dateSerial(month, 1, 2026);
+        const int32_t next = month == 12 ? platform::dateSerial(1, 1, 2027)
+                                         : platform::dateSerial(month + 1, 1, 2026);
+        insert(host::CPRRecord{"01", "01", "2026", mes, "01", first, first + 14});
+        insert(host::CPRRecord{"01", "01", "2026", mes, "02", first + 15, next - 1});
+        if (month % 2 == 1)
+            insert(host::PCDRecord{"01", "01", "100", "7", "2026", mes, "01", 0, 1000, 500});
+    }
+}
+
+// Round trips over PostgreSQL: each table's get runs one statement kept
+// prepared on the connection, and a concept is read once per statement.
+class RoundTripTest : public ModuleTest {};
+
+TEST_P(RoundTripTest, EachGetIsOneRoundTripAndEachConceptIsReadOncePerStatement)
+{
+    addLedgerAndPayroll();
+    ServerStatements server;
+    std::string why;
+    if (!server.start(why))
+        GTEST_SKIP() << why;
+
+    struct Call {
+        const char* name;
+        size_t prepares; // at most: one per table read by key
+    } calls[] = {
+        {"the first statement on the connection", 7},
+        {"the next statement of a long-lived worker", 0},
+    };
+    for (const Call& c : calls) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(loadLoan("100", "7"));
+        server.mark();
+        moduleEntry()();
+        ASSERT_EQ(host::threadState().GLOBALRESPONSE, 1);
+        const std::vector<std::string> run = server.since();
+        SCOPED_TRACE(::testing::PrintToString(run));
+
+        EXPECT_LE(count(run, "PREPARE CMP") + count(run, "PREPARE EMP") + count(run, "PREPARE TNM")
+                + count(run, "PREPARE FPF") + count(run, "PREPARE VSV") + count(run, "PREPARE CPT")
+                + count(run, "PREPARE PCD"),
+            c.prepares);
+        for (const char* table : {"CMP", "EMP", "TNM", "FPF", "VSV", "CPT", "PCD"})
+            EXPECT_LE(count(run, std::string("PREPARE ") + table), 1u) << table;
+        EXPECT_EQ(std::count_if(run.begin(), run.end(),
+                      [](const std::string& s) { return s.rfind("DEALLOCATE", 0) == 0; }),
+            0);
+        // 30 printed lines, three concepts.
+        EXPECT_EQ(count(run, "EXECUTE CPT"), 3u);
+        for (const char* table : {"CMP", "EMP", "TNM", "FPF", "VSV"})
+            EXPECT_EQ(count(run, std::string("EXECUTE ") + table), 1u) << table;
+        // Besides: the count of the loans, the ledger, the calendar of the
+        // year and one deduction per projected installment (eight).
+        EXPECT_LE(run.size(), c.prepares + 5 + 3 + 3 + 8);
+    }
+}
+
+TEST_P(RoundTripTest, TheTraceIsWrittenAFewHundredRowsToATransaction)
+{
+    addLedgerAndPayroll();
+    insert(host::VSVRecord{"Tavro:Debug", "1", "", "Numerica"});
+    ServerStatements server;
+    std::string why;
+    if (!server.start(why))
+        GTEST_SKIP() << why;
+    ASSERT_TRUE(loadLoan("100", "7"));
+    server.mark();
+    moduleEntry()();
+    ASSERT_EQ(host::threadState().GLOBALRESPONSE, 1);
+    const std::vector<std::string> run = server.since();
+    const size_t rows = static_cast<size_t>(countRows("SELECT * FROM RRU"));
+    SCOPED_TRACE(std::to_string(rows) + " rows: " + ::testing::PrintToString(run));
+    ASSERT_GT(rows, 100u);
+
+    // A transaction per 256 rows, and one at the end of the projection.
+    const size_t transactions = count(run, "BEGIN");
+    EXPECT_LE(transactions, rows / 256 + 1);
+    EXPECT_EQ(count(run, "COMMIT"), transactions);
+    // Each: the lock, the highest ID, the rows 64 to a statement (at most
+    // seven statements for the rest).
+    EXPECT_LE(count(run, "EXECUTE RRU") + count(run, "PREPARE RRU"),
+        transactions * (1 + 7) + rows / 64 + 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, RoundTripTest, ::testing::Values(Backend::Postgres),
                          [](const auto& info) { return std::string(backendName(info.param)); });
 
 TEST(ModuleSymbols, TheModuleExportsOnlyItsEntryPoint)

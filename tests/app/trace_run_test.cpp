@@ -1,0 +1,176 @@
+// The trace through the real application: its rows are in RRU when a stop
+// message ends the application, and none is lost when many statements on one
+// SQLite file write their traces at once.
+#include "support/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tavro::test {
+namespace {
+
+struct Outcome {
+    int exit = -1;
+    std::string out; // standard output and standard error together
+};
+
+std::string quote(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string tavroCommand(const std::vector<std::string>& args)
+{
+    std::string cmd = quote(std::string(std::getenv("TAVRO_BUILD_DIR")) + "/bin/tavro");
+    for (const auto& a : args)
+        cmd += " " + quote(a);
+    return cmd;
+}
+
+Outcome shell(const std::string& cmd)
+{
+    Outcome r;
+    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+    if (!p)
+        return r;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
+        r.out.append(buffer, n);
+    const int status = pclose(p);
+    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+Outcome tavro(const std::vector<std::string>& args)
+{
+    return shell(tavroCommand(args));
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+class TraceRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db = dir.file("demo.db");
+        const Outcome init = tavro({"init", "--db", db, "--demo"});
+        ASSERT_EQ(init.exit, 0) << init.out;
+        ASSERT_EQ(tavro({"var", "--db", db, "Tavro:Debug", "1"}).exit, 0);
+    }
+    std::vector<std::string> statementArgs(const std::string& employee, const std::string& loan)
+    {
+        return {"statement", "--db", db, "--employee", employee, "--loan", loan, "--destination",
+            "Disco", "--file", dir.file(employee + "-" + loan + ".pdf"), "--preview", "close"};
+    }
+    // The trace rows in RRU, in order.
+    std::vector<std::string> trace()
+    {
+        const Outcome r = tavro({"trace", "--db", db});
+        EXPECT_EQ(r.exit, 0) << r.out;
+        return lines(r.out);
+    }
+    void clearTrace() { ASSERT_EQ(tavro({"trace", "--db", db, "--clear"}).exit, 0); }
+
+    TempDir dir;
+    std::string db;
+};
+
+size_t ledgerRowLines(const std::vector<std::string>& trace)
+{
+    return static_cast<size_t>(std::count_if(trace.begin(), trace.end(),
+        [](const std::string& l) { return l.rfind("LIB:TP_CUOTA ", 0) == 0; }));
+}
+
+// A ledger row whose date is no date (the last row, so that every other row
+// is read before it) stops the scan with a stop message; answered "end", the
+// application ends there, and the trace of the rows read before it must
+// already be in RRU.
+TEST_F(TraceRunTest, TheTraceBeforeAStopMessageIsInRRUWhenTheUserEndsTheApplication)
+{
+    {
+        std::string error;
+        ASSERT_TRUE(host::openDatabase(db, error)) << error;
+        ASSERT_TRUE(exec("INSERT INTO LIB (EMPLEADO, N_PRESTAMO, CPTO_ASOC, VAL_POR, TP_CUOTA, "
+                         "TP_CPTO, FECHA, VALOR, ACUM_PAG, VALOR2) VALUES ('80123987', '4001', "
+                         "'K01', '', 'N', 'C', '2099-02-30', 10, 0, 0)"));
+        host::closeDatabase();
+    }
+    std::vector<std::string> args = statementArgs("80123987", "4001");
+    args.insert(args.end(), {"--on-stop", "continue"});
+    Outcome r = tavro(args);
+    ASSERT_NE(r.out.find("LIB.FECHA"), std::string::npos) << r.out;
+    const std::vector<std::string> goneOn = trace();
+    clearTrace();
+
+    args.back() = "exit";
+    r = tavro(args);
+    EXPECT_NE(r.exit, 0) << r.out;
+    const std::vector<std::string> ended = trace();
+
+    // What was written up to the stop is the start of the trace of the run
+    // that went on, with every ledger row read before the bad one.
+    ASSERT_GT(ended.size(), 1u);
+    ASSERT_LE(ended.size(), goneOn.size());
+    EXPECT_EQ(ended, std::vector<std::string>(goneOn.begin(), goneOn.begin() + ended.size()));
+    EXPECT_EQ(ended.front().rfind("FILTRADO LIB ", 0), 0u) << ended.front();
+    EXPECT_GT(ledgerRowLines(ended), 0u);
+    EXPECT_EQ(ledgerRowLines(ended), ledgerRowLines(goneOn));
+}
+
+// Sixteen statements at once on one SQLite file, each with its trace on:
+// RRU ends with every row of every statement, as many as when they ran one
+// after the other.
+TEST_F(TraceRunTest, SixteenStatementsAtOnceLoseNoTraceRow)
+{
+    const std::vector<std::pair<std::string, std::string>> loans = {
+        {"1020304050", "1001"}, {"79456123", "2001"}, {"52789456", "3001"}, {"80123987", "4001"}};
+    std::vector<std::string> alone;
+    for (const auto& [employee, loan] : loans) {
+        const Outcome r = tavro(statementArgs(employee, loan));
+        ASSERT_EQ(r.exit, 0) << employee << "/" << loan << ": " << r.out;
+    }
+    alone = trace();
+    ASSERT_GT(alone.size(), 100u);
+    clearTrace();
+
+    std::string all;
+    for (int copy = 0; copy < 4; ++copy)
+        for (const auto& [employee, loan] : loans) {
+            std::vector<std::string> args = statementArgs(employee, loan);
+            args[10] = dir.file(employee + "-" + loan + "-" + std::to_string(copy) + ".pdf");
+            all += "(" + tavroCommand(args) + " >/dev/null 2>&1 || echo failed) & ";
+        }
+    const Outcome r = shell(all + "wait");
+    EXPECT_EQ(r.out, "");
+
+    std::vector<std::string> together = trace();
+    std::vector<std::string> expected;
+    for (int copy = 0; copy < 4; ++copy)
+        expected.insert(expected.end(), alone.begin(), alone.end());
+    ASSERT_EQ(together.size(), expected.size());
+    std::sort(together.begin(), together.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(together, expected);
+}
+
+} // namespace
+} // namespace tavro::test

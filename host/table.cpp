@@ -21,6 +21,7 @@
 #include <QVariant>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace host {
@@ -32,12 +33,29 @@ std::string str(const QString& s)
     return s.toStdString();
 }
 
+// The length of s without its trailing blanks. A trace line is 1500
+// characters with most of them blanks: they are skipped 64 at a time.
+size_t lengthWithoutBlanks(const std::string& s)
+{
+    static const std::string kBlanks(64, ' ');
+    constexpr uint64_t kEightBlanks = 0x2020202020202020ULL;
+    const char* p = s.data();
+    size_t end = s.size();
+    while (end >= 64 && std::memcmp(p + end - 64, kBlanks.data(), 64) == 0)
+        end -= 64;
+    for (uint64_t word; end >= 8; end -= 8) {
+        std::memcpy(&word, p + end - 8, 8);
+        if (word != kEightBlanks)
+            break;
+    }
+    while (end > 0 && p[end - 1] == ' ')
+        --end;
+    return end;
+}
+
 std::string rstripBlanks(std::string s)
 {
-    size_t end = s.size();
-    while (end > 0 && s[end - 1] == ' ')
-        --end;
-    s.resize(end);
+    s.resize(lengthWithoutBlanks(s));
     return s;
 }
 
@@ -181,7 +199,10 @@ template <class R> QVariant boundValue(const Column<R>& c, const R& r, bool post
 {
     switch (c.type) {
     case ColumnType::Text:
-        return QString::fromStdString(rstripBlanks(r.*std::get<std::string R::*>(c.member)));
+    {
+        const std::string& text = r.*std::get<std::string R::*>(c.member);
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(lengthWithoutBlanks(text)));
+    }
     case ColumnType::Date: {
         const int32_t serial = r.*std::get<int32_t R::*>(c.member);
         if (serial == 0)
@@ -293,7 +314,8 @@ template <class R> struct Table<R>::Impl {
     std::vector<int> idx; // record column -> result column
     size_t nextRow = 0;
     bool haveStatement = false;
-    std::vector<std::vector<QVariant>> held; // rows of addLater, in order
+    // Rows of addLater, in order: addedColumns<R>() values each.
+    std::vector<QVariant> held;
 };
 
 template <class R>
@@ -509,36 +531,64 @@ template <class R> bool serialKey()
         && d.columns.front().type == ColumnType::Integer;
 }
 
-// The values of the buffer's columns as they are bound, the ID of a serial
-// key left out (the add numbers the row).
-template <class R> std::vector<QVariant> addedValues(const R& buffer)
+// The number of values an added row binds: every column but the ID of a
+// serial key (the add numbers the row).
+template <class R> size_t addedColumns()
+{
+    static const size_t n = R::def().columns.size() - (serialKey<R>() ? 1 : 0);
+    return n;
+}
+
+// Appends the values of the buffer's columns as they are bound, the ID of a
+// serial key left out.
+template <class R> void appendAddedValues(const R& buffer, std::vector<QVariant>& values)
 {
     const bool pg = isPostgres();
     const bool serial = serialKey<R>();
-    std::vector<QVariant> values;
     for (const auto& c : R::def().columns)
         if (!(serial && std::string(c.name) == "ID"))
             values.push_back(boundValue(c, buffer, pg));
-    return values;
 }
 
 // INSERT of rows rows at once: "INSERT INTO T (A, B) VALUES (?, ?), (?, ?)".
-template <class R> std::string insertStatement(size_t rows)
+// A serial key numbers the rows from one bound first number, so that a row
+// binds only its own values: "INSERT INTO RRU (ID, LINEA) SELECT ? + column1,
+// column2 FROM (VALUES (0, ?), (1, ?)) AS v". PostgreSQL takes the values
+// of such a list for texts unless they are cast to their column's type.
+template <class R> std::string insertStatement(size_t rows, bool pg)
 {
-    std::string cols, marks;
-    for (const auto& c : R::def().columns) {
-        cols += (cols.empty() ? "" : ", ") + std::string(c.name);
-        marks += marks.empty() ? "?" : ", ?";
+    const TableDef<R>& d = R::def();
+    const bool serial = serialKey<R>();
+    std::string cols, marks, select;
+    for (size_t i = 0; i < d.columns.size(); ++i) {
+        const Column<R>& c = d.columns[i];
+        cols += (i ? ", " : "") + std::string(c.name);
+        if (serial && i == 0)
+            continue;
+        std::string mark = "?";
+        if (serial && pg && c.type != ColumnType::Text)
+            mark = std::string("CAST(? AS ")
+                + (c.type == ColumnType::Date ? "DATE"
+                        : c.type == ColumnType::Real ? "DOUBLE PRECISION"
+                                                     : "INTEGER")
+                + ")";
+        marks += (marks.empty() ? "" : ", ") + mark;
+        select += ", column" + std::to_string(i + 1);
     }
-    std::string sql = std::string("INSERT INTO ") + R::def().name + " (" + cols + ") VALUES ";
+    std::string sql = std::string("INSERT INTO ") + d.name + " (" + cols + ") ";
+    if (serial)
+        sql += "SELECT ? + column1" + select + " FROM (";
+    sql += "VALUES ";
     for (size_t i = 0; i < rows; ++i)
-        sql += (i ? ", (" : "(") + marks + ")";
+        sql += (i ? ", (" : "(") + (serial ? std::to_string(i) + ", " : std::string()) + marks + ")";
+    if (serial)
+        sql += ") AS v";
     return sql;
 }
 
-// Rows go in statements of 64, 32, ... 1 rows: few round trips for many
-// rows, and at most seven kept statements per table.
-constexpr size_t kRowsPerInsert = 64;
+// Rows go in statements of 256, 128, ... 1 rows: few round trips for many
+// rows, and at most nine kept statements per table.
+constexpr size_t kRowsPerInsert = 256;
 
 bool beginWrite(QSqlDatabase& db, bool pg, TableError& e)
 {
@@ -580,23 +630,25 @@ void rollBackWrite(QSqlDatabase& db, bool pg)
         QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
 }
 
-// Adds rows (each the values of addedValues) in one transaction, all or
-// none. A serial key numbers them on from the highest ID: firstId is the
-// first row's.
+// Adds rows (addedColumns values each, as appendAddedValues gives them) in
+// one transaction, all or none. A serial key numbers them on from the
+// highest ID: firstId is the first row's.
 template <class R>
-bool insertRows(const std::vector<std::vector<QVariant>>& rows, TableError& e, int32_t& firstId)
+bool insertRows(const std::vector<QVariant>& rowValues, TableError& e, int32_t& firstId)
 {
     QSqlDatabase* usable = usableConnection(e);
     if (!usable)
         return false;
     QSqlDatabase& db = *usable;
-    if (rows.empty())
+    const size_t width = addedColumns<R>();
+    const size_t rows = width == 0 ? 0 : rowValues.size() / width;
+    if (rows == 0)
         return true;
     const TableDef<R>& d = R::def();
     const bool pg = isPostgres();
     const bool serial = serialKey<R>();
     // One row of a table without a serial key is a transaction by itself.
-    const bool transaction = serial || rows.size() > 1;
+    const bool transaction = serial || rows > 1;
     if (transaction && !beginWrite(db, pg, e))
         return false;
     bool ok = true;
@@ -624,17 +676,17 @@ bool insertRows(const std::vector<std::vector<QVariant>>& rows, TableError& e, i
         ++nextId;
     }
     firstId = nextId;
-    for (size_t done = 0; ok && done < rows.size();) {
+    std::vector<QVariant> values;
+    for (size_t done = 0; ok && done < rows;) {
         size_t n = kRowsPerInsert;
-        while (n > rows.size() - done)
+        while (n > rows - done)
             n /= 2;
-        std::vector<QVariant> values;
-        for (size_t i = done; i < done + n; ++i) {
-            if (serial)
-                values.emplace_back(nextId++);
-            values.insert(values.end(), rows[i].begin(), rows[i].end());
-        }
-        QSqlQuery* q = runKept(insertStatement<R>(n), values, e);
+        values.clear();
+        if (serial)
+            values.emplace_back(nextId + static_cast<int32_t>(done));
+        const auto first = rowValues.begin() + static_cast<std::ptrdiff_t>(done * width);
+        values.insert(values.end(), first, first + static_cast<std::ptrdiff_t>(n * width));
+        QSqlQuery* q = runKept(insertStatement<R>(n, pg), values, e);
         ok = q != nullptr;
         if (q)
             q->finish();
@@ -655,7 +707,9 @@ template <class R> bool Table<R>::add()
 {
     m_error = {};
     int32_t id = 0;
-    if (!insertRows<R>({ addedValues(m_buffer) }, m_error, id))
+    std::vector<QVariant> values;
+    appendAddedValues(m_buffer, values);
+    if (!insertRows<R>(values, m_error, id))
         return false;
     if (serialKey<R>())
         m_buffer.*std::get<int32_t R::*>(R::def().columns.front().member) = id;
@@ -664,7 +718,7 @@ template <class R> bool Table<R>::add()
 
 template <class R> void Table<R>::addLater()
 {
-    m_impl->held.push_back(addedValues(m_buffer));
+    appendAddedValues(m_buffer, m_impl->held);
 }
 
 template <class R> bool Table<R>::addHeld()
@@ -679,7 +733,7 @@ template <class R> bool Table<R>::addHeld()
 
 template <class R> size_t Table<R>::heldRows() const
 {
-    return m_impl->held.size();
+    return m_impl->held.size() / addedColumns<R>();
 }
 
 template <class R> void Table<R>::dropHeld()

@@ -2,8 +2,11 @@
 
 #include "host/outcome.h"
 #include "host/services.h"
+#include "platform/date.h"
 #include "platform/picture.h"
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -15,9 +18,6 @@ namespace tavro::diagnostics {
 namespace {
 
 constexpr size_t kTraceWidth = 1500;
-// A transaction per this many rows at most: a 1000-row ledger then costs a
-// few transactions instead of thousands.
-constexpr size_t kRowsPerWrite = 256;
 // How long a held row may wait for the rows after it.
 constexpr auto kLongestHold = std::chrono::milliseconds(250);
 
@@ -42,22 +42,33 @@ void readDebugSwitch(WorkingStorage& ws)
 
 void writeTrace(WorkingStorage& ws, const std::string& line)
 {
-    std::string text = platform::utf8Left(line, static_cast<int>(kTraceWidth));
-    const int length = platform::utf8Length(text);
-    if (length < static_cast<int>(kTraceWidth))
-        text.append(kTraceWidth - static_cast<size_t>(length), ' ');
+    // A line of at most 1500 bytes has at most 1500 characters, and a line
+    // of plain ASCII (most are) as many characters as bytes.
+    std::string text;
+    text.reserve(kTraceWidth);
+    if (line.size() <= kTraceWidth)
+        text = line;
+    else
+        text = platform::utf8Left(line, static_cast<int>(kTraceWidth));
+    const bool ascii = std::all_of(
+        text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const size_t length = ascii ? text.size() : static_cast<size_t>(platform::utf8Length(text));
+    if (length < kTraceWidth)
+        text.append(kTraceWidth - length, ' ');
     host::clearRecord(ws.RRU);
     ws.RRU.LINEA = std::move(text);
     host::Table<host::RRURecord>& table = ws.host.RRUTable;
     table.addLater();
     const size_t rows = table.heldRows();
-    const auto now = std::chrono::steady_clock::now();
-    if (rows == 1)
-        firstHeld() = now;
     // After a failed write the rows are tried again at the next multiple,
-    // not at every line.
-    if (rows % kRowsPerWrite == 0 || now - firstHeld() >= kLongestHold)
+    // not at every line. The clock is read every 64 rows.
+    if (rows % kTraceRowsPerWrite == 0) {
         flushTrace(ws);
+    } else if (rows == 1) {
+        firstHeld() = std::chrono::steady_clock::now();
+    } else if (rows % 64 == 0 && std::chrono::steady_clock::now() - firstHeld() >= kLongestHold) {
+        flushTrace(ws);
+    }
 }
 
 void flushTrace(WorkingStorage& ws)
@@ -87,13 +98,19 @@ std::string real(double value)
 {
     if (value == 0 || !std::isfinite(value))
         return value == 0 ? "0" : (std::isnan(value) ? "nan" : (value > 0 ? "inf" : "-inf"));
+    // A whole number of at most 15 digits is its digits (most trace values
+    // are: amounts in whole pesos, counts).
+    if (std::fabs(value) < 1e15 && value == std::trunc(value))
+        return std::to_string(static_cast<long long>(value));
     // 15 significant digits, then written out in positional notation without
     // an exponent and without trailing zeros after the point.
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.14e", value);
+    char* const end
+        = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14).ptr;
     // buffer: [-]d.dddddddddddddde[+-]XX
-    std::string mantissa(buffer, std::strchr(buffer, 'e'));
-    const int exponent = std::atoi(std::strchr(buffer, 'e') + 1);
+    char* const e = std::find(buffer, end, 'e');
+    std::string mantissa(buffer, e);
+    const int exponent = std::atoi(std::string(e + 1, end).c_str());
     const bool negative = mantissa[0] == '-';
     if (negative)
         mantissa.erase(0, 1);
@@ -128,7 +145,21 @@ std::string whole(int64_t value)
 
 std::string date(double serial)
 {
-    return platform::formatDate(static_cast<int32_t>(std::trunc(serial)), "D6.");
+    static const platform::Picture d6 = platform::Picture::parse("D6.");
+    const int32_t day = static_cast<int32_t>(std::trunc(serial));
+    // The ordinary dates directly, digit by digit, as the picture writes them.
+    if (day > 0 && day < 3000000) {
+        const int y = platform::yearOf(day);
+        const int m = platform::monthOf(day);
+        const int d = platform::dayOf(day);
+        if (y <= 9999) {
+            const char text[10] = { char('0' + d / 10), char('0' + d % 10), '.',
+                char('0' + m / 10), char('0' + m % 10), '.', char('0' + y / 1000),
+                char('0' + y / 100 % 10), char('0' + y / 10 % 10), char('0' + y % 10) };
+            return std::string(text, sizeof text);
+        }
+    }
+    return platform::formatNumber(day, d6);
 }
 
 }  // namespace tavro::diagnostics

@@ -5,6 +5,7 @@
 
 #include "record/working_storage.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -13,10 +14,17 @@ namespace tavro::diagnostics {
 // Reads "Tavro:Debug" through LEERVSV into ws.LOC.DEBUG.
 void readDebugSwitch(WorkingStorage& ws);
 
+// A transaction per this many trace rows at most. A commit costs about as
+// much as writing a few thousand rows (SQLite waits for the disk at each): a
+// 1,000-row ledger, whose trace has some 190,000 rows (every open commitment
+// on every pass), then costs a few dozen transactions, not 190,000.
+inline constexpr size_t kTraceRowsPerWrite = 16384;
+
 // Adds one trace line to RRU: blank-filled to 1500 characters, a longer line
 // cut at 1500. The caller tests ws.LOC.DEBUG first. The rows are held back
-// and written in one transaction each few hundred rows, or once the first
-// held row has waited a quarter of a second, in the order of the lines.
+// and written in one transaction each kTraceRowsPerWrite rows, or once the
+// first held row has waited a quarter of a second, in the order of the
+// lines.
 void writeTrace(WorkingStorage& ws, const std::string& line);
 // Writes the held rows now. Called at the end of the projection phase,
 // before any window is shown (the user may end the application there), and

@@ -102,21 +102,24 @@ protected:
     WorkingStorage ws { host::threadState() };
 };
 
-TEST_P(HeldTraceTest, ALongTraceIsWrittenEveryFewHundredRowsInItsOrder)
+constexpr int kBatch = static_cast<int>(diagnostics::kTraceRowsPerWrite);
+
+TEST_P(HeldTraceTest, ALongTraceIsWrittenEveryFewThousandRowsInItsOrder)
 {
     ASSERT_TRUE(exec("INSERT INTO RRU (ID, LINEA) VALUES (41, 'an earlier statement')"));
-    // 512 rows: two full writes, nothing left held.
-    write(0, 512);
+    // Two full writes, nothing left held.
+    write(0, 2 * kBatch);
     std::vector<std::string> rows = numberedRows();
-    ASSERT_EQ(rows.size(), 513u);
+    ASSERT_EQ(rows.size(), 2u * kBatch + 1);
     EXPECT_EQ(rows.front(), "41 an earlier statement");
-    EXPECT_EQ(std::vector<std::string>(rows.begin() + 1, rows.end()), expected(42, 0, 512));
+    EXPECT_EQ(std::vector<std::string>(rows.begin() + 1, rows.end()), expected(42, 0, 2 * kBatch));
 
-    write(512, 1000);
+    write(2 * kBatch, 2 * kBatch + 1000);
     diagnostics::finishTrace(ws);
     rows = numberedRows();
-    ASSERT_EQ(rows.size(), 1001u);
-    EXPECT_EQ(std::vector<std::string>(rows.begin() + 1, rows.end()), expected(42, 0, 1000));
+    ASSERT_EQ(rows.size(), 2u * kBatch + 1001);
+    EXPECT_EQ(std::vector<std::string>(rows.begin() + 1, rows.end()),
+        expected(42, 0, 2 * kBatch + 1000));
     EXPECT_FALSE(host::callOutcome().failed());
 }
 
@@ -124,23 +127,23 @@ TEST_P(HeldTraceTest, RowsThatCouldNotBeWrittenAreWrittenWithTheNextOnes)
 {
     write(0, 10);
     diagnostics::flushTrace(ws);
-    // RRU is gone while the statement runs: the write at row 256 fails and
-    // the rows stay held until the table is back.
+    // RRU is gone while the statement runs: the write of the first full
+    // batch fails and the rows stay held until the table is back.
     ASSERT_TRUE(exec("DROP TABLE RRU"));
-    write(10, 300);
+    write(10, kBatch + 50);
     ASSERT_TRUE(exec("CREATE TABLE RRU (ID INTEGER PRIMARY KEY, LINEA TEXT)"));
-    write(300, 600);
+    write(kBatch + 50, 2 * kBatch + 50);
     diagnostics::finishTrace(ws);
-    EXPECT_EQ(numberedRows(), expected(1, 10, 600));
+    EXPECT_EQ(numberedRows(), expected(1, 10, 2 * kBatch + 50));
     EXPECT_FALSE(host::callOutcome().failed());
 }
 
 TEST_P(HeldTraceTest, RowsThatCannotBeWrittenByTheEndOfTheCallAreAFailureOfTheCall)
 {
-    // Rows 0 to 255 are written; 256 to 319 are held when RRU goes.
-    write(0, 300);
+    // The first batch is written; the 64 rows after it are held when RRU goes.
+    write(0, kBatch + 44);
     ASSERT_TRUE(exec("DROP TABLE RRU"));
-    write(300, 320);
+    write(kBatch + 44, kBatch + 64);
     diagnostics::finishTrace(ws);
     ASSERT_EQ(host::callOutcome().failures.size(), 1u);
     const std::string text = host::callOutcome().failures[0].text;

@@ -1,6 +1,7 @@
 // The statement module called like a host calls it: loaded with dlopen, its
 // entry point TAVRO@F found by symbol and version, over a real SQLite file
 // and a real PostgreSQL server.
+#include "diagnostics/trace.h"
 #include "host/database.h"
 #include "host/globals.h"
 #include "host/outcome.h"
@@ -540,7 +541,7 @@ TEST_P(RoundTripTest, EachGetIsOneRoundTripAndEachConceptIsReadOncePerStatement)
     }
 }
 
-TEST_P(RoundTripTest, TheTraceIsWrittenAFewHundredRowsToATransaction)
+TEST_P(RoundTripTest, TheTraceIsWrittenManyRowsToATransaction)
 {
     addLedgerAndPayroll();
     insert(host::VSVRecord{"Tavro:Debug", "1", "", "Numerica"});
@@ -557,14 +558,15 @@ TEST_P(RoundTripTest, TheTraceIsWrittenAFewHundredRowsToATransaction)
     SCOPED_TRACE(std::to_string(rows) + " rows: " + ::testing::PrintToString(run));
     ASSERT_GT(rows, 100u);
 
-    // A transaction per 256 rows, and one at the end of the projection.
+    // A transaction per kTraceRowsPerWrite rows, and one at the end of the
+    // projection.
     const size_t transactions = count(run, "BEGIN");
-    EXPECT_LE(transactions, rows / 256 + 1);
+    EXPECT_LE(transactions, rows / diagnostics::kTraceRowsPerWrite + 1);
     EXPECT_EQ(count(run, "COMMIT"), transactions);
-    // Each: the lock, the highest ID, the rows 64 to a statement (at most
-    // seven statements for the rest).
+    // Each: the highest ID, the rows 256 to a statement (at most nine
+    // statements for the rest), and the first time their prepares.
     EXPECT_LE(count(run, "EXECUTE RRU") + count(run, "PREPARE RRU"),
-        transactions * (1 + 7) + rows / 64 + 8);
+        transactions * (1 + 9) + rows / 256 + 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, RoundTripTest, ::testing::Values(Backend::Postgres),

@@ -319,7 +319,8 @@ QString sqliteUri(const QString& path, bool create)
     QString encoded;
     for (const QChar c : path) {
         if (c == QLatin1Char('%') || c == QLatin1Char('?') || c == QLatin1Char('#'))
-            encoded += QStringLiteral("%%%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+            encoded += QLatin1Char('%')
+                + QString::number(c.unicode(), 16).rightJustified(2, QLatin1Char('0')).toUpper();
         else
             encoded += c;
     }

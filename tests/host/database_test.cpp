@@ -203,6 +203,21 @@ TEST_F(DatabaseTest, OpeningNeverCreatesADatabase)
     EXPECT_NE(stat(path.c_str(), &st), 0);
 }
 
+TEST_F(DatabaseTest, AFileNameIsTakenAsItIsWrittenWhateverItsCharacters)
+{
+    for (const char* name : { "con espacio.db", "n#1.db", "que?.db", "p%41.db", "año ñ.db" }) {
+        SCOPED_TRACE(name);
+        const std::string path = m_dir.file(name);
+        std::string error;
+        ASSERT_TRUE(host::openDatabase(path, error, host::OpenMode::Create)) << error;
+        ASSERT_TRUE(host::createSchema(error)) << error;
+        host::closeDatabase();
+        struct stat st {};
+        EXPECT_EQ(stat(path.c_str(), &st), 0) << "made under its own name";
+        EXPECT_TRUE(host::openDatabase(path, error)) << error;
+    }
+}
+
 TEST_F(DatabaseTest, ALockThatOutlastsTheWaitIsReportedAsALock)
 {
     std::string error;

@@ -336,15 +336,24 @@ TEST_F(DatabaseFaultTest, APostgresServerStoppedMidStatementEndsTheRunWithOneMes
                                 "--loan", "1001", "--destination", "Disco", "--file", pdf },
         log);
     ASSERT_GT(pid, 0);
+    // A loaded machine (or a sanitizer build) may take long to get there.
     bool waiting = false;
-    for (int i = 0; i < 200 && !waiting; ++i) {
+    int status = -1;
+    bool ended = false;
+    for (int i = 0; i < 1200 && !waiting && !ended; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         waiting = countRows("SELECT 1 FROM pg_stat_activity WHERE wait_event_type = 'Lock'") > 0;
+        int raw = 0;
+        if (waitpid(pid, &raw, WNOHANG) == pid) {
+            ended = true;
+            status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        }
     }
     EXPECT_TRUE(waiting) << "the statement never reached the concepts: " << contents(log);
     host::setDatabaseFailureHandler([](const std::string&) {}); // this test's own connection goes too
     server.stop();
-    const int status = waitFor(pid);
+    if (!ended)
+        status = waitFor(pid);
     host::closeDatabase();
     host::setDatabaseFailureHandler(nullptr);
     host::clearDatabaseFailure();

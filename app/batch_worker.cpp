@@ -38,14 +38,18 @@ bool writeLine(const std::string& text)
     return true;
 }
 
-// The batch toolkit, and a word to the runner before a stop message answered
-// "end" ends this process: the loan then counts as ended early.
+// The worker's one toolkit, installed once (an installed toolkit lives as
+// long as the process): it answers each statement through that statement's
+// batch toolkit, and says a word to the runner before a stop message
+// answered "end" ends this process, so that the loan counts as ended early.
 class WorkerUi : public platform::Ui {
 public:
-    WorkerUi(std::unique_ptr<platform::Ui> inner, std::function<void(const std::string&)> ending)
-        : m_inner(std::move(inner))
-        , m_ending(std::move(ending))
+    // The toolkit of the next statement, and what to say if it ends the process.
+    void answerWith(std::unique_ptr<platform::Ui> inner,
+        std::function<void(const std::string&)> ending)
     {
+        m_inner = std::move(inner);
+        m_ending = std::move(ending);
     }
     void messageBox(const std::string& text) override { m_inner->messageBox(text); }
     bool stopMessage(const std::string& text) override
@@ -180,6 +184,10 @@ int batchWorkerCommand(const Words& words, int& argc, char** argv)
     if (o.has("printer"))
         request.printer = o.value("printer");
 
+    auto ownUi = std::make_unique<WorkerUi>();
+    WorkerUi* workerUi = ownUi.get();
+    platform::installUi(std::move(ownUi));
+
     std::string line;
     while (std::getline(std::cin, line)) {
         LoanRequest loan;
@@ -202,14 +210,14 @@ int batchWorkerCommand(const Words& words, int& argc, char** argv)
         }
         a.progressLine = false;
         // Every message the call shows is noted in its record, for the status.
-        platform::installUi(std::make_unique<WorkerUi>(
+        workerUi->answerWith(
             host::noteMessagesOf(platform::makeBatchUi(a)), [&](const std::string& text) {
                 LoanResult ended = result;
                 ended.status = host::kRunEndedEarly;
                 ended.messages.push_back(
                     "the stop message was answered \"end\" (--on-stop exit): " + text);
                 writeLine(encodeResult(loan.id, ended));
-            }));
+            });
         const std::string key = isDisco(destination) ? file : file + ".wsy";
         const Stamp before = files ? stamp(key) : Stamp {};
         request.employee = loan.employee;

@@ -203,6 +203,7 @@ bool Runner::start(Worker& w)
     w.messageFd = message[0];
     ::fcntl(w.resultFd, F_SETFL, O_NONBLOCK);
     ::fcntl(w.messageFd, F_SETFL, O_NONBLOCK);
+    w.started = Clock::now(); // its set-up counts against the timeout too
     return true;
 }
 
@@ -321,8 +322,11 @@ void Runner::ended(Worker& w)
         for (const std::string& line : said)
             why += (why.empty() ? "" : "; ") + line;
         if (m_fatal.empty() && !m_signal)
-            m_fatal = "a batch worker could not start (" + describeEnd(status) + ")"
-                + (why.empty() ? std::string() : ": " + why);
+            m_fatal = "a batch worker could not start ("
+                + (w.hung ? "it did not set itself up within "
+                            + std::to_string(m_plan.timeoutSeconds) + " s"
+                          : describeEnd(status))
+                + ")" + (why.empty() ? std::string() : ": " + why);
     } else if (w.loan) {
         LoanResult r;
         const BatchLoan& l = m_loans[*w.loan];
@@ -462,7 +466,7 @@ int Runner::run()
                     start(w = Worker {});
                 continue;
             }
-            if (w.loan && !w.hung
+            if ((w.loan || !w.ready) && !w.hung
                 && now - w.started > std::chrono::seconds(m_plan.timeoutSeconds)) {
                 w.hung = true;
                 ::kill(w.pid, SIGKILL);

@@ -163,6 +163,38 @@ int workersOf(const std::string& out)
     return count;
 }
 
+// Copies of a demo loan (1020304050/1002, no interest, one page) under
+// other codes, with their employee row, on the calling thread's connection.
+void addLoansHere(const std::vector<Loan>& loans)
+{
+    exec("CREATE TEMP TABLE m AS SELECT * FROM MSP WHERE EMPLEADO = '1020304050' AND "
+         "N_PRESTAMO = '1002'");
+    exec("CREATE TEMP TABLE e AS SELECT * FROM EMP WHERE EMPLEADO = '1020304050'");
+    std::set<std::string> employees;
+    for (const auto& [employee, loan] : loans) {
+        exec("UPDATE m SET EMPLEADO = " + host::FNSQLFMT(employee)
+            + ", N_PRESTAMO = " + host::FNSQLFMT(loan));
+        exec("INSERT INTO MSP SELECT * FROM m");
+        if (employees.insert(employee).second && employee != "1020304050") {
+            exec("UPDATE e SET EMPLEADO = " + host::FNSQLFMT(employee));
+            exec("INSERT INTO EMP SELECT * FROM e");
+        }
+    }
+    exec("DROP TABLE m");
+    exec("DROP TABLE e");
+}
+
+// Every loan of MSP, on the calling thread's connection.
+std::vector<Loan> loansHere()
+{
+    std::vector<Loan> loans;
+    host::ThreadState& t = host::threadState();
+    EXPECT_TRUE(t.MSPTable.setSql("SELECT * FROM MSP ORDER BY EMPLEADO, N_PRESTAMO"));
+    while (t.MSPTable.next())
+        loans.push_back({ t.MSP.EMPLEADO, t.MSP.N_PRESTAMO });
+    return loans;
+}
+
 class BatchTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -172,25 +204,11 @@ protected:
         ASSERT_EQ(init.exit, 0) << init.out << init.err;
     }
 
-    // Copies of a demo loan (1020304050/1002, no interest, one page) under
-    // other codes, with their employee row.
     void addLoans(const std::vector<Loan>& loans)
     {
         std::string error;
         ASSERT_TRUE(host::openDatabase(db, error)) << error;
-        exec("CREATE TEMP TABLE m AS SELECT * FROM MSP WHERE EMPLEADO = '1020304050' AND "
-             "N_PRESTAMO = '1002'");
-        exec("CREATE TEMP TABLE e AS SELECT * FROM EMP WHERE EMPLEADO = '1020304050'");
-        std::set<std::string> employees;
-        for (const auto& [employee, loan] : loans) {
-            exec("UPDATE m SET EMPLEADO = " + host::FNSQLFMT(employee)
-                + ", N_PRESTAMO = " + host::FNSQLFMT(loan));
-            exec("INSERT INTO MSP SELECT * FROM m");
-            if (employees.insert(employee).second && employee != "1020304050") {
-                exec("UPDATE e SET EMPLEADO = " + host::FNSQLFMT(employee));
-                exec("INSERT INTO EMP SELECT * FROM e");
-            }
-        }
+        addLoansHere(loans);
         host::closeDatabase();
     }
 
@@ -209,13 +227,9 @@ protected:
 
     std::vector<Loan> allLoans()
     {
-        std::vector<Loan> loans;
         std::string error;
         EXPECT_TRUE(host::openDatabase(db, error)) << error;
-        host::ThreadState& t = host::threadState();
-        EXPECT_TRUE(t.MSPTable.setSql("SELECT * FROM MSP ORDER BY EMPLEADO, N_PRESTAMO"));
-        while (t.MSPTable.next())
-            loans.push_back({ t.MSP.EMPLEADO, t.MSP.N_PRESTAMO });
+        const std::vector<Loan> loans = loansHere();
         host::closeDatabase();
         return loans;
     }
@@ -402,41 +416,6 @@ TEST_F(BatchTest, ResumeRedoesOnlyTheLoansWhoseFilesAreMissingOrChanged)
             "sha256"));
 }
 
-TEST_F(BatchTest, FourShardsPrintEveryLoanExactlyOnce)
-{
-    std::vector<Loan> extra;
-    for (int i = 0; i < 40; ++i)
-        extra.push_back({ "1020304050", "S" + std::to_string(100 + i) });
-    addLoans(extra);
-    const std::string out = dir.file("out");
-    std::multiset<Loan> printed;
-    for (int k = 1; k <= 4; ++k) {
-        const std::string shard = std::to_string(k) + "/4";
-        SCOPED_TRACE(shard);
-        const Ran r = tavro(dir,
-            { "batch", "--db", db, "--out", out, "--shard", shard, "--destination", "Disco",
-                "--jobs", "2" });
-        EXPECT_TRUE(r.exit == 0 || r.exit == 2) << r.out << r.err;
-        const std::vector<QJsonObject> lines
-            = manifest(out + "/manifest-" + std::to_string(k) + "-of-4.jsonl");
-        EXPECT_FALSE(lines.empty());
-        for (const QJsonObject& o : lines)
-            printed.insert(loanOf(o));
-    }
-    const std::vector<Loan> loans = allLoans();
-    EXPECT_EQ(printed, std::multiset<Loan>(loans.begin(), loans.end()));
-    // A shard takes the same loans however often it runs.
-    const Ran again = tavro(dir,
-        { "batch", "--db", db, "--out", dir.file("again"), "--shard", "3/4", "--destination",
-            "Disco" });
-    std::set<Loan> first, second;
-    for (const QJsonObject& o : manifest(out + "/manifest-3-of-4.jsonl"))
-        first.insert(loanOf(o));
-    for (const QJsonObject& o : manifest(dir.file("again") + "/manifest-3-of-4.jsonl"))
-        second.insert(loanOf(o));
-    EXPECT_EQ(first, second) << again.err;
-}
-
 TEST_F(BatchTest, FileNamesStayInsideOutAndApartWhateverTheCodes)
 {
     const std::vector<Loan> odd = {
@@ -516,6 +495,21 @@ TEST_F(BatchTest, AWorkerThatDiesOrHangsFailsItsLoanAloneAndIsReplaced)
             SCOPED_TRACE(loan.first + "/" + loan.second);
             EXPECT_EQ(str(line, "outcome"), "delivered");
         }
+    EXPECT_EQ(workersOf(out), 0);
+}
+
+TEST_F(BatchTest, AWorkerThatCannotSetItselfUpStopsTheBatchWithTheReason)
+{
+    const std::string out = dir.file("out");
+    const Ran r = tavro(dir, { "batch", "--db", db, "--out", out, "--jobs", "3" },
+        { "TAVRO_MODULE=" + quote(dir.file("no-such-module.so")) });
+    EXPECT_EQ(r.exit, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("a batch worker could not start (ended with exit status 1): tavro: "
+                         "cannot load the statement module"),
+        std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("11 statements not printed"), std::string::npos) << r.err;
+    EXPECT_TRUE(manifest(out + "/manifest.jsonl").empty());
     EXPECT_EQ(workersOf(out), 0);
 }
 
@@ -652,6 +646,53 @@ TEST_F(BatchTest, BadBatchRequestsSayWhatToDo)
     EXPECT_EQ(r.exit, 1);
     EXPECT_NE(r.err.find("is not a folder"), std::string::npos) << r.err;
 }
+
+// The shards of one database, SQLite or the PostgreSQL server that every
+// machine of a month-end run would share.
+class BatchOnEachDatabaseTest : public PerDatabaseTest { };
+
+TEST_P(BatchOnEachDatabaseTest, FourShardsPrintEveryLoanExactlyOnce)
+{
+    TempDir dir;
+    const std::string db = m_db->location();
+    const Ran init = tavro(dir, { "init", "--db", db, "--demo" });
+    ASSERT_EQ(init.exit, 0) << init.out << init.err;
+    std::vector<Loan> extra;
+    for (int i = 0; i < 40; ++i)
+        extra.push_back({ "1020304050", "S" + std::to_string(100 + i) });
+    addLoansHere(extra);
+    const std::string out = dir.file("out");
+    std::multiset<Loan> printed;
+    for (int k = 1; k <= 4; ++k) {
+        const std::string shard = std::to_string(k) + "/4";
+        SCOPED_TRACE(shard);
+        const Ran r = tavro(dir,
+            { "batch", "--db", db, "--out", out, "--shard", shard, "--destination", "Disco",
+                "--jobs", "2" });
+        EXPECT_TRUE(r.exit == 0 || r.exit == 2) << r.out << r.err;
+        const std::vector<QJsonObject> lines
+            = manifest(out + "/manifest-" + std::to_string(k) + "-of-4.jsonl");
+        EXPECT_FALSE(lines.empty());
+        for (const QJsonObject& o : lines)
+            printed.insert(loanOf(o));
+    }
+    const std::vector<Loan> loans = loansHere();
+    ASSERT_EQ(loans.size(), 11u + 40u);
+    EXPECT_EQ(printed, std::multiset<Loan>(loans.begin(), loans.end()));
+    // A shard takes the same loans however often it runs.
+    const Ran again = tavro(dir,
+        { "batch", "--db", db, "--out", dir.file("again"), "--shard", "3/4", "--destination",
+            "Disco" });
+    std::set<Loan> first, second;
+    for (const QJsonObject& o : manifest(out + "/manifest-3-of-4.jsonl"))
+        first.insert(loanOf(o));
+    for (const QJsonObject& o : manifest(dir.file("again") + "/manifest-3-of-4.jsonl"))
+        second.insert(loanOf(o));
+    EXPECT_EQ(first, second) << again.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(, BatchOnEachDatabaseTest,
+    ::testing::Values(Backend::Sqlite, Backend::Postgres), backendCaseName);
 
 } // namespace
 } // namespace tavro::test

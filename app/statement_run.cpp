@@ -43,13 +43,17 @@ void ensureRuntimeDir()
     }
 }
 
-std::string loginName()
+// Asked once per process: a batch worker prints many statements for one user.
+const std::string& loginName()
 {
-    if (const char* u = std::getenv("USER"); u && *u)
-        return u;
-    if (const char* u = getlogin(); u)
-        return u;
-    return "";
+    static const std::string name = [] {
+        if (const char* u = std::getenv("USER"); u && *u)
+            return std::string(u);
+        if (const char* u = getlogin(); u)
+            return std::string(u);
+        return std::string();
+    }();
+    return name;
 }
 
 // Loads the loan into the calling thread's MSP buffer and the MAM record.

@@ -346,7 +346,9 @@ TEST_F(BatchTest, APrinterQueueGetsOneJobPerStatement)
 {
     const std::string script
         = std::string(std::getenv("TAVRO_SOURCE_DIR")) + "/tests/support/cups_server.sh";
-    const std::string cups = dir.file("cups");
+    // cups-pdf keeps each server's settings in /etc/cups under the folder's
+    // name: a name of its own keeps the suite's server whole.
+    const std::string cups = dir.file(fs::path(dir.path()).filename().string() + "-batch-cups");
     const int started = std::system(("bash " + quote(script) + " start " + quote(cups) + " >"
         + quote(dir.file("cups.env")) + " 2>&1")
                                         .c_str());
@@ -591,6 +593,12 @@ TEST_F(BatchTest, ProgressIsABarOnATerminalAndPlainLinesOtherwise)
         << plain.out;
 
     // A terminal: the bar drawn in place, and only the loans that did not go cleanly.
+    // Enough loans, one worker, that drawing at every statement would show.
+    std::vector<Loan> extra;
+    for (int i = 0; i < 40; ++i)
+        extra.push_back({ "1020304050", "S" + std::to_string(100 + i) });
+    addLoans(extra);
+    const auto began = std::chrono::steady_clock::now();
     int master = -1;
     const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
     ASSERT_GE(pid, 0);
@@ -608,10 +616,17 @@ TEST_F(BatchTest, ProgressIsABarOnATerminalAndPlainLinesOtherwise)
     close(master);
     int status = 0;
     waitpid(pid, &status, 0);
+    const double seconds
+        = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     EXPECT_EQ(WEXITSTATUS(status), 2) << shown;
     EXPECT_TRUE(std::regex_search(
-        shown, std::regex(R"(\r\[#{20}\]  11/11  100%  [0-9.]+/s  0:0\d in all)")))
+        shown, std::regex(R"(\r\[#{20}\]  51/51  100%  [0-9.]+/s  0:0\d in all)")))
         << shown;
+    // At most four drawings a second, and the last one.
+    size_t drawings = 0;
+    for (size_t at = shown.find("\r["); at != std::string::npos; at = shown.find("\r[", at + 1))
+        ++drawings;
+    EXPECT_LE(static_cast<double>(drawings), 4 * seconds + 2) << seconds << " s\n" << shown;
     EXPECT_EQ(shown.find("delivered (status 0"), std::string::npos) << shown;
     EXPECT_NE(shown.find("11111111 9002 ended (status 2, GLOBALRESPONSE=2)"), std::string::npos)
         << shown;

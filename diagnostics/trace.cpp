@@ -4,6 +4,7 @@
 #include "host/services.h"
 #include "platform/date.h"
 #include "platform/picture.h"
+#include "platform/translations.h"
 
 #include <algorithm>
 #include <charconv>
@@ -16,6 +17,15 @@
 namespace tavro::diagnostics {
 
 namespace {
+
+struct Statement {
+    TAVRO_DECLARE_TR_FUNCTIONS(Statement)
+};
+
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
 
 constexpr size_t kTraceWidth = 1500;
 // How long a held row may wait for the rows after it.
@@ -86,11 +96,12 @@ void finishTrace(WorkingStorage& ws)
     if (lost == 0)
         return;
     const host::TableError& e = table.error();
-    host::noteFailure("the last " + std::to_string(lost)
-        + " lines of the trace could not be written to RRU (" + e.text
-        + (e.driverMessage.empty() ? "" : ": " + e.driverMessage)
-        + "); the trace of this statement is incomplete. Check the database and print the"
-          " statement again with the trace on.");
+    host::noteFailure(Statement::tr("the last %1 lines of the trace could not be written to RRU "
+                                    "(%2); the trace of this statement is incomplete. Check the "
+                                    "database and print the statement again with the trace on.")
+                          .arg(QString::number(lost),
+                              qs(e.text + (e.driverMessage.empty() ? "" : ": " + e.driverMessage)))
+                          .toStdString());
     table.dropHeld();
 }
 

@@ -7,6 +7,7 @@
 #include "host/database.h"
 
 #include "host/records.h"
+#include "platform/translations.h"
 #include "platform/ui.h"
 
 #include <QSqlDatabase>
@@ -109,6 +110,15 @@ Target currentTarget()
     return g_target;
 }
 
+struct Host {
+    TAVRO_DECLARE_TR_FUNCTIONS(Host)
+};
+
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
 std::string str(const QString& s)
 {
     return s.toStdString();
@@ -205,8 +215,9 @@ bool preparePgTarget(const std::string& uri, Target& t, std::string& error)
 {
     t.location = uriWithoutPassword(uri);
     auto refuse = [&](const std::string& why) {
-        error = "the PostgreSQL URI '" + t.location + "' cannot be read: " + why
-            + "; write it as postgresql://user@host:port/dbname?parameter=value";
+        error = str(Host::tr("the PostgreSQL URI '%1' cannot be read: %2; write it as "
+                             "postgresql://user@host:port/dbname?parameter=value")
+                        .arg(qs(t.location), qs(why)));
         return false;
     };
     std::string rest = uri.substr(uri.find("://") + 3);
@@ -221,13 +232,13 @@ bool preparePgTarget(const std::string& uri, Target& t, std::string& error)
         const size_t colon = info.find(':');
         if (!uriDecoded(info.substr(0, colon), user)
             || (colon != std::string::npos && !uriDecoded(info.substr(colon + 1), password)))
-            return refuse("a percent-escape of the user or password is broken");
+            return refuse(str(Host::tr("a percent-escape of the user or password is broken")));
         rest = rest.substr(infoEnd + 1);
     }
     const size_t slash = rest.find('/');
     const std::string hostspec = rest.substr(0, slash);
     if (slash != std::string::npos && !uriDecoded(rest.substr(slash + 1), dbname))
-        return refuse("a percent-escape of the database name is broken");
+        return refuse(str(Host::tr("a percent-escape of the database name is broken")));
     if (!hostspec.empty()) {
         size_t at = 0;
         while (at <= hostspec.size()) {
@@ -239,17 +250,17 @@ bool preparePgTarget(const std::string& uri, Target& t, std::string& error)
             if (!entry.empty() && entry[0] == '[') {
                 const size_t close = entry.find(']');
                 if (close == std::string::npos)
-                    return refuse("an IPv6 address lacks its ']'");
+                    return refuse(str(Host::tr("an IPv6 address lacks its ']'")));
                 host = entry.substr(1, close - 1);
                 if (close + 1 < entry.size()) {
                     if (entry[close + 1] != ':')
-                        return refuse("a ':' must follow the IPv6 address' ']'");
+                        return refuse(str(Host::tr("a ':' must follow the IPv6 address' ']'")));
                     portAt = close + 1;
                 }
             } else {
                 portAt = entry.find(':');
                 if (!uriDecoded(entry.substr(0, portAt), host))
-                    return refuse("a percent-escape of the host is broken");
+                    return refuse(str(Host::tr("a percent-escape of the host is broken")));
             }
             if (portAt != std::string::npos) {
                 port = entry.substr(portAt + 1);
@@ -279,14 +290,16 @@ bool preparePgTarget(const std::string& uri, Target& t, std::string& error)
     for (const std::string& item : queryItems(uri)) {
         const size_t eq = item.find('=');
         if (eq == std::string::npos)
-            return refuse("the parameter '" + item + "' has no '='");
+            return refuse(str(Host::tr("the parameter '%1' has no '='").arg(qs(item))));
         std::string key, value;
         if (!uriDecoded(item.substr(0, eq), key) || !uriDecoded(item.substr(eq + 1), value))
-            return refuse("a percent-escape of the parameter '" + item.substr(0, eq) + "' is broken");
+            return refuse(str(Host::tr("a percent-escape of the parameter '%1' is broken")
+                                  .arg(qs(item.substr(0, eq)))));
         if (key == "password")
             t.pgPassword = QString::fromStdString(value);
         if (value.find(';') != std::string::npos && key != "password")
-            return refuse("the value of " + key + " holds a ';', which the driver cannot pass on");
+            return refuse(str(
+                Host::tr("the value of %1 holds a ';', which the driver cannot pass on").arg(qs(key))));
         if (key == "ssl" && value == "true") {
             key = "sslmode";
             value = "require";
@@ -353,10 +366,10 @@ std::string why(const QSqlError& e)
 
 std::string lockedMessage(const std::string& location)
 {
-    return "The host database " + location + " is locked by another program, longer than the "
-        + std::to_string(lockWaitMilliseconds() / 1000)
-        + " seconds the statement waits for it. Print the statement again when that program"
-          " has finished (TAVRO_DB_WAIT sets the wait in seconds).";
+    return str(Host::tr("The host database %1 is locked by another program, longer than the %2 "
+                        "seconds the statement waits for it. Print the statement again when that "
+                        "program has finished (TAVRO_DB_WAIT sets the wait in seconds).")
+                   .arg(qs(location), QString::number(lockWaitMilliseconds() / 1000)));
 }
 
 // The message for a SQLite failure that leaves the database unusable for
@@ -366,22 +379,25 @@ std::string sqliteFailure(const std::string& location, const QSqlError& e)
     const int code = sqliteCode(e);
     if (isLockCode(code))
         return lockedMessage(location);
-    const std::string cause = " (" + why(e) + ").";
+    const QString cause = qs(why(e));
     switch (code) {
     case 8: // SQLITE_READONLY
-        return "The host database " + location + " cannot be written" + cause
-            + " Give the statement a database file it may write.";
+        return str(Host::tr("The host database %1 cannot be written (%2). Give the statement a "
+                            "database file it may write.")
+                       .arg(qs(location), cause));
     case 13: // SQLITE_FULL
-        return "The host database " + location + " cannot grow: the disk is full" + cause
-            + " Make room and print the statement again.";
+        return str(Host::tr("The host database %1 cannot grow: the disk is full (%2). Make room "
+                            "and print the statement again.")
+                       .arg(qs(location), cause));
     case 7: // SQLITE_NOMEM
     case 10: // SQLITE_IOERR
     case 11: // SQLITE_CORRUPT
     case 14: // SQLITE_CANTOPEN
     case 15: // SQLITE_PROTOCOL
     case 26: // SQLITE_NOTADB
-        return "The host database " + location + " can no longer be read" + cause
-            + " The statement was not completed; check the file and print it again.";
+        return str(Host::tr("The host database %1 can no longer be read (%2). The statement was "
+                            "not completed; check the file and print it again.")
+                       .arg(qs(location), cause));
     default:
         return {};
     }
@@ -464,17 +480,17 @@ const TableInfo* findTable(const std::string& name)
     return nullptr;
 }
 
-const char* typeName(ColumnType t)
+std::string typeName(ColumnType t)
 {
     switch (t) {
     case ColumnType::Text:
-        return "a text";
+        return str(Host::tr("a text"));
     case ColumnType::Date:
-        return "a date";
+        return str(Host::tr("a date"));
     case ColumnType::Real:
-        return "a number";
+        return str(Host::tr("a number"));
     case ColumnType::Integer:
-        return "a whole number";
+        return str(Host::tr("a whole number"));
     }
     return "";
 }
@@ -558,7 +574,7 @@ bool readSchema(QSqlDatabase& db, bool postgres, Schema& schema, std::vector<std
     for (const TableInfo& t : hostTables()) {
         const auto table = found.find(lower(t.name));
         if (table == found.end()) {
-            problems.push_back(std::string("there is no table ") + t.name);
+            problems.push_back(str(Host::tr("there is no table %1").arg(QLatin1String(t.name))));
             continue;
         }
         TableSchema& ts = schema[t.name];
@@ -567,12 +583,13 @@ bool readSchema(QSqlDatabase& db, bool postgres, Schema& schema, std::vector<std
         for (const auto& [name, type] : t.columns) {
             const auto column = table->second.find(lower(name));
             if (column == table->second.end()) {
-                problems.push_back(std::string("the table ") + t.name + " has no column " + name
-                    + " (" + typeName(type) + ")");
+                problems.push_back(str(Host::tr("the table %1 has no column %2 (%3)")
+                                           .arg(QLatin1String(t.name), qs(name), qs(typeName(type)))));
             } else if (postgres && !pgTypeFits(type, column->second)) {
-                problems.push_back(std::string(t.name) + "." + name + " is of type "
-                    + column->second + ", which cannot hold " + typeName(type) + " (make it "
-                    + pgTypeAdvice(type) + ")");
+                problems.push_back(
+                    str(Host::tr("%1.%2 is of type %3, which cannot hold %4 (make it %5)")
+                            .arg(QLatin1String(t.name), qs(name), qs(column->second),
+                                qs(typeName(type)), QLatin1String(pgTypeAdvice(type)))));
             }
         }
         if (t.key.empty()) {
@@ -590,12 +607,13 @@ bool readSchema(QSqlDatabase& db, bool postgres, Schema& schema, std::vector<std
 
 std::string schemaMessage(const std::string& location, const std::vector<std::string>& problems)
 {
-    std::string text = "the host database " + location + " lacks what the statement reads: ";
+    std::string text;
     for (size_t i = 0; i < problems.size(); ++i)
         text += (i ? "; " : "") + problems[i];
-    return text
-        + ". Add them with the host's tools (the README lists every table and column);"
-          " tavro init --db DB creates the tables that are missing";
+    return str(Host::tr("the host database %1 lacks what the statement reads: %2. Add them with "
+                        "the host's tools (the README lists every table and column); tavro init "
+                        "--db DB creates the tables that are missing")
+                   .arg(qs(location), qs(text)));
 }
 
 bool openConnection(ThreadConnection& c, const Target& t)
@@ -604,16 +622,16 @@ bool openConnection(ThreadConnection& c, const Target& t)
     c.error.clear();
     c.generation = t.generation;
     if (t.location.empty()) {
-        c.error = "no host database is named: open one with a SQLite file path or a "
-                  "PostgreSQL URI first";
+        c.error = str(Host::tr("no host database is named: open one with a SQLite file path or "
+                               "a PostgreSQL URI first"));
         return false;
     }
     const QString driver = t.postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
     if (!QSqlDatabase::isDriverAvailable(driver)) {
-        c.error = t.postgres ? "the PostgreSQL driver of Qt (QPSQL) is not installed: install "
-                               "the package libqt6sql6-psql"
-                             : "the SQLite driver of Qt (QSQLITE) is not installed: install "
-                               "the package libqt6sql6-sqlite";
+        c.error = str(t.postgres ? Host::tr("the PostgreSQL driver of Qt (QPSQL) is not "
+                                            "installed: install the package libqt6sql6-psql")
+                                 : Host::tr("the SQLite driver of Qt (QSQLITE) is not installed: "
+                                            "install the package libqt6sql6-sqlite"));
         return false;
     }
     if (!t.postgres && !t.createFile) {
@@ -622,15 +640,15 @@ bool openConnection(ThreadConnection& c, const Target& t)
         struct stat st {};
         const std::string path = str(t.sqlitePath);
         if (stat(path.c_str(), &st) != 0) {
-            c.error = "the host database " + t.location
-                + " does not exist: check the path, or create a new database with "
-                  "tavro init --db "
-                + t.location;
+            c.error = str(Host::tr("the host database %1 does not exist: check the path, or "
+                                   "create a new database with tavro init --db %1")
+                              .arg(qs(t.location)));
             return false;
         }
         if (S_ISDIR(st.st_mode)) {
-            c.error = "the host database " + t.location
-                + " is a folder: name the SQLite database file in it";
+            c.error = str(Host::tr("the host database %1 is a folder: name the SQLite database "
+                                   "file in it")
+                              .arg(qs(t.location)));
             return false;
         }
     }
@@ -655,10 +673,12 @@ bool openConnection(ThreadConnection& c, const Target& t)
             QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(lockWaitMilliseconds()));
     }
     if (!c.db.open()) {
-        c.error = "cannot open the host database " + t.location + ": " + why(c.db.lastError())
-            + (t.postgres ? "; check that the server runs and the URI's user, host, database "
-                            "and parameters"
-                          : "; check the file's path and permissions");
+        c.error = str((t.postgres ? Host::tr("cannot open the host database %1: %2; check that "
+                                             "the server runs and the URI's user, host, "
+                                             "database and parameters")
+                                  : Host::tr("cannot open the host database %1: %2; check the "
+                                             "file's path and permissions"))
+                          .arg(qs(t.location), qs(why(c.db.lastError()))));
         c.drop();
         return false;
     }
@@ -667,10 +687,11 @@ bool openConnection(ThreadConnection& c, const Target& t)
         // A pooler may drop startup options: check that the setting holds.
         if (!q.exec(QStringLiteral("SHOW standard_conforming_strings")) || !q.next()
             || q.value(0).toString() != QStringLiteral("on")) {
-            c.error = "the PostgreSQL server of " + t.location
-                + " does not keep standard_conforming_strings on, which the host's SQL "
-                  "literals need; connect to the server directly, not through a pooler "
-                  "that drops startup options";
+            c.error = str(Host::tr("the PostgreSQL server of %1 does not keep "
+                                   "standard_conforming_strings on, which the host's SQL literals "
+                                   "need; connect to the server directly, not through a pooler "
+                                   "that drops startup options")
+                              .arg(qs(t.location)));
             q = QSqlQuery();
             c.drop();
             return false;
@@ -680,11 +701,13 @@ bool openConnection(ThreadConnection& c, const Target& t)
         if (isLockCode(code))
             c.error = lockedMessage(t.location);
         else if (code == 26) // SQLITE_NOTADB
-            c.error = "the file " + t.location + " is not a SQLite database ("
-                + why(q.lastError()) + "); name a SQLite database file";
+            c.error = str(Host::tr("the file %1 is not a SQLite database (%2); name a SQLite "
+                                   "database file")
+                              .arg(qs(t.location), qs(why(q.lastError()))));
         else
-            c.error = "cannot read the host database " + t.location + ": " + why(q.lastError())
-                + "; check the file and its permissions";
+            c.error = str(Host::tr("cannot read the host database %1: %2; check the file and its "
+                                   "permissions")
+                              .arg(qs(t.location), qs(why(q.lastError()))));
         q = QSqlQuery();
         c.drop();
         return false;
@@ -709,7 +732,8 @@ bool checkSchema(const Target& t, std::string& error)
     std::vector<std::string> problems;
     std::string why;
     if (!readSchema(c.db, t.postgres, *schema, problems, why)) {
-        error = "cannot read the tables of the host database " + t.location + ": " + why;
+        error = str(Host::tr("cannot read the tables of the host database %1: %2")
+                        .arg(qs(t.location), qs(why)));
         return false;
     }
     if (!problems.empty()) {
@@ -785,8 +809,8 @@ bool openDatabase(const std::string& location, std::string& error, OpenMode mode
 {
     Target t;
     if (location.empty()) {
-        error = "no database given: name a SQLite file, or a PostgreSQL URI such as "
-                "postgresql://user@host/dbname";
+        error = str(Host::tr("no database given: name a SQLite file, or a PostgreSQL URI such as "
+                             "postgresql://user@host/dbname"));
         return false;
     }
     if (location.rfind("postgresql://", 0) == 0 || location.rfind("postgres://", 0) == 0) {
@@ -896,8 +920,8 @@ bool createSchema(std::string& error)
     for (const TableInfo& table : hostTables()) {
         QSqlQuery q(db);
         if (!q.exec(QString::fromStdString(table.create(t.postgres)))) {
-            error = std::string("cannot create the table ") + table.name + ": "
-                + why(q.lastError());
+            error = str(Host::tr("cannot create the table %1: %2")
+                            .arg(QLatin1String(table.name), qs(why(q.lastError()))));
             return false;
         }
     }
@@ -914,8 +938,8 @@ bool emptyTables(std::string& error)
     for (const TableInfo& table : hostTables()) {
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("DELETE FROM ") + QString::fromLatin1(table.name))) {
-            error = std::string("cannot empty the table ") + table.name + ": "
-                + why(q.lastError());
+            error = str(Host::tr("cannot empty the table %1: %2")
+                            .arg(QLatin1String(table.name), qs(why(q.lastError()))));
             return false;
         }
     }
@@ -932,7 +956,7 @@ bool clearTrace(std::string& error)
     QSqlQuery q(db);
     if (q.exec(QStringLiteral("DELETE FROM RRU")))
         return true;
-    error = "emptying RRU failed: " + str(q.lastError().databaseText());
+    error = str(Host::tr("emptying RRU failed: %1").arg(q.lastError().databaseText()));
     return false;
 }
 
@@ -965,10 +989,10 @@ bool checkDatabaseFailure(const QSqlError& error)
         // A transaction that a failed statement aborted answers so, alive.
         if (probe.lastError().nativeErrorCode() == QStringLiteral("25P02"))
             return false;
-        message = "The connection to the host database " + t.location + " was lost ("
-            + why(error)
-            + "). The statement was not completed; print it again when the database "
-              "server is back.";
+        message = str(Host::tr("The connection to the host database %1 was lost (%2). The "
+                               "statement was not completed; print it again when the database "
+                               "server is back.")
+                          .arg(qs(t.location), qs(why(error))));
     } else {
         message = sqliteFailure(t.location, error);
         if (message.empty())

@@ -9,6 +9,7 @@
 #include "host/thread_state.h"
 #include "platform/date.h"
 #include "platform/text.h"
+#include "platform/translations.h"
 #include "platform/ui.h"
 
 #include <QDir>
@@ -24,6 +25,10 @@
 namespace host {
 
 namespace {
+
+struct Host {
+    TAVRO_DECLARE_TR_FUNCTIONS(Host)
+};
 
 // A code as a part of a file name: the characters a file name cannot hold,
 // or that would lead out of the folder, become "_".
@@ -101,7 +106,7 @@ bool setSystemVariable(const std::string& name, const std::string& value, std::s
 {
     const std::string key = platform::clip(name);
     if (key.empty()) {
-        error = "a system variable needs a name";
+        error = Host::tr("a system variable needs a name").toStdString();
         return false;
     }
     QSqlDatabase& db = connection();
@@ -113,30 +118,34 @@ bool setSystemVariable(const std::string& name, const std::string& value, std::s
     const QString qvalue = QString::fromStdString(value);
     QSqlQuery q(db);
     if (!q.prepare(QStringLiteral("UPDATE VSV SET VALOR = ? WHERE NOMBRE = ?"))) {
-        error = "cannot set the system variable " + key + ": "
-            + q.lastError().databaseText().toStdString();
+        error = Host::tr("cannot set the system variable %1: %2")
+                    .arg(QString::fromStdString(key), q.lastError().databaseText())
+                    .toStdString();
         return false;
     }
     q.bindValue(0, qvalue);
     q.bindValue(1, qkey);
     if (!q.exec()) {
-        error = "cannot set the system variable " + key + ": "
-            + q.lastError().databaseText().toStdString();
+        error = Host::tr("cannot set the system variable %1: %2")
+                    .arg(QString::fromStdString(key), q.lastError().databaseText())
+                    .toStdString();
         return false;
     }
     if (q.numRowsAffected() > 0)
         return true;
     QSqlQuery ins(db);
     if (!ins.prepare(QStringLiteral("INSERT INTO VSV (NOMBRE, VALOR) VALUES (?, ?)"))) {
-        error = "cannot add the system variable " + key + ": "
-            + ins.lastError().databaseText().toStdString();
+        error = Host::tr("cannot add the system variable %1: %2")
+                    .arg(QString::fromStdString(key), ins.lastError().databaseText())
+                    .toStdString();
         return false;
     }
     ins.bindValue(0, qkey);
     ins.bindValue(1, qvalue);
     if (!ins.exec()) {
-        error = "cannot add the system variable " + key + ": "
-            + ins.lastError().databaseText().toStdString();
+        error = Host::tr("cannot add the system variable %1: %2")
+                    .arg(QString::fromStdString(key), ins.lastError().databaseText())
+                    .toStdString();
         return false;
     }
     return true;

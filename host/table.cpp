@@ -10,6 +10,7 @@
 
 #include "host/database.h"
 #include "platform/date.h"
+#include "platform/translations.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -27,6 +28,15 @@
 namespace host {
 
 namespace {
+
+struct Host {
+    TAVRO_DECLARE_TR_FUNCTIONS(Host)
+};
+
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
 
 std::string str(const QString& s)
 {
@@ -180,19 +190,19 @@ bool readInteger(const QVariant& v, int32_t& value)
     return true;
 }
 
-const char* typeWord(ColumnType t)
+QString typeWord(ColumnType t)
 {
     switch (t) {
     case ColumnType::Date:
-        return "not a date";
+        return Host::tr("not a date");
     case ColumnType::Real:
-        return "not a number";
+        return Host::tr("not a number");
     case ColumnType::Integer:
-        return "not a whole number";
+        return Host::tr("not a whole number");
     case ColumnType::Text:
         break;
     }
-    return "not a text";
+    return Host::tr("not a text");
 }
 
 template <class R> QVariant boundValue(const Column<R>& c, const R& r, bool postgres)
@@ -251,8 +261,9 @@ bool readRow(const std::vector<QVariant>& values, const std::vector<int>& idx, R
         const Column<R>& c = d.columns[i];
         if (idx[i] < 0) {
             // A column gone since the database was opened is no blank.
-            error = std::string("the table ") + d.name + " has no column " + c.name
-                + " any more, which the statement reads (" + rowLabel + ")";
+            error = str(Host::tr("the table %1 has no column %2 any more, which the statement "
+                                 "reads (%3)")
+                            .arg(QLatin1String(d.name), QLatin1String(c.name), qs(rowLabel)));
             return false;
         }
         const QVariant& v = values[static_cast<size_t>(idx[i])];
@@ -272,8 +283,9 @@ bool readRow(const std::vector<QVariant>& values, const std::vector<int>& idx, R
             break;
         }
         if (!ok) {
-            error = std::string(d.name) + "." + c.name + " of " + rowLabel + " is '" + shown(v)
-                + "', " + typeWord(c.type);
+            error = str(Host::tr("%1.%2 of %3 is '%4', %5")
+                            .arg(QLatin1String(d.name), QLatin1String(c.name), qs(rowLabel),
+                                qs(shown(v)), typeWord(c.type)));
             return false;
         }
     }
@@ -346,9 +358,10 @@ QSqlDatabase* usableConnection(TableError& e)
             e.driverMessage.clear();
             return nullptr;
         }
-        recordDatabaseFailure("The host database " + databaseLocation()
-            + " can no longer be reached (" + connectionError()
-            + "). The statement was not completed; print it again when the database is back.");
+        recordDatabaseFailure(str(Host::tr("The host database %1 can no longer be reached (%2). "
+                                           "The statement was not completed; print it again "
+                                           "when the database is back.")
+                                      .arg(qs(databaseLocation()), qs(connectionError()))));
         failure = databaseFailure();
     }
     e.kind = TableError::Kind::Database;
@@ -421,21 +434,22 @@ template <class R> bool Table<R>::get()
     const TableDef<R>& d = R::def();
     if (d.key.empty()) {
         m_error.kind = TableError::Kind::NoStatement;
-        m_error.text = std::string("the table ") + d.name + " has no key to get a row by";
+        m_error.text = str(Host::tr("the table %1 has no key to get a row by").arg(QLatin1String(d.name)));
         return false;
     }
     const bool pg = isPostgres();
 
-    std::string keyLabel = "row with key";
+    std::string keyParts; // "EMPLEADO '1', N_PRESTAMO '2'"
     std::vector<QVariant> keyValues;
     for (size_t k = 0; k < d.key.size(); ++k) {
         for (const auto& c : d.columns)
             if (std::string(c.name) == d.key[k]) {
                 QVariant v = boundValue(c, m_buffer, pg);
-                keyLabel += std::string(k ? ", " : " ") + c.name + " '" + shown(v) + "'";
+                keyParts += std::string(k ? ", " : "") + c.name + " '" + shown(v) + "'";
                 keyValues.push_back(v);
             }
     }
+    const std::string keyLabel = str(Host::tr("row with key %1").arg(qs(keyParts)));
     QSqlQuery* q = runKept(getStatement<R>(), keyValues, m_error);
     if (!q)
         return false;
@@ -447,7 +461,7 @@ template <class R> bool Table<R>::get()
         ok = false;
     } else {
         m_error.kind = TableError::Kind::NotFound;
-        m_error.text = std::string("no ") + d.name + " " + keyLabel.substr(4);
+        m_error.text = str(Host::tr("no %1 with key %2").arg(QLatin1String(d.name), qs(keyParts)));
         ok = false;
     }
     // The statement stays prepared; its result goes, so that it holds no
@@ -510,13 +524,14 @@ template <class R> bool Table<R>::next()
     m_error = {};
     if (!m_impl->haveStatement) {
         m_error.kind = TableError::Kind::NoStatement;
-        m_error.text = std::string("no SQL statement is set on ") + R::def().name;
+        m_error.text = str(Host::tr("no SQL statement is set on %1").arg(QLatin1String(R::def().name)));
         return false;
     }
     if (m_impl->nextRow >= m_impl->rows.size())
         return false;
     const size_t n = m_impl->nextRow++;
-    return loadRow(m_impl->rows[n], m_impl->idx, "row " + std::to_string(n + 1), m_buffer, m_error);
+    return loadRow(m_impl->rows[n], m_impl->idx, str(Host::tr("row %1").arg(n + 1)), m_buffer,
+        m_error);
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "platform/decimal.h"
 #include "platform/output_file.h"
 #include "platform/picture.h"
+#include "platform/translations.h"
 #include "platform/report.h"
 #include "platform/ui.h"
 
@@ -21,6 +22,15 @@
 namespace tavro::output {
 
 namespace {
+
+struct Statement {
+    TAVRO_DECLARE_TR_FUNCTIONS(Statement)
+};
+
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
 
 using platform::Variable;
 
@@ -105,9 +115,10 @@ void readConcept(WorkingStorage& ws, const std::string& code,
     // its lines print without a description.
     const host::TableError::Kind kind = table.error().kind;
     if (kind == host::TableError::Kind::BadValue)
-        platform::stopMessage(table.error().text
-            + "; its lines print without a description. Correct the row in CPT and print the"
-              " statement again.");
+        platform::stopMessage(Statement::tr("%1; its lines print without a description. Correct "
+                                            "the row in CPT and print the statement again.")
+                                  .arg(qs(table.error().text))
+                                  .toStdString());
     table.clearBuffer();
     if (kind == host::TableError::Kind::NotFound || kind == host::TableError::Kind::BadValue)
         known.emplace(key, ws.CPT);
@@ -147,7 +158,9 @@ bool stage(std::vector<std::unique_ptr<platform::OutputFile>>& staged, const std
 {
     auto out = std::make_unique<platform::OutputFile>(host::realFileName(name));
     if (!out->open() || !out->write(bytes.data(), bytes.size()) || !out->finish()) {
-        failure = "'" + out->target() + "' was not written: " + out->error();
+        failure = Statement::tr("'%1' was not written: %2")
+                      .arg(qs(out->target()), qs(out->error()))
+                      .toStdString();
         return false;
     }
     staged.push_back(std::move(out));
@@ -160,7 +173,9 @@ bool stageCopy(std::vector<std::unique_ptr<platform::OutputFile>>& staged,
     std::string bytes;
     std::string error;
     if (!platform::LineFile::read(source, bytes, error)) {
-        failure = "the page image '" + source + "' cannot be read: " + error;
+        failure = Statement::tr("the page image '%1' cannot be read: %2")
+                      .arg(qs(source), qs(error))
+                      .toStdString();
         return false;
     }
     return stage(staged, name, bytes, failure);
@@ -211,15 +226,21 @@ void exportPageImages(WorkingStorage& ws)
         if (!failure.empty())
             break;
         if (!out->commit())
-            failure = "'" + out->target() + "' was not written: " + out->error();
+            failure = Statement::tr("'%1' was not written: %2")
+                          .arg(qs(out->target()), qs(out->error()))
+                          .toStdString();
     }
     if (!failure.empty()) {
-        host::noteFailure("The page images of the statement were not exported: " + failure +
-                          ". Mend that, then print the statement again.");
+        host::noteFailure(Statement::tr("The page images of the statement were not exported: "
+                                        "%1. Mend that, then print the statement again.")
+                              .arg(qs(failure))
+                              .toStdString());
         return;
     }
-    host::noteDelivered("the page images " + host::realFileName(exportedPageName(stem, 1)) +
-                        " and on, with their index " + host::realFileName(stem + ".wsy"));
+    host::noteDelivered(Statement::tr("the page images %1 and on, with their index %2")
+                            .arg(qs(host::realFileName(exportedPageName(stem, 1))),
+                                qs(host::realFileName(stem + ".wsy")))
+                            .toStdString());
 }
 
 bool showPreview(WorkingStorage& ws)
@@ -237,8 +258,9 @@ bool showPreview(WorkingStorage& ws)
 
 std::string printerName(const platform::PrintJob& job)
 {
-    return job.printer.empty() ? std::string("the system's default printer")
-                               : "the printer '" + job.printer + "'";
+    return (job.printer.empty() ? Statement::tr("the system's default printer")
+                                : Statement::tr("the printer '%1'").arg(qs(job.printer)))
+        .toStdString();
 }
 
 // The statement's name in the print queue and in the PDF's title: the loan
@@ -256,14 +278,19 @@ std::string printFailureMessage(const platform::PrintJob& job, std::string error
 {
     if (!error.empty() && error.back() != '.')
         error += '.';
-    const std::string copies = job.copies == 1 ? std::string("1 copy")
-                                               : std::to_string(job.copies) + " copies";
+    const QString copies = job.copies == 1
+        ? Statement::tr("1 copy")
+        : Statement::tr("%1 copies").arg(job.copies);
     if (job.toFile)
-        return "The statement was not written to the file '" + job.fileName + "' (" + copies +
-               "): " + error + " Mend that, then print the statement again.";
-    return "The statement was not printed on " + printerName(job) + " (" + copies + "): " + error +
-           " Check that the printer is installed and accepting jobs (lpstat -p shows it), "
-           "then print the statement again.";
+        return Statement::tr("The statement was not written to the file '%1' (%2): %3 Mend that, "
+                             "then print the statement again.")
+            .arg(qs(job.fileName), copies, qs(error))
+            .toStdString();
+    return Statement::tr("The statement was not printed on %1 (%2): %3 Check that the printer is "
+                         "installed and accepting jobs (lpstat -p shows it), then print the "
+                         "statement again.")
+        .arg(qs(printerName(job)), copies, qs(error))
+        .toStdString();
 }
 
 }  // namespace
@@ -286,8 +313,11 @@ platform::FontSpec overrideFont(const host::SYFGroup& syf)
 void createReport(WorkingStorage& ws)
 {
     if (!registerReportLayout()) {
-        const std::string message = "The statement layout P1$REPORT of the module cannot be read (" +
-                                    layoutError() + "). The module is damaged: install it again.";
+        const std::string message
+            = Statement::tr("The statement layout P1$REPORT of the module cannot be read (%1). "
+                            "The module is damaged: install it again.")
+                  .arg(qs(layoutError()))
+                  .toStdString();
         platform::ui().messageBox(message);
         host::noteFailure(message, true);
         return;
@@ -295,14 +325,20 @@ void createReport(WorkingStorage& ws)
     std::vector<Variable> variables;
     std::string error;
     if (!bindFields(reportLayout(), ws, variables, error)) {
-        platform::ui().messageBox("The statement report P1$REPORT cannot be created: " + error +
-                                  ". The module is damaged: install it again.");
+        platform::ui().messageBox(Statement::tr("The statement report P1$REPORT cannot be "
+                                                "created: %1. The module is damaged: install it "
+                                                "again.")
+                                      .arg(qs(error))
+                                      .toStdString());
         return;
     }
     ws.report = platform::Report::create(kLayoutModule, kReportName, std::move(variables), error);
     if (!ws.report) {
-        const std::string message = "The statement report P1$REPORT cannot be created: " + error +
-                                    ". The module is damaged: install it again.";
+        const std::string message
+            = Statement::tr("The statement report P1$REPORT cannot be created: %1. The module is "
+                            "damaged: install it again.")
+                  .arg(qs(error))
+                  .toStdString();
         platform::ui().messageBox(message);
         host::noteFailure(message, true);
     }
@@ -412,8 +448,10 @@ void closeReport(WorkingStorage& ws)
             platform::ui().messageBox(message);
             host::noteFailure(message, true);
         } else if (flush) {
-            host::noteDelivered(job.toFile ? "the file '" + job.fileName + "'"
-                                           : "a job on " + printerName(job));
+            host::noteDelivered((job.toFile
+                    ? Statement::tr("the file '%1'").arg(qs(job.fileName))
+                    : Statement::tr("a job on %1").arg(qs(printerName(job))))
+                                    .toStdString());
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "platform/output_file.h"
 #include "platform/picture.h"
+#include "platform/translations.h"
 
 #include <cerrno>
 #include <cstring>
@@ -13,12 +14,29 @@
 namespace platform {
 namespace {
 
+struct Platform {
+    TAVRO_DECLARE_TR_FUNCTIONS(Platform)
+};
+
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
 constexpr size_t kLongestName = 254;
 constexpr int kLongestLine = 255;
 
-std::string failure(const char* what, const std::string& name, int error)
+// what: a text with %1 for the file's name and %2 for the system's reason.
+std::string failure(const QString& what, const std::string& name, int error)
 {
-    return std::string(what) + " '" + name + "': " + std::strerror(error);
+    return what.arg(qs(name), QString::fromLocal8Bit(std::strerror(error))).toStdString();
+}
+
+std::string nameProblem(const std::string& name)
+{
+    return (name.empty() ? Platform::tr("no file name is set")
+                         : Platform::tr("file name '%1' is longer than 254 bytes").arg(qs(name)))
+        .toStdString();
 }
 
 bool writeAll(int fd, const char* data, size_t size)
@@ -46,19 +64,18 @@ LineFile::~LineFile()
 bool LineFile::open(Access access)
 {
     if (isOpen()) {
-        m_error = "'" + name + "' is already open; close it first";
+        m_error = Platform::tr("'%1' is already open; close it first").arg(qs(name)).toStdString();
         return false;
     }
     if (name.empty() || name.size() > kLongestName) {
-        m_error = name.empty() ? std::string("no file name is set")
-                               : "file name '" + name + "' is longer than 254 bytes";
+        m_error = nameProblem(name);
         return false;
     }
     // The file must exist: an open never creates it.
     const bool write = access == Access::ReadWriteDenyWrite;
     const int fd = ::open(name.c_str(), (write ? O_RDWR | O_APPEND : O_RDONLY) | O_CLOEXEC);
     if (fd < 0) {
-        m_error = failure("cannot open", name, errno);
+        m_error = failure(Platform::tr("cannot open '%1': %2"), name, errno);
         return false;
     }
     // Both modes keep every other opener out (deny all, or deny the writers
@@ -66,13 +83,14 @@ bool LineFile::open(Access access)
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         ::close(fd);
-        m_error = error == EWOULDBLOCK ? "'" + name + "' is in use by another opener"
-                                       : failure("cannot lock", name, error);
+        m_error = error == EWOULDBLOCK
+            ? Platform::tr("'%1' is in use by another opener").arg(qs(name)).toStdString()
+            : failure(Platform::tr("cannot lock '%1': %2"), name, error);
         return false;
     }
     m_file = ::fdopen(fd, write ? "r+" : "r");
     if (!m_file) {
-        m_error = failure("cannot open", name, errno);
+        m_error = failure(Platform::tr("cannot open '%1': %2"), name, errno);
         ::close(fd);
         return false;
     }
@@ -104,13 +122,12 @@ bool LineFile::create()
 {
     close();
     if (name.empty() || name.size() > kLongestName) {
-        m_error = name.empty() ? std::string("no file name is set")
-                               : "file name '" + name + "' is longer than 254 bytes";
+        m_error = nameProblem(name);
         return false;
     }
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
-        m_error = failure("cannot create", name, errno);
+        m_error = failure(Platform::tr("cannot create '%1': %2"), name, errno);
         return false;
     }
     ::close(fd);
@@ -121,7 +138,7 @@ bool LineFile::create()
 bool LineFile::remove()
 {
     if (::unlink(name.c_str()) != 0) {
-        m_error = failure("cannot remove", name, errno);
+        m_error = failure(Platform::tr("cannot remove '%1': %2"), name, errno);
         return false;
     }
     m_error.clear();
@@ -131,12 +148,14 @@ bool LineFile::remove()
 bool LineFile::add(const std::string& line)
 {
     if (!isOpen()) {
-        m_error = "'" + name + "' is not open; open it for writing before adding lines";
+        m_error = Platform::tr("'%1' is not open; open it for writing before adding lines")
+                      .arg(qs(name))
+                      .toStdString();
         return false;
     }
     const int mode = ::fcntl(m_fd, F_GETFL);
     if (mode < 0 || (mode & O_ACCMODE) == O_RDONLY) {
-        m_error = "'" + name + "' is open for reading only";
+        m_error = Platform::tr("'%1' is open for reading only").arg(qs(name)).toStdString();
         return false;
     }
     // A record holds 255 characters; what is written is its text without the
@@ -144,7 +163,7 @@ bool LineFile::add(const std::string& line)
     const std::string text = lineText(utf8Left(line, kLongestLine));
     std::fflush(m_file);
     if (!writeAll(m_fd, text.data(), text.size())) {
-        m_error = failure("cannot write to", name, errno);
+        m_error = failure(Platform::tr("cannot write to '%1': %2"), name, errno);
         return false;
     }
     m_error.clear();
@@ -160,7 +179,7 @@ bool LineFile::read(const std::string& name, std::string& bytes, std::string& er
 {
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        error = failure("cannot open", name, errno);
+        error = failure(Platform::tr("cannot open '%1': %2"), name, errno);
         return false;
     }
     bytes.clear();
@@ -172,7 +191,7 @@ bool LineFile::read(const std::string& name, std::string& bytes, std::string& er
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            error = failure("cannot read", name, errno);
+            error = failure(Platform::tr("cannot read '%1': %2"), name, errno);
             ::close(fd);
             return false;
         }
@@ -205,7 +224,7 @@ bool LineFile::copy(const std::string& source, const std::string& target, std::s
     // existing target is replaced, a symlink in its place not followed.
     OutputFile out(target);
     if (!out.open() || !out.write(bytes.data(), bytes.size()) || !out.commit()) {
-        error = "cannot write '" + target + "': " + out.error();
+        error = Platform::tr("cannot write '%1': %2").arg(qs(target), qs(out.error())).toStdString();
         return false;
     }
     error.clear();

@@ -1,5 +1,7 @@
 #include "platform/output_file.h"
 
+#include "platform/translations.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -9,6 +11,15 @@
 
 namespace platform {
 namespace {
+
+struct Platform {
+    TAVRO_DECLARE_TR_FUNCTIONS(Platform)
+};
+
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
 
 std::string folderOf(const std::string& path)
 {
@@ -57,24 +68,38 @@ std::string fileErrorText(int error, const std::string& folder)
 {
     switch (error) {
     case ENOENT:
-        return "the folder '" + folder + "' does not exist; create it or choose another folder";
+        return Platform::tr("the folder '%1' does not exist; create it or choose another folder")
+            .arg(qs(folder))
+            .toStdString();
     case ENOTDIR:
-        return "'" + folder + "' is not a folder; choose a file in an existing folder";
+        return Platform::tr("'%1' is not a folder; choose a file in an existing folder")
+            .arg(qs(folder))
+            .toStdString();
     case EACCES:
     case EPERM:
-        return "there is no permission to write in the folder '" + folder +
-               "'; choose another folder or ask for write access";
+        return Platform::tr("there is no permission to write in the folder '%1'; choose another "
+                            "folder or ask for write access")
+            .arg(qs(folder))
+            .toStdString();
     case EROFS:
-        return "the folder '" + folder + "' is on a read-only disk; choose another folder";
+        return Platform::tr("the folder '%1' is on a read-only disk; choose another folder")
+            .arg(qs(folder))
+            .toStdString();
     case ENOSPC:
     case EDQUOT:
-        return "the disk that holds '" + folder + "' is full (" + std::strerror(error) +
-               "); free some space or choose another disk";
+        return Platform::tr("the disk that holds '%1' is full (%2); free some space or choose "
+                            "another disk")
+            .arg(qs(folder), QString::fromLocal8Bit(std::strerror(error)))
+            .toStdString();
     case ENAMETOOLONG:
-        return "the name is longer than the system accepts (" + std::string(std::strerror(error)) +
-               "); choose a shorter name";
+        return Platform::tr("the name is longer than the system accepts (%1); choose a shorter "
+                            "name")
+            .arg(QString::fromLocal8Bit(std::strerror(error)))
+            .toStdString();
     default:
-        return std::string(std::strerror(error)) + " (in '" + folder + "')";
+        return Platform::tr("%1 (in '%2')")
+            .arg(QString::fromLocal8Bit(std::strerror(error)), qs(folder))
+            .toStdString();
     }
 }
 
@@ -94,8 +119,9 @@ OutputFile::~OutputFile()
 bool OutputFile::fail(const std::string& what, int error)
 {
     if (m_error.empty() && m_direct && (error == ENOSPC || error == EDQUOT))
-        m_error = "the device '" + m_target + "' is full (" + std::strerror(error) +
-                  "); name a file or another device";
+        m_error = Platform::tr("the device '%1' is full (%2); name a file or another device")
+                      .arg(qs(m_target), QString::fromLocal8Bit(std::strerror(error)))
+                      .toStdString();
     if (m_error.empty())
         m_error = what.empty() ? fileErrorText(error, m_folder)
                                : what + ": " + fileErrorText(error, m_folder);
@@ -105,13 +131,16 @@ bool OutputFile::fail(const std::string& what, int error)
 bool OutputFile::open()
 {
     if (m_target.empty()) {
-        m_error = "no file name was given; name the file that receives the output";
+        m_error = Platform::tr("no file name was given; name the file that receives the output")
+                      .toStdString();
         return false;
     }
     struct stat st { };
     if (::lstat(m_target.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
-            m_error = "'" + m_target + "' is a folder; name a file, not a folder";
+            m_error = Platform::tr("'%1' is a folder; name a file, not a folder")
+                          .arg(qs(m_target))
+                          .toStdString();
             return false;
         }
         // A descriptor the process has (/dev/stdout) goes on where the
@@ -161,7 +190,7 @@ bool OutputFile::write(const void* data, size_t size)
     if (failed())
         return false;
     if (m_fd < 0) {
-        m_error = "'" + m_target + "' is not open for writing";
+        m_error = Platform::tr("'%1' is not open for writing").arg(qs(m_target)).toStdString();
         return false;
     }
     const char* bytes = static_cast<const char*>(data);
@@ -205,13 +234,15 @@ bool OutputFile::commit()
         return true;
     }
     if (m_temporary.empty()) {
-        m_error = "'" + m_target + "' was not opened";
+        m_error = Platform::tr("'%1' was not opened").arg(qs(m_target)).toStdString();
         return false;
     }
     if (::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
         const int error = errno;
         if (error == EISDIR || error == ENOTEMPTY || error == EEXIST)
-            m_error = "'" + m_target + "' is a folder; name a file, not a folder";
+            m_error = Platform::tr("'%1' is a folder; name a file, not a folder")
+                          .arg(qs(m_target))
+                          .toStdString();
         else
             fail("", error);
         abandon();

@@ -8,6 +8,7 @@
 #include "platform/output_file.h"
 #include "platform/printers.h"
 #include "platform/report.h"
+#include "platform/translations.h"
 #include "platform/wmf.h"
 
 #include <QCoreApplication>
@@ -29,6 +30,15 @@
 
 namespace platform {
 namespace {
+
+struct Platform {
+    TAVRO_DECLARE_TR_FUNCTIONS(Platform)
+};
+
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
 
 // What the PDF says made it: its creator and its author.
 constexpr const char* kCreator = "Tavro";
@@ -143,7 +153,9 @@ public:
 
 std::string where(const PrintJob& job, const std::string& printer)
 {
-    return job.toFile ? "the print file '" + job.fileName + "'" : "the printer '" + printer + "'";
+    return (job.toFile ? Platform::tr("the print file '%1'").arg(qs(job.fileName))
+                       : Platform::tr("the printer '%1'").arg(qs(printer)))
+        .toStdString();
 }
 
 QPageSize paperOf(const PrintJob& job)
@@ -178,7 +190,7 @@ bool drawPdf(const std::vector<std::string>& pageFiles, const PrintJob& job, int
 
     QPainter painter;
     if (!painter.begin(&pdf)) {
-        error = "Cannot start the output on " + place;
+        error = Platform::tr("Cannot start the output on %1").arg(qs(place)).toStdString();
         return false;
     }
     const QRectF page(QPointF(0, 0), pdf.pageLayout().fullRectPixels(kResolution).size());
@@ -187,14 +199,16 @@ bool drawPdf(const std::vector<std::string>& pageFiles, const PrintJob& job, int
         for (const std::string& file : pageFiles) {
             if (!first && !pdf.newPage()) {
                 painter.end();
-                error = "Starting a new page on " + place + " failed";
+                error = Platform::tr("Starting a new page on %1 failed").arg(qs(place)).toStdString();
                 return false;
             }
             first = false;
             std::string pageError;
             if (!playWmf(file, painter, page, pageError)) {
                 painter.end();
-                error = "Printing on " + place + " stopped: " + pageError;
+                error = Platform::tr("Printing on %1 stopped: %2")
+                            .arg(qs(place), qs(pageError))
+                            .toStdString();
                 return false;
             }
         }
@@ -203,7 +217,7 @@ bool drawPdf(const std::vector<std::string>& pageFiles, const PrintJob& job, int
     appendAuthor(device, kCreator);
     device.close();
     if (out.failed()) {
-        error = "Writing " + place + " failed: " + out.error();
+        error = Platform::tr("Writing %1 failed: %2").arg(qs(place), qs(out.error())).toStdString();
         return false;
     }
     return true;
@@ -214,14 +228,18 @@ bool printToFile(const std::vector<std::string>& pageFiles, const PrintJob& job,
 {
     OutputFile out(job.fileName);
     if (!out.open()) {
-        error = "Cannot write the print file '" + job.fileName + "': " + out.error();
+        error = Platform::tr("Cannot write the print file '%1': %2")
+                    .arg(qs(job.fileName), qs(out.error()))
+                    .toStdString();
         return false;
     }
     // The PDF engine makes no copies of its own: they are drawn here.
     if (!drawPdf(pageFiles, job, job.copies, out, where(job, {}), error))
         return false;
     if (!out.commit()) {
-        error = "Writing the print file '" + job.fileName + "' failed: " + out.error();
+        error = Platform::tr("Writing the print file '%1' failed: %2")
+                    .arg(qs(job.fileName), qs(out.error()))
+                    .toStdString();
         return false;
     }
     return true;
@@ -243,13 +261,17 @@ bool printOnPrinter(const std::vector<std::string>& pageFiles, const PrintJob& j
         // The employee's statement waits for the queue readable by its owner alone.
         OutputFile out(file, 0600);
         if (!out.open()) {
-            error = "Cannot prepare the job for " + place + ": " + out.error();
+            error = Platform::tr("Cannot prepare the job for %1: %2")
+                        .arg(qs(place), qs(out.error()))
+                        .toStdString();
             return false;
         }
         if (!drawPdf(pageFiles, job, 1, out, place, error))
             return false;
         if (!out.commit()) {
-            error = "Cannot prepare the job for " + place + ": " + out.error();
+            error = Platform::tr("Cannot prepare the job for %1: %2")
+                        .arg(qs(place), qs(out.error()))
+                        .toStdString();
             return false;
         }
     }
@@ -269,8 +291,10 @@ bool printOnPrinter(const std::vector<std::string>& pageFiles, const PrintJob& j
     ::unlink(file.c_str());
     if (id <= 0) {
         const char* why = cupsLastErrorString();
-        error = "The printer '" + printerName + "' refused the job: "
-            + (why && *why ? std::string(why) : std::string("no reason given"));
+        error = Platform::tr("The printer '%1' refused the job: %2")
+                    .arg(qs(printerName),
+                        why && *why ? QString::fromUtf8(why) : Platform::tr("no reason given"))
+                    .toStdString();
         return false;
     }
     return true;
@@ -282,18 +306,22 @@ bool QtPagePrinter::print(
     if (pageFiles.empty())
         return true;
     if (!QCoreApplication::instance()) {
-        error = "Printing needs the application's Qt environment, and none is running; "
-                "start the program through its host application";
+        error = Platform::tr("Printing needs the application's Qt environment, and none is "
+                             "running; start the program through its host application")
+                    .toStdString();
         return false;
     }
     if (job.copies < 1) {
-        error = "The number of copies is " + std::to_string(job.copies) + "; set at least 1 copy";
+        error = Platform::tr("The number of copies is %1; set at least 1 copy")
+                    .arg(job.copies)
+                    .toStdString();
         return false;
     }
     if (job.toFile) {
         if (job.fileName.empty()) {
-            error = "Printing to a file was asked for without a file name; choose the file "
-                    "that receives the pages";
+            error = Platform::tr("Printing to a file was asked for without a file name; choose "
+                                 "the file that receives the pages")
+                        .toStdString();
             return false;
         }
         return printToFile(pageFiles, job, error);
@@ -302,12 +330,15 @@ bool QtPagePrinter::print(
     if (printerName.empty())
         printerName = systemDefaultPrinter();
     if (printerName.empty()) {
-        error = "No printer is set up on this system and none was chosen; set up a "
-                "printer or print to a file";
+        error = Platform::tr("No printer is set up on this system and none was chosen; set up a "
+                             "printer or print to a file")
+                    .toStdString();
         return false;
     }
     if (!isSystemPrinter(printerName)) {
-        error = "Printer '" + printerName + "' is not known to the system; choose another printer";
+        error = Platform::tr("Printer '%1' is not known to the system; choose another printer")
+                    .arg(qs(printerName))
+                    .toStdString();
         return false;
     }
     return printOnPrinter(pageFiles, job, printerName, error);

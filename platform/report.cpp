@@ -6,6 +6,7 @@
 #include "platform/picture.h"
 #include "platform/text_metrics.h"
 #include "platform/wmf.h"
+#include "platform/translations.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -23,6 +24,15 @@ namespace platform {
 // Layout registry: process-wide, filled by the modules that own layouts.
 
 namespace {
+
+struct Platform {
+    TAVRO_DECLARE_TR_FUNCTIONS(Platform)
+};
+
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
 
 std::mutex& registryMutex()
 {
@@ -381,8 +391,10 @@ bool Report::Impl::writeImage(size_t pageIndex, std::string& error)
         return true;
     QTemporaryDir* dir = imageDir();
     if (!dir) {
-        error = "Cannot create a temporary folder for the page images under "
-            + QDir::tempPath().toStdString() + "; check that it exists and is writable";
+        error = Platform::tr("Cannot create a temporary folder for the page images under %1; "
+                             "check that it exists and is writable")
+                    .arg(QDir::tempPath())
+                    .toStdString();
         return false;
     }
     char name[32];
@@ -405,8 +417,10 @@ std::unique_ptr<Report> Report::create(const std::string& module, const std::str
 {
     const ReportDef* layout = findLayout(module, name);
     if (!layout) {
-        error = "The report layout '" + name + "' of module '" + module
-            + "' is not registered; register the layout before creating the report";
+        error = Platform::tr("The report layout '%1' of module '%2' is not registered; register "
+                             "the layout before creating the report")
+                    .arg(qs(name), qs(module))
+                    .toStdString();
         return nullptr;
     }
     std::unique_ptr<Report> report(new Report());
@@ -438,19 +452,24 @@ std::unique_ptr<Report> Report::create(const std::string& module, const std::str
         }
     }
     if (fields != variables.size()) {
-        error = "The report '" + name + "' has " + std::to_string(fields) + " field controls but "
-            + std::to_string(variables.size())
-            + " variables were given; pass one variable per field control, in the order "
-              "the layout declares them";
+        error = Platform::tr("The report '%1' has %2 field controls but %3 variables were given; "
+                             "pass one variable per field control, in the order the layout "
+                             "declares them")
+                    .arg(qs(name), QString::number(fields), QString::number(variables.size()))
+                    .toStdString();
         return nullptr;
     }
     for (size_t i = 0; i < variables.size(); ++i) {
         const bool needsPicture = variables[i].kind == Variable::Kind::Formatted;
         if (!variables[i].ptr || (needsPicture && variables[i].ownPicture.empty())) {
-            error = "Variable " + std::to_string(i + 1) + " of the report '" + name + "' "
-                + (variables[i].ptr ? "is formatted but has no picture of its own"
-                                    : "points nowhere")
-                + "; bind it to a variable that lives as long as the report";
+            error = (variables[i].ptr
+                    ? Platform::tr("Variable %1 of the report '%2' is formatted but has no "
+                                   "picture of its own; bind it to a variable that lives as long "
+                                   "as the report")
+                    : Platform::tr("Variable %1 of the report '%2' points nowhere; bind it to a "
+                                   "variable that lives as long as the report"))
+                        .arg(QString::number(i + 1), qs(name))
+                        .toStdString();
             return nullptr;
         }
     }

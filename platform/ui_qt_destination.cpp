@@ -74,7 +74,7 @@ public:
 
         m_discoOption = radio(QStringLiteral("&Disco"), QStringLiteral("discoOption"));
         m_discoFile
-            = fileEdit(QStringLiteral("discoFile"), QStringLiteral("the PDF file to write"));
+            = fileEdit(QStringLiteral("discoFile"), tr("the PDF file to write"));
         m_discoBrowse = browseButton(QStringLiteral("discoBrowse"));
         m_genericPrinter = printerBox(printers,
             q(initial.genericPrinter.empty() ? initial.printer : initial.genericPrinter),

@@ -8,6 +8,7 @@
 
 #include "platform/codepage.h"
 #include "platform/text_metrics.h"
+#include "platform/translations.h"
 
 #include <QFile>
 #include <QFontMetricsF>
@@ -26,6 +27,15 @@
 
 namespace platform {
 namespace {
+
+struct Platform {
+    TAVRO_DECLARE_TR_FUNCTIONS(Platform)
+};
+
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
 
 
 using namespace wmf;
@@ -87,7 +97,9 @@ bool loadFile(const std::string& path, QByteArray& data, std::string& error)
 {
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly)) {
-        error = "Cannot open the page image '" + path + "': " + file.errorString().toStdString();
+        error = Platform::tr("Cannot open the page image '%1': %2")
+                    .arg(qs(path), file.errorString())
+                    .toStdString();
         return false;
     }
     data = file.readAll();
@@ -240,12 +252,17 @@ bool playWmf(const std::string& path, QPainter& painter, const QRectF& target, s
     const Reader in(data);
     Header header;
     if (!readHeader(in, header)) {
-        error = "The page image '" + path
-            + "' is not a placeable Windows Metafile (its header or checksum is wrong)";
+        error = Platform::tr("The page image '%1' is not a placeable Windows Metafile (its "
+                             "header or checksum is wrong)")
+                    .arg(qs(path))
+                    .toStdString();
         return false;
     }
     if (!in.has(22, 18) || (in.u16(22) != 1 && in.u16(22) != 2) || in.u16(24) != 9) {
-        error = "The page image '" + path + "' has no metafile header after its placeable header";
+        error = Platform::tr("The page image '%1' has no metafile header after its placeable "
+                             "header")
+                    .arg(qs(path))
+                    .toStdString();
         return false;
     }
     const size_t objectCount = in.u16(22 + 10);
@@ -361,7 +378,9 @@ bool playWmf(const std::string& path, QPainter& painter, const QRectF& target, s
         if (!in.has(offset, 6)) {
             painter.setWorldTransform(base);
             painter.restore();
-            error = "The page image '" + path + "' is damaged: it ends inside a record";
+            error = Platform::tr("The page image '%1' is damaged: it ends inside a record")
+                        .arg(qs(path))
+                        .toStdString();
             return false;
         }
         const uint32_t words = in.u32(offset);
@@ -369,8 +388,10 @@ bool playWmf(const std::string& path, QPainter& painter, const QRectF& target, s
         if (words < 3 || !in.has(offset, size_t(words) * 2)) {
             painter.setWorldTransform(base);
             painter.restore();
-            error = "The page image '" + path + "' is damaged: the record at byte "
-                + std::to_string(offset) + " has a wrong size";
+            error = Platform::tr("The page image '%1' is damaged: the record at byte %2 has a "
+                                 "wrong size")
+                        .arg(qs(path), QString::number(offset))
+                        .toStdString();
             return false;
         }
         const size_t p = offset + 6;

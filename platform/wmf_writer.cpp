@@ -8,6 +8,7 @@
 #include "platform/codepage.h"
 #include "platform/text.h"
 #include "platform/text_metrics.h"
+#include "platform/translations.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,15 @@
 
 namespace platform {
 namespace {
+
+struct Platform {
+    TAVRO_DECLARE_TR_FUNCTIONS(Platform)
+};
+
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
 
 using namespace wmf;
 
@@ -232,14 +242,18 @@ bool writeWmf(const Page& page, const std::string& path, std::string& error)
     const std::vector<uint8_t> data = wmf.finish(right, bottom);
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
-        error = "Cannot write the page image '" + path
-            + "'; check that its folder exists and is writable";
+        error = Platform::tr("Cannot write the page image '%1'; check that its folder exists and "
+                             "is writable")
+                    .arg(qs(path))
+                    .toStdString();
         return false;
     }
     const bool written = std::fwrite(data.data(), 1, data.size(), file) == data.size();
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed) {
-        error = "Writing the page image '" + path + "' failed; check the free disk space";
+        error = Platform::tr("Writing the page image '%1' failed; check the free disk space")
+                    .arg(qs(path))
+                    .toStdString();
         return false;
     }
     return true;

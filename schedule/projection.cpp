@@ -2,6 +2,7 @@
 
 #include "diagnostics/trace.h"
 #include "platform/date.h"
+#include "platform/translations.h"
 #include "platform/ui.h"
 #include "schedule/accrual.h"
 #include "schedule/calendar.h"
@@ -13,6 +14,15 @@
 namespace tavro::schedule {
 
 namespace {
+
+struct Statement {
+    TAVRO_DECLARE_TR_FUNCTIONS(Statement)
+};
+
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
 
 using diagnostics::date;
 using diagnostics::real;
@@ -38,30 +48,31 @@ enum class Stall { None, NoStartDate, NoProgress, BeyondCalendar };
 std::string stallMessage(const WorkingStorage& ws, Stall stall, double passDate)
 {
     const Registers& r = *ws.regs;
-    std::string why;
+    QString why;
     switch (stall) {
     case Stall::NoStartDate:
-        why = "its first installment date (MSP.F_INICIO) is empty or lies outside the dates "
-              "15.05.1828 to 11.10.2074";
+        why = Statement::tr("its first installment date (MSP.F_INICIO) is empty or lies outside "
+                            "the dates 15.05.1828 to 11.10.2074");
         break;
     case Stall::NoProgress:
-        why = "the installment of " + date(passDate)
-            + " paid no capital and the installment date did not move (" + whole(ws.LOC.DIAPRD)
-            + " days for MSP.AMORTIZACION " + whole(ws.MSP.AMORTIZACION)
-            + "), so every further installment would be the same";
+        why = Statement::tr("the installment of %1 paid no capital and the installment date did "
+                            "not move (%2 days for MSP.AMORTIZACION %3), so every further "
+                            "installment would be the same")
+                  .arg(qs(date(passDate)), qs(whole(ws.LOC.DIAPRD)), qs(whole(ws.MSP.AMORTIZACION)));
         break;
     case Stall::BeyondCalendar:
     case Stall::None:
-        why = "after the installment of " + date(passDate)
-            + " the next installment date lies beyond 11.10.2074, the last date of the calendar,"
-              " with "
-            + real(ws.MSP.VALOR - r.Acum_K) + " still to pay";
+        why = Statement::tr("after the installment of %1 the next installment date lies beyond "
+                            "11.10.2074, the last date of the calendar, with %2 still to pay")
+                  .arg(qs(date(passDate)), qs(real(ws.MSP.VALOR - r.Acum_K)));
         break;
     }
-    return "The projection of loan " + platform::clip(ws.MSP.N_PRESTAMO) + " stopped: " + why
-        + ". The statement shows the installments projected up to there; check the loan's"
-          " installment (MSP.CUOTA), its days between installments (MSP.AMORTIZACION) and"
-          " its open commitments in LIB.";
+    return Statement::tr("The projection of loan %1 stopped: %2. The statement shows the "
+                         "installments projected up to there; check the loan's installment "
+                         "(MSP.CUOTA), its days between installments (MSP.AMORTIZACION) and its "
+                         "open commitments in LIB.")
+        .arg(qs(platform::clip(ws.MSP.N_PRESTAMO)), why)
+        .toStdString();
 }
 
 // Looked at after the date advance of a pass. A pass that moved neither the

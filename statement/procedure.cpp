@@ -10,6 +10,7 @@
 #include "platform/date.h"
 #include "platform/picture.h"
 #include "platform/report.h"
+#include "platform/translations.h"
 #include "platform/ui.h"
 #include "schedule/projection.h"
 
@@ -21,6 +22,15 @@ namespace tavro {
 
 namespace {
 
+struct Statement {
+    TAVRO_DECLARE_TR_FUNCTIONS(Statement)
+};
+
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
 // A failed check names what failed: the system's message when the row is
 // missing, and otherwise what the database said, or which value of the row
 // cannot be read, so that a row that is there is never reported missing.
@@ -30,11 +40,15 @@ void reportFailedCheck(const host::TableError& error, const char* missing, const
     if (error.kind == Kind::NotFound)
         platform::ui().messageBox(missing);
     else if (error.kind == Kind::BadValue)
-        platform::ui().messageBox(error.text + "; the statement is not printed. Correct the row in "
-            + table + " and print the statement again.");
+        platform::ui().messageBox(Statement::tr("%1; the statement is not printed. Correct the "
+                                                "row in %2 and print the statement again.")
+                                      .arg(qs(error.text), QLatin1String(table))
+                                      .toStdString());
     else
-        platform::ui().messageBox(std::string("Reading ") + table + " failed: " + error.text + " "
-            + error.driverMessage + "; the statement is not printed.");
+        platform::ui().messageBox(
+            Statement::tr("Reading %1 failed: %2 %3; the statement is not printed.")
+                .arg(QLatin1String(table), qs(error.text), qs(error.driverMessage))
+                .toStdString());
 }
 
 // Each check is a get by key into a freshly cleared buffer; any error of the
@@ -70,9 +84,10 @@ bool checkReferences(WorkingStorage& ws)
     ws.FPF.FORMAPAGO = ws.MSP.FORMAPAGO;
     if (!h.FPFTable.get()) {
         if (h.FPFTable.error().kind == host::TableError::Kind::BadValue)
-            platform::stopMessage(h.FPFTable.error().text
-                + "; the payment form prints blank. Correct the row in FPF and print the"
-                  " statement again.");
+            platform::stopMessage(Statement::tr("%1; the payment form prints blank. Correct the "
+                                                "row in FPF and print the statement again.")
+                                      .arg(qs(h.FPFTable.error().text))
+                                      .toStdString());
         h.FPFTable.clearBuffer();
     }
     return true;
@@ -164,14 +179,15 @@ std::string failureText(std::exception_ptr failure)
     } catch (const std::exception& e) {
         return e.what();
     } catch (...) {
-        return "an error of unknown kind (not a standard exception)";
+        return Statement::tr("an error of unknown kind (not a standard exception)").toStdString();
     }
 }
 
 // Shows a failure on standard error and notes it in the call's outcome.
 void reportFailure(const std::string& cause)
 {
-    const std::string text = "the statement could not be completed: " + cause;
+    const std::string text
+        = Statement::tr("the statement could not be completed: %1").arg(qs(cause)).toStdString();
     std::fprintf(stderr, "tavro: %s\n", text.c_str());
     host::noteFailure(text, true);
 }

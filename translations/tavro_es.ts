@@ -270,6 +270,436 @@
         <source>Type the name of the font for the report, or leave the font of the layout.</source>
         <translation>Escriba el nombre de la fuente del reporte, o deje la fuente del diseño.</translation>
     </message>
+    <message>
+        <source>the PDF file to write</source>
+        <translation>el archivo PDF que se escribe</translation>
+    </message>
+</context>
+<context>
+    <name>Host</name>
+    <message>
+        <source>the PostgreSQL URI &apos;%1&apos; cannot be read: %2; write it as postgresql://user@host:port/dbname?parameter=value</source>
+        <translation>no se puede leer la URI de PostgreSQL &apos;%1&apos;: %2; escríbala como postgresql://usuario@servidor:puerto/base?parametro=valor</translation>
+    </message>
+    <message>
+        <source>a percent-escape of the user or password is broken</source>
+        <translation>un escape con % del usuario o de la contraseña está dañado</translation>
+    </message>
+    <message>
+        <source>a percent-escape of the database name is broken</source>
+        <translation>un escape con % del nombre de la base de datos está dañado</translation>
+    </message>
+    <message>
+        <source>an IPv6 address lacks its &apos;]&apos;</source>
+        <translation>a una dirección IPv6 le falta su &apos;]&apos;</translation>
+    </message>
+    <message>
+        <source>a &apos;:&apos; must follow the IPv6 address&apos; &apos;]&apos;</source>
+        <translation>después de la &apos;]&apos; de la dirección IPv6 debe ir un &apos;:&apos;</translation>
+    </message>
+    <message>
+        <source>a percent-escape of the host is broken</source>
+        <translation>un escape con % del servidor está dañado</translation>
+    </message>
+    <message>
+        <source>the parameter &apos;%1&apos; has no &apos;=&apos;</source>
+        <translation>el parámetro &apos;%1&apos; no tiene &apos;=&apos;</translation>
+    </message>
+    <message>
+        <source>a percent-escape of the parameter &apos;%1&apos; is broken</source>
+        <translation>un escape con % del parámetro &apos;%1&apos; está dañado</translation>
+    </message>
+    <message>
+        <source>the value of %1 holds a &apos;;&apos;, which the driver cannot pass on</source>
+        <translation>el valor de %1 contiene un &apos;;&apos;, que el controlador no puede transmitir</translation>
+    </message>
+    <message>
+        <source>The host database %1 is locked by another program, longer than the %2 seconds the statement waits for it. Print the statement again when that program has finished (TAVRO_DB_WAIT sets the wait in seconds).</source>
+        <translation>La base de datos del sistema %1 está bloqueada por otro programa desde hace más de los %2 segundos que el estado de cuenta la espera. Imprima de nuevo el estado de cuenta cuando ese programa haya terminado (TAVRO_DB_WAIT fija la espera en segundos).</translation>
+    </message>
+    <message>
+        <source>The host database %1 cannot be written (%2). Give the statement a database file it may write.</source>
+        <translation>No se puede escribir en la base de datos del sistema %1 (%2). Dé al estado de cuenta un archivo de base de datos en el que pueda escribir.</translation>
+    </message>
+    <message>
+        <source>The host database %1 cannot grow: the disk is full (%2). Make room and print the statement again.</source>
+        <translation>La base de datos del sistema %1 no puede crecer: el disco está lleno (%2). Libere espacio e imprima de nuevo el estado de cuenta.</translation>
+    </message>
+    <message>
+        <source>The host database %1 can no longer be read (%2). The statement was not completed; check the file and print it again.</source>
+        <translation>La base de datos del sistema %1 ya no se puede leer (%2). El estado de cuenta no se completó; revise el archivo e imprímalo de nuevo.</translation>
+    </message>
+    <message>
+        <source>a text</source>
+        <translation>un texto</translation>
+    </message>
+    <message>
+        <source>a date</source>
+        <translation>una fecha</translation>
+    </message>
+    <message>
+        <source>a number</source>
+        <translation>un número</translation>
+    </message>
+    <message>
+        <source>a whole number</source>
+        <translation>un número entero</translation>
+    </message>
+    <message>
+        <source>there is no table %1</source>
+        <translation>no existe la tabla %1</translation>
+    </message>
+    <message>
+        <source>the table %1 has no column %2 (%3)</source>
+        <translation>la tabla %1 no tiene la columna %2 (%3)</translation>
+    </message>
+    <message>
+        <source>%1.%2 is of type %3, which cannot hold %4 (make it %5)</source>
+        <translation>%1.%2 es de tipo %3, que no puede guardar %4 (cámbiela a %5)</translation>
+    </message>
+    <message>
+        <source>the host database %1 lacks what the statement reads: %2. Add them with the host&apos;s tools (the README lists every table and column); tavro init --db DB creates the tables that are missing</source>
+        <translation>a la base de datos del sistema %1 le falta lo que lee el estado de cuenta: %2. Agréguelo con las herramientas del sistema (el README lista cada tabla y columna); tavro init --db BD crea las tablas que falten</translation>
+    </message>
+    <message>
+        <source>no host database is named: open one with a SQLite file path or a PostgreSQL URI first</source>
+        <translation>no se ha indicado una base de datos del sistema: abra primero una con la ruta de un archivo SQLite o una URI de PostgreSQL</translation>
+    </message>
+    <message>
+        <source>the PostgreSQL driver of Qt (QPSQL) is not installed: install the package libqt6sql6-psql</source>
+        <translation>el controlador de PostgreSQL de Qt (QPSQL) no está instalado: instale el paquete libqt6sql6-psql</translation>
+    </message>
+    <message>
+        <source>the SQLite driver of Qt (QSQLITE) is not installed: install the package libqt6sql6-sqlite</source>
+        <translation>el controlador de SQLite de Qt (QSQLITE) no está instalado: instale el paquete libqt6sql6-sqlite</translation>
+    </message>
+    <message>
+        <source>the host database %1 does not exist: check the path, or create a new database with tavro init --db %1</source>
+        <translation>la base de datos del sistema %1 no existe: revise la ruta, o cree una base de datos nueva con tavro init --db %1</translation>
+    </message>
+    <message>
+        <source>the host database %1 is a folder: name the SQLite database file in it</source>
+        <translation>la base de datos del sistema %1 es una carpeta: indique el archivo de base de datos SQLite que hay en ella</translation>
+    </message>
+    <message>
+        <source>cannot open the host database %1: %2; check that the server runs and the URI&apos;s user, host, database and parameters</source>
+        <translation>no se puede abrir la base de datos del sistema %1: %2; revise que el servidor esté en marcha y el usuario, el servidor, la base de datos y los parámetros de la URI</translation>
+    </message>
+    <message>
+        <source>cannot open the host database %1: %2; check the file&apos;s path and permissions</source>
+        <translation>no se puede abrir la base de datos del sistema %1: %2; revise la ruta y los permisos del archivo</translation>
+    </message>
+    <message>
+        <source>the PostgreSQL server of %1 does not keep standard_conforming_strings on, which the host&apos;s SQL literals need; connect to the server directly, not through a pooler that drops startup options</source>
+        <translation>el servidor PostgreSQL de %1 no mantiene activado standard_conforming_strings, que los literales SQL del sistema necesitan; conéctese directamente al servidor, no a través de un pooler que descarte las opciones de inicio</translation>
+    </message>
+    <message>
+        <source>the file %1 is not a SQLite database (%2); name a SQLite database file</source>
+        <translation>el archivo %1 no es una base de datos SQLite (%2); indique un archivo de base de datos SQLite</translation>
+    </message>
+    <message>
+        <source>cannot read the host database %1: %2; check the file and its permissions</source>
+        <translation>no se puede leer la base de datos del sistema %1: %2; revise el archivo y sus permisos</translation>
+    </message>
+    <message>
+        <source>cannot read the tables of the host database %1: %2</source>
+        <translation>no se pueden leer las tablas de la base de datos del sistema %1: %2</translation>
+    </message>
+    <message>
+        <source>no database given: name a SQLite file, or a PostgreSQL URI such as postgresql://user@host/dbname</source>
+        <translation>no se indicó una base de datos: indique un archivo SQLite, o una URI de PostgreSQL como postgresql://usuario@servidor/base</translation>
+    </message>
+    <message>
+        <source>cannot create the table %1: %2</source>
+        <translation>no se puede crear la tabla %1: %2</translation>
+    </message>
+    <message>
+        <source>cannot empty the table %1: %2</source>
+        <translation>no se puede vaciar la tabla %1: %2</translation>
+    </message>
+    <message>
+        <source>emptying RRU failed: %1</source>
+        <translation>falló el vaciado de RRU: %1</translation>
+    </message>
+    <message>
+        <source>The connection to the host database %1 was lost (%2). The statement was not completed; print it again when the database server is back.</source>
+        <translation>Se perdió la conexión con la base de datos del sistema %1 (%2). El estado de cuenta no se completó; imprímalo de nuevo cuando el servidor de la base de datos vuelva a estar disponible.</translation>
+    </message>
+    <message>
+        <source>a system variable needs a name</source>
+        <translation>una variable del sistema necesita un nombre</translation>
+    </message>
+    <message>
+        <source>cannot set the system variable %1: %2</source>
+        <translation>no se puede asignar la variable del sistema %1: %2</translation>
+    </message>
+    <message>
+        <source>cannot add the system variable %1: %2</source>
+        <translation>no se puede agregar la variable del sistema %1: %2</translation>
+    </message>
+    <message>
+        <source>not a date</source>
+        <translation>no es una fecha</translation>
+    </message>
+    <message>
+        <source>not a number</source>
+        <translation>no es un número</translation>
+    </message>
+    <message>
+        <source>not a whole number</source>
+        <translation>no es un número entero</translation>
+    </message>
+    <message>
+        <source>not a text</source>
+        <translation>no es un texto</translation>
+    </message>
+    <message>
+        <source>the table %1 has no column %2 any more, which the statement reads (%3)</source>
+        <translation>la tabla %1 ya no tiene la columna %2, que el estado de cuenta lee (%3)</translation>
+    </message>
+    <message>
+        <source>%1.%2 of %3 is &apos;%4&apos;, %5</source>
+        <translation>%1.%2 de %3 vale &apos;%4&apos;: %5</translation>
+    </message>
+    <message>
+        <source>The host database %1 can no longer be reached (%2). The statement was not completed; print it again when the database is back.</source>
+        <translation>Ya no se puede llegar a la base de datos del sistema %1 (%2). El estado de cuenta no se completó; imprímalo de nuevo cuando la base de datos vuelva a estar disponible.</translation>
+    </message>
+    <message>
+        <source>the table %1 has no key to get a row by</source>
+        <translation>la tabla %1 no tiene una llave para leer una fila</translation>
+    </message>
+    <message>
+        <source>row with key %1</source>
+        <translation>la fila con llave %1</translation>
+    </message>
+    <message>
+        <source>no %1 with key %2</source>
+        <translation>no hay %1 con llave %2</translation>
+    </message>
+    <message>
+        <source>no SQL statement is set on %1</source>
+        <translation>no hay una sentencia SQL fijada en %1</translation>
+    </message>
+    <message>
+        <source>row %1</source>
+        <translation>la fila %1</translation>
+    </message>
+</context>
+<context>
+    <name>Platform</name>
+    <message>
+        <source>no file name is set</source>
+        <translation>no se ha fijado un nombre de archivo</translation>
+    </message>
+    <message>
+        <source>file name &apos;%1&apos; is longer than 254 bytes</source>
+        <translation>el nombre de archivo &apos;%1&apos; tiene más de 254 bytes</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is already open; close it first</source>
+        <translation>&apos;%1&apos; ya está abierto; ciérrelo primero</translation>
+    </message>
+    <message>
+        <source>cannot open &apos;%1&apos;: %2</source>
+        <translation>no se puede abrir &apos;%1&apos;: %2</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is in use by another opener</source>
+        <translation>&apos;%1&apos; está en uso por otro que lo abrió</translation>
+    </message>
+    <message>
+        <source>cannot lock &apos;%1&apos;: %2</source>
+        <translation>no se puede bloquear &apos;%1&apos;: %2</translation>
+    </message>
+    <message>
+        <source>cannot create &apos;%1&apos;: %2</source>
+        <translation>no se puede crear &apos;%1&apos;: %2</translation>
+    </message>
+    <message>
+        <source>cannot remove &apos;%1&apos;: %2</source>
+        <translation>no se puede borrar &apos;%1&apos;: %2</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not open; open it for writing before adding lines</source>
+        <translation>&apos;%1&apos; no está abierto; ábralo para escritura antes de agregar líneas</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is open for reading only</source>
+        <translation>&apos;%1&apos; está abierto solo para lectura</translation>
+    </message>
+    <message>
+        <source>cannot write to &apos;%1&apos;: %2</source>
+        <translation>no se puede escribir en &apos;%1&apos;: %2</translation>
+    </message>
+    <message>
+        <source>cannot read &apos;%1&apos;: %2</source>
+        <translation>no se puede leer &apos;%1&apos;: %2</translation>
+    </message>
+    <message>
+        <source>cannot write &apos;%1&apos;: %2</source>
+        <translation>no se puede escribir &apos;%1&apos;: %2</translation>
+    </message>
+    <message>
+        <source>the folder &apos;%1&apos; does not exist; create it or choose another folder</source>
+        <translation>la carpeta &apos;%1&apos; no existe; créela o elija otra carpeta</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a folder; choose a file in an existing folder</source>
+        <translation>&apos;%1&apos; no es una carpeta; elija un archivo en una carpeta que exista</translation>
+    </message>
+    <message>
+        <source>there is no permission to write in the folder &apos;%1&apos;; choose another folder or ask for write access</source>
+        <translation>no hay permiso para escribir en la carpeta &apos;%1&apos;; elija otra carpeta o solicite permiso de escritura</translation>
+    </message>
+    <message>
+        <source>the folder &apos;%1&apos; is on a read-only disk; choose another folder</source>
+        <translation>la carpeta &apos;%1&apos; está en un disco de solo lectura; elija otra carpeta</translation>
+    </message>
+    <message>
+        <source>the disk that holds &apos;%1&apos; is full (%2); free some space or choose another disk</source>
+        <translation>el disco que contiene &apos;%1&apos; está lleno (%2); libere espacio o elija otro disco</translation>
+    </message>
+    <message>
+        <source>the name is longer than the system accepts (%1); choose a shorter name</source>
+        <translation>el nombre es más largo de lo que el sistema acepta (%1); elija un nombre más corto</translation>
+    </message>
+    <message>
+        <source>%1 (in &apos;%2&apos;)</source>
+        <translation>%1 (en &apos;%2&apos;)</translation>
+    </message>
+    <message>
+        <source>the device &apos;%1&apos; is full (%2); name a file or another device</source>
+        <translation>el dispositivo &apos;%1&apos; está lleno (%2); indique un archivo u otro dispositivo</translation>
+    </message>
+    <message>
+        <source>no file name was given; name the file that receives the output</source>
+        <translation>no se indicó un nombre de archivo; indique el archivo que recibe la salida</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is a folder; name a file, not a folder</source>
+        <translation>&apos;%1&apos; es una carpeta; indique un archivo, no una carpeta</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not open for writing</source>
+        <translation>&apos;%1&apos; no está abierto para escritura</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; was not opened</source>
+        <translation>&apos;%1&apos; no se abrió</translation>
+    </message>
+    <message>
+        <source>the print file &apos;%1&apos;</source>
+        <translation>el archivo de impresión &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>the printer &apos;%1&apos;</source>
+        <translation>la impresora &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>Cannot start the output on %1</source>
+        <translation>No se puede iniciar la salida en %1</translation>
+    </message>
+    <message>
+        <source>Starting a new page on %1 failed</source>
+        <translation>Falló el inicio de una página nueva en %1</translation>
+    </message>
+    <message>
+        <source>Printing on %1 stopped: %2</source>
+        <translation>La impresión en %1 se detuvo: %2</translation>
+    </message>
+    <message>
+        <source>Writing %1 failed: %2</source>
+        <translation>Falló la escritura de %1: %2</translation>
+    </message>
+    <message>
+        <source>Cannot write the print file &apos;%1&apos;: %2</source>
+        <translation>No se puede escribir el archivo de impresión &apos;%1&apos;: %2</translation>
+    </message>
+    <message>
+        <source>Writing the print file &apos;%1&apos; failed: %2</source>
+        <translation>Falló la escritura del archivo de impresión &apos;%1&apos;: %2</translation>
+    </message>
+    <message>
+        <source>Cannot prepare the job for %1: %2</source>
+        <translation>No se puede preparar el trabajo para %1: %2</translation>
+    </message>
+    <message>
+        <source>The printer &apos;%1&apos; refused the job: %2</source>
+        <translation>La impresora &apos;%1&apos; rechazó el trabajo: %2</translation>
+    </message>
+    <message>
+        <source>no reason given</source>
+        <translation>sin motivo indicado</translation>
+    </message>
+    <message>
+        <source>Printing needs the application&apos;s Qt environment, and none is running; start the program through its host application</source>
+        <translation>La impresión necesita el entorno Qt de la aplicación, y no hay ninguno en marcha; inicie el programa desde su aplicación anfitriona</translation>
+    </message>
+    <message>
+        <source>The number of copies is %1; set at least 1 copy</source>
+        <translation>El número de copias es %1; fije al menos 1 copia</translation>
+    </message>
+    <message>
+        <source>Printing to a file was asked for without a file name; choose the file that receives the pages</source>
+        <translation>Se pidió imprimir a un archivo sin nombre de archivo; elija el archivo que recibe las páginas</translation>
+    </message>
+    <message>
+        <source>No printer is set up on this system and none was chosen; set up a printer or print to a file</source>
+        <translation>No hay ninguna impresora configurada en este sistema ni se eligió una; configure una impresora o imprima a un archivo</translation>
+    </message>
+    <message>
+        <source>Printer &apos;%1&apos; is not known to the system; choose another printer</source>
+        <translation>El sistema no conoce la impresora &apos;%1&apos;; elija otra impresora</translation>
+    </message>
+    <message>
+        <source>Cannot create a temporary folder for the page images under %1; check that it exists and is writable</source>
+        <translation>No se puede crear una carpeta temporal para las imágenes de página en %1; revise que exista y que se pueda escribir en ella</translation>
+    </message>
+    <message>
+        <source>The report layout &apos;%1&apos; of module &apos;%2&apos; is not registered; register the layout before creating the report</source>
+        <translation>El diseño de informe &apos;%1&apos; del módulo &apos;%2&apos; no está registrado; registre el diseño antes de crear el informe</translation>
+    </message>
+    <message>
+        <source>The report &apos;%1&apos; has %2 field controls but %3 variables were given; pass one variable per field control, in the order the layout declares them</source>
+        <translation>El informe &apos;%1&apos; tiene %2 controles de campo pero se dieron %3 variables; pase una variable por control de campo, en el orden en que el diseño los declara</translation>
+    </message>
+    <message>
+        <source>Variable %1 of the report &apos;%2&apos; is formatted but has no picture of its own; bind it to a variable that lives as long as the report</source>
+        <translation>La variable %1 del informe &apos;%2&apos; tiene formato pero no tiene máscara propia; asóciela a una variable que viva tanto como el informe</translation>
+    </message>
+    <message>
+        <source>Variable %1 of the report &apos;%2&apos; points nowhere; bind it to a variable that lives as long as the report</source>
+        <translation>La variable %1 del informe &apos;%2&apos; no apunta a nada; asóciela a una variable que viva tanto como el informe</translation>
+    </message>
+    <message>
+        <source>Cannot open the page image &apos;%1&apos;: %2</source>
+        <translation>No se puede abrir la imagen de página &apos;%1&apos;: %2</translation>
+    </message>
+    <message>
+        <source>The page image &apos;%1&apos; is not a placeable Windows Metafile (its header or checksum is wrong)</source>
+        <translation>La imagen de página &apos;%1&apos; no es un Windows Metafile ubicable (su encabezado o su suma de verificación están errados)</translation>
+    </message>
+    <message>
+        <source>The page image &apos;%1&apos; has no metafile header after its placeable header</source>
+        <translation>La imagen de página &apos;%1&apos; no tiene encabezado de metafile después de su encabezado ubicable</translation>
+    </message>
+    <message>
+        <source>The page image &apos;%1&apos; is damaged: it ends inside a record</source>
+        <translation>La imagen de página &apos;%1&apos; está dañada: termina dentro de un registro</translation>
+    </message>
+    <message>
+        <source>The page image &apos;%1&apos; is damaged: the record at byte %2 has a wrong size</source>
+        <translation>La imagen de página &apos;%1&apos; está dañada: el registro del byte %2 tiene un tamaño errado</translation>
+    </message>
+    <message>
+        <source>Cannot write the page image &apos;%1&apos;; check that its folder exists and is writable</source>
+        <translation>No se puede escribir la imagen de página &apos;%1&apos;; revise que su carpeta exista y que se pueda escribir en ella</translation>
+    </message>
+    <message>
+        <source>Writing the page image &apos;%1&apos; failed; check the free disk space</source>
+        <translation>Falló la escritura de la imagen de página &apos;%1&apos;; revise el espacio libre en el disco</translation>
+    </message>
 </context>
 <context>
     <name>PreviewViewer</name>
@@ -344,6 +774,109 @@
     <message>
         <source>%1 %</source>
         <translation>%1 %</translation>
+    </message>
+</context>
+<context>
+    <name>Statement</name>
+    <message>
+        <source>the last %1 lines of the trace could not be written to RRU (%2); the trace of this statement is incomplete. Check the database and print the statement again with the trace on.</source>
+        <translation>las últimas %1 líneas de la traza no se pudieron escribir en RRU (%2); la traza de este estado de cuenta está incompleta. Revise la base de datos e imprima de nuevo el estado de cuenta con la traza activada.</translation>
+    </message>
+    <message>
+        <source>its first installment date (MSP.F_INICIO) is empty or lies outside the dates 15.05.1828 to 11.10.2074</source>
+        <translation>su fecha de la primera cuota (MSP.F_INICIO) está vacía o cae fuera de las fechas 15.05.1828 a 11.10.2074</translation>
+    </message>
+    <message>
+        <source>the installment of %1 paid no capital and the installment date did not move (%2 days for MSP.AMORTIZACION %3), so every further installment would be the same</source>
+        <translation>la cuota del %1 no abonó capital y la fecha de la cuota no avanzó (%2 días para MSP.AMORTIZACION %3), así que todas las cuotas siguientes serían iguales</translation>
+    </message>
+    <message>
+        <source>after the installment of %1 the next installment date lies beyond 11.10.2074, the last date of the calendar, with %2 still to pay</source>
+        <translation>después de la cuota del %1 la fecha de la siguiente cuota cae después del 11.10.2074, la última fecha del calendario, con %2 todavía por pagar</translation>
+    </message>
+    <message>
+        <source>The projection of loan %1 stopped: %2. The statement shows the installments projected up to there; check the loan&apos;s installment (MSP.CUOTA), its days between installments (MSP.AMORTIZACION) and its open commitments in LIB.</source>
+        <translation>La proyección de la libranza %1 se detuvo: %2. El estado de cuenta muestra las cuotas proyectadas hasta ahí; revise la cuota de la libranza (MSP.CUOTA), sus días entre cuotas (MSP.AMORTIZACION) y sus compromisos abiertos en LIB.</translation>
+    </message>
+    <message>
+        <source>%1; its lines print without a description. Correct the row in CPT and print the statement again.</source>
+        <translation>%1; sus líneas se imprimen sin descripción. Corrija la fila en CPT e imprima de nuevo el estado de cuenta.</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; was not written: %2</source>
+        <translation>&apos;%1&apos; no se escribió: %2</translation>
+    </message>
+    <message>
+        <source>the page image &apos;%1&apos; cannot be read: %2</source>
+        <translation>no se puede leer la imagen de página &apos;%1&apos;: %2</translation>
+    </message>
+    <message>
+        <source>The page images of the statement were not exported: %1. Mend that, then print the statement again.</source>
+        <translation>Las imágenes de página del estado de cuenta no se exportaron: %1. Corrija eso y luego imprima de nuevo el estado de cuenta.</translation>
+    </message>
+    <message>
+        <source>the page images %1 and on, with their index %2</source>
+        <translation>las imágenes de página %1 y siguientes, con su índice %2</translation>
+    </message>
+    <message>
+        <source>the system&apos;s default printer</source>
+        <translation>la impresora predeterminada del sistema</translation>
+    </message>
+    <message>
+        <source>the printer &apos;%1&apos;</source>
+        <translation>la impresora &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>1 copy</source>
+        <translation>1 copia</translation>
+    </message>
+    <message>
+        <source>%1 copies</source>
+        <translation>%1 copias</translation>
+    </message>
+    <message>
+        <source>The statement was not written to the file &apos;%1&apos; (%2): %3 Mend that, then print the statement again.</source>
+        <translation>El estado de cuenta no se escribió en el archivo &apos;%1&apos; (%2): %3 Corrija eso y luego imprima de nuevo el estado de cuenta.</translation>
+    </message>
+    <message>
+        <source>The statement was not printed on %1 (%2): %3 Check that the printer is installed and accepting jobs (lpstat -p shows it), then print the statement again.</source>
+        <translation>El estado de cuenta no se imprimió en %1 (%2): %3 Revise que la impresora esté instalada y aceptando trabajos (lpstat -p lo muestra) y luego imprima de nuevo el estado de cuenta.</translation>
+    </message>
+    <message>
+        <source>The statement layout P1$REPORT of the module cannot be read (%1). The module is damaged: install it again.</source>
+        <translation>No se puede leer el diseño P1$REPORT del estado de cuenta del módulo (%1). El módulo está dañado: instálelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>The statement report P1$REPORT cannot be created: %1. The module is damaged: install it again.</source>
+        <translation>No se puede crear el informe P1$REPORT del estado de cuenta: %1. El módulo está dañado: instálelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>the file &apos;%1&apos;</source>
+        <translation>el archivo &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>a job on %1</source>
+        <translation>un trabajo en %1</translation>
+    </message>
+    <message>
+        <source>%1; the statement is not printed. Correct the row in %2 and print the statement again.</source>
+        <translation>%1; el estado de cuenta no se imprime. Corrija la fila en %2 e imprima de nuevo el estado de cuenta.</translation>
+    </message>
+    <message>
+        <source>Reading %1 failed: %2 %3; the statement is not printed.</source>
+        <translation>Falló la lectura de %1: %2 %3; el estado de cuenta no se imprime.</translation>
+    </message>
+    <message>
+        <source>%1; the payment form prints blank. Correct the row in FPF and print the statement again.</source>
+        <translation>%1; la forma de pago se imprime en blanco. Corrija la fila en FPF e imprima de nuevo el estado de cuenta.</translation>
+    </message>
+    <message>
+        <source>an error of unknown kind (not a standard exception)</source>
+        <translation>un error de tipo desconocido (no es una excepción estándar)</translation>
+    </message>
+    <message>
+        <source>the statement could not be completed: %1</source>
+        <translation>el estado de cuenta no se pudo completar: %1</translation>
     </message>
 </context>
 <context>

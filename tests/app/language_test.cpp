@@ -132,6 +132,23 @@ TEST_P(LanguageTest, RequestErrorsInTheUsersLanguage)
         "la libranza 7777 del empleado 1020304050 no está en la tabla MSP");
 }
 
+TEST_P(LanguageTest, DatabaseAndDeliveryFailuresInTheUsersLanguage)
+{
+    const std::string missing = dir->file("no-such.db");
+    expectLanguage({ "loans", "--db", missing }, 1,
+        "the host database " + missing + " does not exist",
+        "la base de datos del sistema " + missing + " no existe");
+    const std::string pdf = dir->file("no/such/folder/out.pdf");
+    expectLanguage({ "statement", "--db", db, "--employee", "1020304050", "--loan", "1001",
+                       "--destination", "Disco", "--file", pdf },
+        1, "The statement was not written to the file '" + pdf + "' (1 copy)",
+        "El estado de cuenta no se escribió en el archivo '" + pdf + "' (1 copia)");
+    expectLanguage({ "statement", "--db", db, "--employee", "1020304050", "--loan", "1001",
+                       "--destination", "Disco", "--file", pdf },
+        1, "does not exist; create it or choose another folder",
+        "no existe; créela o elija otra carpeta");
+}
+
 // The statement's own messages are the system's and read the same in every
 // language.
 TEST_P(LanguageTest, TheStatementsOwnMessageStaysAsItIs)

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QTreeWidget>
@@ -38,6 +39,9 @@ namespace tavro::app {
 namespace {
 
 const char* const kDatabaseKey = "database";
+// A search lists at most this many employees: enough to choose from, and
+// quick to rebuild at every key in an office of many thousands.
+constexpr int kListedAtMost = 300;
 
 enum EmployeeColumn { kEmployeeCode, kEmployeeName, kEmployeeLoans };
 enum LoanColumn {
@@ -319,35 +323,51 @@ void ClerkWindow::showMatches()
         ? m_employeeList->currentItem()->text(kEmployeeCode)
         : QString();
     const QStringList words = folded(m_search->text()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    m_employeeList->clear();
+    int matches = 0;
     QTreeWidgetItem* current = nullptr;
-    for (const Employee& e : m_employees) {
-        const bool matches = std::all_of(words.begin(), words.end(),
-            [&e](const QString& w) { return e.searchText.contains(w); });
-        if (!matches)
-            continue;
-        auto* item = new QTreeWidgetItem(m_employeeList);
-        item->setText(kEmployeeCode, e.code);
-        item->setText(kEmployeeLoans, QString::number(e.loans));
-        item->setTextAlignment(kEmployeeLoans, Qt::AlignRight | Qt::AlignVCenter);
-        if (e.name.isEmpty()) {
-            item->setText(kEmployeeName, tr("not in the employee table (EMP)"));
-            item->setForeground(kEmployeeName, palette().brush(QPalette::Disabled, QPalette::Text));
-        } else {
-            item->setText(kEmployeeName, e.name);
+    {
+        // The list is rebuilt quietly: the loans are read again only when
+        // the chosen employee changes.
+        const QSignalBlocker quiet(m_employeeList);
+        m_employeeList->clear();
+        for (const Employee& e : m_employees) {
+            const bool match = std::all_of(words.begin(), words.end(),
+                [&e](const QString& w) { return e.searchText.contains(w); });
+            if (!match || ++matches > kListedAtMost)
+                continue;
+            auto* item = new QTreeWidgetItem(m_employeeList);
+            item->setText(kEmployeeCode, e.code);
+            item->setText(kEmployeeLoans, QString::number(e.loans));
+            item->setTextAlignment(kEmployeeLoans, Qt::AlignRight | Qt::AlignVCenter);
+            if (e.name.isEmpty()) {
+                item->setText(kEmployeeName, tr("not in the employee table (EMP)"));
+                item->setForeground(
+                    kEmployeeName, palette().brush(QPalette::Disabled, QPalette::Text));
+            } else {
+                item->setText(kEmployeeName, e.name);
+            }
+            if (!current || e.code == previous)
+                current = item;
         }
-        if (!current || e.code == previous)
-            current = item;
+        if (current)
+            m_employeeList->setCurrentItem(current);
     }
-    if (current)
-        m_employeeList->setCurrentItem(current);
-    else
+    if (!current || current->text(kEmployeeCode) != previous
+        || m_loanList->topLevelItemCount() == 0)
         showLoans();
-    const int shown = m_employeeList->topLevelItemCount();
-    m_matchCount->setText(!host::databaseLocation().empty() && shown == 0
-            ? tr("no employee matches")
-            : words.isEmpty() ? QString()
-                              : tr("%1 of %2").arg(shown).arg(int(m_employees.size())));
+    const int all = int(m_employees.size());
+    if (host::databaseLocation().empty())
+        m_matchCount->clear();
+    else if (matches == 0)
+        m_matchCount->setText(tr("no employee matches"));
+    else if (matches > kListedAtMost)
+        m_matchCount->setText(tr("the first %1 of %2 found: type more of the code or name")
+                                  .arg(kListedAtMost)
+                                  .arg(matches));
+    else if (!words.isEmpty())
+        m_matchCount->setText(tr("%1 of %2").arg(matches).arg(all));
+    else
+        m_matchCount->clear();
 }
 
 void ClerkWindow::showLoans()

@@ -167,6 +167,10 @@
         <source>The statement of %1 ended early: %2</source>
         <translation>El estado de cuenta del %1 terminó antes: %2</translation>
     </message>
+    <message>
+        <source>the first %1 of %2 found: type more of the code or name</source>
+        <translation>los primeros %1 de %2 encontrados: escriba más del código o del nombre</translation>
+    </message>
 </context>
 <context>
     <name>DestinationDialog</name>

@@ -23,6 +23,9 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -242,6 +245,53 @@ private Q_SLOTS:
                         .contains(QLatin1String(c.employee)));
         }
         QCOMPARE(loans->topLevelItem(0)->text(4), QStringLiteral("6,000,000.00"));
+    }
+
+    // An office of many employees: a search lists the first few hundred it
+    // finds and says so; a whole code finds its one employee.
+    void aLargeOfficeListsTheFirstFound()
+    {
+        const QString big = m_dir.filePath(QStringLiteral("big.db"));
+        QFile::remove(big);
+        QVERIFY(QFile::copy(m_db, big));
+        {
+            QSqlDatabase db
+                = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("big"));
+            db.setDatabaseName(big);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            const QString employees = QStringLiteral(
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 700) ");
+            QVERIFY2(
+                q.exec(employees
+                    + QStringLiteral("INSERT INTO EMP (EMPLEADO, APELLIDOS, NOMBRES, TIPO_NOM, "
+                                     "CLASE_NOM) SELECT '9' || printf('%07d', i), 'PRUEBA', "
+                                     "'NUMERO ' || i, 'Q', '1' FROM n")),
+                qPrintable(q.lastError().text()));
+            QVERIFY2(q.exec(employees
+                         + QStringLiteral("INSERT INTO MSP (EMPLEADO, N_PRESTAMO, DESCRIPCION, "
+                                          "CLASE_PRE, VALOR) SELECT '9' || printf('%07d', i), '1', "
+                                          "'Libranza de prueba', 'LIBR', 1000 FROM n")),
+                qPrintable(q.lastError().text()));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("big"));
+
+        std::unique_ptr<ClerkWindow> window = openWindow(big);
+        auto* employees = part<QTreeWidget>(window.get(), "employees");
+        QCOMPARE(employees->topLevelItemCount(), 300);
+        QVERIFY2(part<QLabel>(window.get(), "matchCount")
+                     ->text()
+                     .startsWith(QLatin1String("the first 300 of 708")),
+            qPrintable(part<QLabel>(window.get(), "matchCount")->text()));
+        search(window.get(), QStringLiteral("prueba"));
+        QCOMPARE(employees->topLevelItemCount(), 300);
+        QVERIFY(part<QLabel>(window.get(), "matchCount")
+                    ->text()
+                    .startsWith(QLatin1String("the first 300 of 700")));
+        search(window.get(), QStringLiteral("90000699"));
+        QCOMPARE(column0(employees), words("90000699"));
+        QCOMPARE(column0(part<QTreeWidget>(window.get(), "loans")), words("1"));
+        QCOMPARE(part<QLabel>(window.get(), "matchCount")->text(), QStringLiteral("1 of 708"));
     }
 
     // Found by code, Return to the loans, Return to print: the destination

@@ -45,8 +45,8 @@ bool writeLine(const std::string& text)
 class WorkerUi : public platform::Ui {
 public:
     // The toolkit of the next statement, and what to say if it ends the process.
-    void answerWith(std::unique_ptr<platform::Ui> inner,
-        std::function<void(const std::string&)> ending)
+    void answerWith(
+        std::unique_ptr<platform::Ui> inner, std::function<void(const std::string&)> ending)
     {
         m_inner = std::move(inner);
         m_ending = std::move(ending);

@@ -10,21 +10,21 @@ namespace tavro::app {
 
 const char* const kChoiceHelp = QT_TRANSLATE_NOOP("Tavro",
     "choices (they answer the destination dialog and the preview in batch form):\n"
-      "  --destination WORD     Disco (a PDF file), MetaFile (page images and their index),\n"
-      "                         Archivo, or printer (the current printer, the default)\n"
-      "  --file TEXT            Disco: the output file; MetaFile: the file stem\n"
-      "  --generic-printer NAME printer used for Disco\n"
-      "  --printer NAME         the current printer before the call\n"
-      "  --copies N             number of copies (1 to 999)\n"
-      "  --font FACE,SIZE[,COLOR[,STYLE]]  one font for the whole report\n"
-      "  --landscape            print in landscape\n"
-      "  --no-choice            leave the destination dialog without a choice\n"
-      "  --preview print|close  the answer of the preview (default: print)\n"
-      "  --on-stop continue|exit  the answer of a stop message (default: continue)\n"
-      "  --company TEXT         company name (default: system variable Empresa)\n"
-      "  --user TEXT            user name (default: the login name)\n"
-      "  --mam CODE             the MAM record printed in the page header (default: the first)\n"
-      "  --ui batch|window      answers from these options, or real windows (default: batch)\n");
+    "  --destination WORD     Disco (a PDF file), MetaFile (page images and their index),\n"
+    "                         Archivo, or printer (the current printer, the default)\n"
+    "  --file TEXT            Disco: the output file; MetaFile: the file stem\n"
+    "  --generic-printer NAME printer used for Disco\n"
+    "  --printer NAME         the current printer before the call\n"
+    "  --copies N             number of copies (1 to 999)\n"
+    "  --font FACE,SIZE[,COLOR[,STYLE]]  one font for the whole report\n"
+    "  --landscape            print in landscape\n"
+    "  --no-choice            leave the destination dialog without a choice\n"
+    "  --preview print|close  the answer of the preview (default: print)\n"
+    "  --on-stop continue|exit  the answer of a stop message (default: continue)\n"
+    "  --company TEXT         company name (default: system variable Empresa)\n"
+    "  --user TEXT            user name (default: the login name)\n"
+    "  --mam CODE             the MAM record printed in the page header (default: the first)\n"
+    "  --ui batch|window      answers from these options, or real windows (default: batch)\n");
 
 std::string choiceHelp()
 {
@@ -176,7 +176,8 @@ bool readChoices(const CommandLine& o, const std::string& file, platform::BatchA
     answers.previewPrints = preview == "print";
     const std::string onStop = o.value("on-stop", "continue");
     if (onStop != "continue" && onStop != "exit") {
-        error = Tavro::tr("--on-stop takes continue or exit, not '%1'").arg(q(onStop)).toStdString();
+        error
+            = Tavro::tr("--on-stop takes continue or exit, not '%1'").arg(q(onStop)).toStdString();
         return false;
     }
     answers.stopEnds = onStop == "exit";

@@ -64,7 +64,8 @@ bool CommandLine::parse(const std::vector<std::string>& words, std::string& erro
     if (!m_parser.parse(arguments)) {
         if (!m_parser.unknownOptionNames().isEmpty()) {
             error = s(Tavro::tr("unknown option --%1; tavro %2 takes %3")
-                          .arg(m_parser.unknownOptionNames().first(), q(m_command), q(optionList())))
+                            .arg(m_parser.unknownOptionNames().first(), q(m_command),
+                                q(optionList())))
                 + see;
             return false;
         }
@@ -108,17 +109,17 @@ bool CommandLine::parse(const std::vector<std::string>& words, std::string& erro
         const std::string& word = m_positional[m_positionalNames.size()];
         if (m_positionalNames.empty())
             error = s(Tavro::tr("unexpected word '%1': tavro %2 takes only options (%3)")
-                          .arg(q(word), q(m_command), q(optionList())))
+                            .arg(q(word), q(m_command), q(optionList())))
                 + see;
         else
             error = s(Tavro::tr("unexpected word '%1' after %2")
-                          .arg(q(word), q(m_positionalNames.back())))
+                            .arg(q(word), q(m_positionalNames.back())))
                 + see;
         return false;
     }
     if (m_positional.size() < m_requiredPositional) {
         error = s(Tavro::tr("tavro %1 needs %2")
-                      .arg(q(m_command), q(m_positionalNames[m_positional.size()])))
+                        .arg(q(m_command), q(m_positionalNames[m_positional.size()])))
             + see;
         return false;
     }

@@ -13,4 +13,4 @@ namespace tavro::app {
 // Adds the demo rows to the (empty) host tables of the process's database.
 bool loadDemoData(std::string& error);
 
-}  // namespace tavro::app
+} // namespace tavro::app

@@ -24,9 +24,9 @@ int initCommand(const Words& words)
     int exitCode = 0;
     if (!parseCommand(o, words,
             Tavro::tr("tavro init --db DB [--demo] [--force]\n"
-            "Creates the host tables that are missing. --demo adds the demo company;\n"
-            "on a database that already holds loans it refuses unless --force is given,\n"
-            "which first empties every host table.\n")
+                      "Creates the host tables that are missing. --demo adds the demo company;\n"
+                      "on a database that already holds loans it refuses unless --force is given,\n"
+                      "which first empties every host table.\n")
                 .toStdString(),
             exitCode))
         return exitCode;

@@ -23,18 +23,18 @@ namespace {
 
 const char* const kUsage = QT_TRANSLATE_NOOP("Tavro",
     "usage: tavro COMMAND [options]   (tavro COMMAND --help for each)\n"
-      "  init      --db DB [--demo]            create the tables; --demo adds sample data\n"
-      "  statement --db DB --employee CODE --loan NUMBER [choices]\n"
-      "  batch     --db DB [--employee CODE] --out DIR [--jobs N] [--shard K/N] [--resume] "
-      "[choices]\n"
-      "  loans     --db DB [--employee CODE]    list the loans\n"
-      "  trace     --db DB [--clear]           print (or empty) the RRU rows in order\n"
-      "  var       --db DB NAME [VALUE]        read or set a system variable\n"
-      "  window    [--db DB]                   the clerk's window (also tavro alone, on a "
-      "desktop)\n"
-      "  --version                             the version of tavro\n"
-      "DB is a SQLite file, or postgresql://user@host:port/dbname, or\n"
-      "'postgresql://user@/dbname?host=/socket/dir' for a server on a local socket.\n");
+    "  init      --db DB [--demo]            create the tables; --demo adds sample data\n"
+    "  statement --db DB --employee CODE --loan NUMBER [choices]\n"
+    "  batch     --db DB [--employee CODE] --out DIR [--jobs N] [--shard K/N] [--resume] "
+    "[choices]\n"
+    "  loans     --db DB [--employee CODE]    list the loans\n"
+    "  trace     --db DB [--clear]           print (or empty) the RRU rows in order\n"
+    "  var       --db DB NAME [VALUE]        read or set a system variable\n"
+    "  window    [--db DB]                   the clerk's window (also tavro alone, on a "
+    "desktop)\n"
+    "  --version                             the version of tavro\n"
+    "DB is a SQLite file, or postgresql://user@host:port/dbname, or\n"
+    "'postgresql://user@/dbname?host=/socket/dir' for a server on a local socket.\n");
 
 } // namespace
 

@@ -62,7 +62,8 @@ bool loadModule(std::string& error)
         }
         entry = reinterpret_cast<Entry>(dlvsym(handle, "TAVRO", "F"));
         if (!entry) {
-            error = Tavro::tr("the module %1 has no entry point TAVRO@F").arg(q(path)).toStdString();
+            error
+                = Tavro::tr("the module %1 has no entry point TAVRO@F").arg(q(path)).toStdString();
             dlclose(handle);
             return false;
         }

@@ -27,19 +27,19 @@ int statementCommand(const Words& words, int& argc, char** argv)
     int exitCode = 0;
     if (!parseCommand(o, words,
             Tavro::tr("tavro statement --db DB --employee CODE --loan NUMBER [choices]\n"
-                        "Prints the statement of one loan, then GLOBALRESPONSE=N (the module's\n"
-                        "response: 1 produced, 2 ended early). The exit status says what a\n"
-                        "script needs to know:\n"
-                        "  0  delivered and nothing went wrong (also: the preview was closed\n"
-                        "     without printing)\n"
-                        "  1  the application or the delivery failed: bad request, database\n"
-                        "     unusable or lost, output not written, printer refused the job\n"
-                        "  2  ended early: a missing reference, no destination chosen, the\n"
-                        "     stop message answered \"end\"\n"
-                        "  3  delivered, but a message about the data was shown on the way:\n"
-                        "     the statement is incomplete\n"
-                        "SIGINT, SIGTERM and SIGHUP remove the page images and any partly\n"
-                        "written output before the process ends.\n\n")
+                      "Prints the statement of one loan, then GLOBALRESPONSE=N (the module's\n"
+                      "response: 1 produced, 2 ended early). The exit status says what a\n"
+                      "script needs to know:\n"
+                      "  0  delivered and nothing went wrong (also: the preview was closed\n"
+                      "     without printing)\n"
+                      "  1  the application or the delivery failed: bad request, database\n"
+                      "     unusable or lost, output not written, printer refused the job\n"
+                      "  2  ended early: a missing reference, no destination chosen, the\n"
+                      "     stop message answered \"end\"\n"
+                      "  3  delivered, but a message about the data was shown on the way:\n"
+                      "     the statement is incomplete\n"
+                      "SIGINT, SIGTERM and SIGHUP remove the page images and any partly\n"
+                      "written output before the process ends.\n\n")
                     .toStdString()
                 + choiceHelp(),
             exitCode))

@@ -16,7 +16,7 @@ namespace {
 
 struct Outcome {
     int exit = -1;
-    std::string out;   // standard output and standard error together
+    std::string out; // standard output and standard error together
 };
 
 std::string quote(const std::string& s)
@@ -72,7 +72,7 @@ protected:
     {
         dir = new TempDir;
         db = dir->file("demo.db");
-        const Outcome init = tavro({"init", "--db", db, "--demo"});
+        const Outcome init = tavro({ "init", "--db", db, "--demo" });
         ASSERT_EQ(init.exit, 0) << init.out;
     }
     static void TearDownTestSuite()
@@ -92,21 +92,22 @@ TEST_F(CliTest, EachDemoLoanEndsWithItsResponseAndMessage)
         const char* employee;
         const char* loan;
         int exit;
-        const char* message;  // on standard error; nullptr: none
+        const char* message; // on standard error; nullptr: none
     } cases[] = {
-        {"1020304050", "1001", 0, nullptr},
-        {"1032456789", "5001", 0, nullptr},  // payment form missing: no error
-        {"52789456", "9001", 2, "Clase de Prestamo no encontrado"},
-        {"11111111", "9002", 2, "Empleado no localizado"},
-        {"71234567", "9003", 2, "Tipo de nomina no localizado"},
+        { "1020304050", "1001", 0, nullptr },
+        { "1032456789", "5001", 0, nullptr }, // payment form missing: no error
+        { "52789456", "9001", 2, "Clase de Prestamo no encontrado" },
+        { "11111111", "9002", 2, "Empleado no localizado" },
+        { "71234567", "9003", 2, "Tipo de nomina no localizado" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.employee) + "/" + c.loan);
         const std::string pdf = dir->file(std::string(c.loan) + ".pdf");
-        const Outcome r = tavro({"statement", "--db", db, "--employee", c.employee, "--loan", c.loan,
-                             "--destination", "Disco", "--file", pdf});
+        const Outcome r = tavro({ "statement", "--db", db, "--employee", c.employee, "--loan",
+            c.loan, "--destination", "Disco", "--file", pdf });
         EXPECT_EQ(r.exit, c.exit) << r.out;
-        EXPECT_NE(r.out.find("GLOBALRESPONSE=" + std::to_string(c.exit == 0 ? 1 : 2)), std::string::npos)
+        EXPECT_NE(
+            r.out.find("GLOBALRESPONSE=" + std::to_string(c.exit == 0 ? 1 : 2)), std::string::npos)
             << r.out;
         if (c.message) {
             EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
@@ -119,14 +120,14 @@ TEST_F(CliTest, EachDemoLoanEndsWithItsResponseAndMessage)
 TEST_F(CliTest, DiscoWritesTheWholeStatementIntoThePdf)
 {
     const std::string pdf = dir->file("disco.pdf");
-    const Outcome r = tavro({"statement", "--db", db, "--employee", "80123987", "--loan", "4001",
-                         "--destination", "Disco", "--file", pdf, "--company", "Lacteos del Norte",
-                         "--user", "nomina1"});
+    const Outcome r = tavro(
+        { "statement", "--db", db, "--employee", "80123987", "--loan", "4001", "--destination",
+            "Disco", "--file", pdf, "--company", "Lacteos del Norte", "--user", "nomina1" });
     ASSERT_EQ(r.exit, 0) << r.out;
     const std::string text = pdfText(pdf);
-    for (const char* expected : {"Lacteos del Norte", "Impresion de Libranzas", "nomina1",
-                                 "HERNANDEZ GOMEZ JORGE ELIECER", "Consolidacion de deudas",
-                                 "Pagina", "Totales ..", "Señores", "crédito"}) {
+    for (const char* expected :
+        { "Lacteos del Norte", "Impresion de Libranzas", "nomina1", "HERNANDEZ GOMEZ JORGE ELIECER",
+            "Consolidacion de deudas", "Pagina", "Totales ..", "Señores", "crédito" }) {
         SCOPED_TRACE(expected);
         EXPECT_NE(text.find(expected), std::string::npos);
     }
@@ -141,12 +142,12 @@ TEST_F(CliTest, DiscoWritesTheWholeStatementIntoThePdf)
 TEST_F(CliTest, NoChoiceAndClosedPreviewWriteNothing)
 {
     const std::string pdf = dir->file("none.pdf");
-    Outcome r = tavro({"statement", "--db", db, "--employee", "1020304050", "--loan", "1001",
-                   "--destination", "Disco", "--file", pdf, "--no-choice"});
+    Outcome r = tavro({ "statement", "--db", db, "--employee", "1020304050", "--loan", "1001",
+        "--destination", "Disco", "--file", pdf, "--no-choice" });
     EXPECT_EQ(r.exit, 2) << r.out;
     EXPECT_NE(r.out.find("GLOBALRESPONSE=2"), std::string::npos);
-    r = tavro({"statement", "--db", db, "--employee", "1020304050", "--loan", "1001",
-               "--destination", "Disco", "--file", pdf, "--preview", "close"});
+    r = tavro({ "statement", "--db", db, "--employee", "1020304050", "--loan", "1001",
+        "--destination", "Disco", "--file", pdf, "--preview", "close" });
     EXPECT_EQ(r.exit, 0) << r.out;
     EXPECT_NE(r.out.find("GLOBALRESPONSE=1"), std::string::npos);
     EXPECT_FALSE(std::ifstream(pdf).good());
@@ -155,31 +156,35 @@ TEST_F(CliTest, NoChoiceAndClosedPreviewWriteNothing)
 TEST_F(CliTest, MetaFileWritesNumberedPagesAndTheIndex)
 {
     const std::string stem = dir->file("LIBRANZA");
-    const Outcome r = tavro({"statement", "--db", db, "--employee", "80123987", "--loan", "4001",
-                         "--destination", "MetaFile", "--file", stem, "--preview", "close"});
+    const Outcome r = tavro({ "statement", "--db", db, "--employee", "80123987", "--loan", "4001",
+        "--destination", "MetaFile", "--file", stem, "--preview", "close" });
     ASSERT_EQ(r.exit, 0) << r.out;
     std::ifstream index(stem + ".wsy");
     std::stringstream lines;
     lines << index.rdbuf();
-    EXPECT_EQ(lines.str(), "#REPORT,AT(354,1604,7781,8875),PAPER(256,8500,11000)#DETAIL,AT(,,,240)\r\n" +
-                               stem + "001.wmf\r\n" + stem + "002.wmf\r\n" + stem + "003.wmf\r\n");
+    EXPECT_EQ(lines.str(),
+        "#REPORT,AT(354,1604,7781,8875),PAPER(256,8500,11000)#DETAIL,AT(,,,240)\r\n" + stem
+            + "001.wmf\r\n" + stem + "002.wmf\r\n" + stem + "003.wmf\r\n");
     EXPECT_TRUE(std::ifstream(stem + "003.wmf").good());
 }
 
 TEST_F(CliTest, TraceAndVariablesThroughTheApplication)
 {
-    ASSERT_EQ(tavro({"var", "--db", db, "Tavro:Debug", "1"}).exit, 0);
-    Outcome r = tavro({"var", "--db", db, "Tavro:Debug"});
+    ASSERT_EQ(tavro({ "var", "--db", db, "Tavro:Debug", "1" }).exit, 0);
+    Outcome r = tavro({ "var", "--db", db, "Tavro:Debug" });
     EXPECT_EQ(r.out, "1\n");
-    ASSERT_EQ(tavro({"trace", "--db", db, "--clear"}).exit, 0);
-    r = tavro({"statement", "--db", db, "--employee", "1020304050", "--loan", "1002", "--preview", "close"});
+    ASSERT_EQ(tavro({ "trace", "--db", db, "--clear" }).exit, 0);
+    r = tavro({ "statement", "--db", db, "--employee", "1020304050", "--loan", "1002", "--preview",
+        "close" });
     ASSERT_EQ(r.exit, 0) << r.out;
-    r = tavro({"trace", "--db", db});
+    r = tavro({ "trace", "--db", db });
     EXPECT_EQ(r.out.rfind("FILTRADO LIB SELECT * FROM LIB  WHERE  LIB.EMPLEADO = '1020304050' AND  "
-                          "LIB.N_PRESTAMO = '1002' ORDER BY LIB.FECHA\n", 0), 0u)
+                          "LIB.N_PRESTAMO = '1002' ORDER BY LIB.FECHA\n",
+                  0),
+        0u)
         << r.out.substr(0, 300);
     EXPECT_NE(r.out.find(" F_Ini$ 16.08.2026 SldTtl$ 1200000"), std::string::npos);
-    ASSERT_EQ(tavro({"var", "--db", db, "Tavro:Debug", "0"}).exit, 0);
+    ASSERT_EQ(tavro({ "var", "--db", db, "Tavro:Debug", "0" }).exit, 0);
 }
 
 TEST_F(CliTest, BadRequestsSayWhatToDo)
@@ -188,29 +193,39 @@ TEST_F(CliTest, BadRequestsSayWhatToDo)
         std::vector<std::string> args;
         const char* says;
     } cases[] = {
-        {{"statement", "--db", "x.db"}, "--employee and --loan are required"},
-        {{"statement", "--employee", "1", "--loan", "2"}, "--db is required"},
-        {{"statement", "--db", "", "--employee", "1020304050", "--loan", "4711"}, "--db is required"},
-        {{"statement", "--db", db, "--employee", "1020304050", "--loan", "4711"}, "is not in the MSP table"},
-        {{"statement", "--db", db, "--employee", "1", "--loan", "2", "--copies", "0"}, "--copies takes"},
-        {{"statement", "--db", db, "--employee", "1", "--loan", "2", "--preview", "maybe"}, "--preview takes"},
-        {{"statement", "--db", db, "--employee", "1", "--loan", "2", "--destination", "Disco"}, "needs --file"},
-        {{"statement", "--db", db, "--employee", "1", "--loan", "2", "--font", "Arial"}, "--font takes"},
-        {{"statement", "--db", db, "--bogus"}, "unknown option --bogus"},
-        {{"statement", "--db", db, "--db", db, "--employee", "1", "--loan", "2"}, "--db is given twice"},
-        {{"statement", "--db"}, "option --db needs a value"},
-        {{"statement", "--landscape=yes", "--db", db}, "option --landscape takes no value"},
-        {{"statement", "--db", db, "--employee", "1", "--loan", "2", "now"}, "unexpected word 'now'"},
-        {{"trace", "--db", db, "--clear", "all"}, "unexpected word 'all'"},
-        {{"var", "--db", db}, "tavro var needs NAME"},
-        {{"var", "--db", db, "Tavro:Debug", "1", "2"}, "unexpected word '2' after VALUE"},
-        {{"init", "--db", db, "--demo"}, "already holds"},
-        {{"frobnicate"}, "unknown command 'frobnicate'; the commands are init, statement, batch"},
-        {{"statement", "--db", db, "--employee", "1", "--loan", "2", "--destination", "Disk"},
-         "--destination takes Disco, MetaFile, Archivo or printer, not 'Disk'"},
-        {{"statement", "--db", db, "--employee", "1", "--loan", "2", "--destination", "disco"},
-         "Disco is written with a capital D"},
-        {{"batch", "--db", db, "--out", dir->file("refused"), "--destination", "fax"}, "--destination takes Disco"},
+        { { "statement", "--db", "x.db" }, "--employee and --loan are required" },
+        { { "statement", "--employee", "1", "--loan", "2" }, "--db is required" },
+        { { "statement", "--db", "", "--employee", "1020304050", "--loan", "4711" },
+            "--db is required" },
+        { { "statement", "--db", db, "--employee", "1020304050", "--loan", "4711" },
+            "is not in the MSP table" },
+        { { "statement", "--db", db, "--employee", "1", "--loan", "2", "--copies", "0" },
+            "--copies takes" },
+        { { "statement", "--db", db, "--employee", "1", "--loan", "2", "--preview", "maybe" },
+            "--preview takes" },
+        { { "statement", "--db", db, "--employee", "1", "--loan", "2", "--destination", "Disco" },
+            "needs --file" },
+        { { "statement", "--db", db, "--employee", "1", "--loan", "2", "--font", "Arial" },
+            "--font takes" },
+        { { "statement", "--db", db, "--bogus" }, "unknown option --bogus" },
+        { { "statement", "--db", db, "--db", db, "--employee", "1", "--loan", "2" },
+            "--db is given twice" },
+        { { "statement", "--db" }, "option --db needs a value" },
+        { { "statement", "--landscape=yes", "--db", db }, "option --landscape takes no value" },
+        { { "statement", "--db", db, "--employee", "1", "--loan", "2", "now" },
+            "unexpected word 'now'" },
+        { { "trace", "--db", db, "--clear", "all" }, "unexpected word 'all'" },
+        { { "var", "--db", db }, "tavro var needs NAME" },
+        { { "var", "--db", db, "Tavro:Debug", "1", "2" }, "unexpected word '2' after VALUE" },
+        { { "init", "--db", db, "--demo" }, "already holds" },
+        { { "frobnicate" },
+            "unknown command 'frobnicate'; the commands are init, statement, batch" },
+        { { "statement", "--db", db, "--employee", "1", "--loan", "2", "--destination", "Disk" },
+            "--destination takes Disco, MetaFile, Archivo or printer, not 'Disk'" },
+        { { "statement", "--db", db, "--employee", "1", "--loan", "2", "--destination", "disco" },
+            "Disco is written with a capital D" },
+        { { "batch", "--db", db, "--out", dir->file("refused"), "--destination", "fax" },
+            "--destination takes Disco" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
@@ -267,13 +282,13 @@ TEST_F(CliTest, VersionAndHelpOnStandardOutput)
         std::vector<std::string> args;
         const char* begins;
     } cases[] = {
-        {{"--version"}, "tavro 1."},
-        {{"-h"}, "usage: tavro COMMAND"},
-        {{"--help"}, "usage: tavro COMMAND"},
-        {{"statement", "-h"}, "tavro statement --db DB"},
-        {{"batch", "--help"}, "tavro batch --db DB"},
-        {{"var", "-h"}, "tavro var --db DB NAME [VALUE]"},
-        {{"window", "--help"}, "tavro window [--db DB]"},
+        { { "--version" }, "tavro 1." },
+        { { "-h" }, "usage: tavro COMMAND" },
+        { { "--help" }, "usage: tavro COMMAND" },
+        { { "statement", "-h" }, "tavro statement --db DB" },
+        { { "batch", "--help" }, "tavro batch --db DB" },
+        { { "var", "-h" }, "tavro var --db DB NAME [VALUE]" },
+        { { "window", "--help" }, "tavro window [--db DB]" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
@@ -293,7 +308,7 @@ TEST(CliPostgres, InitNamesTheDatabaseWithoutItsPassword)
     const size_t at = uri.find('@');
     ASSERT_NE(at, std::string::npos) << uri;
     const std::string withPassword = uri.substr(0, at) + ":s3cr3t-word" + uri.substr(at);
-    const Outcome r = tavro({"init", "--db", withPassword});
+    const Outcome r = tavro({ "init", "--db", withPassword });
     EXPECT_EQ(r.exit, 0) << r.out;
     EXPECT_NE(r.out.find("host tables ready in postgresql://"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("s3cr3t-word"), std::string::npos) << r.out;
@@ -303,31 +318,32 @@ TEST(CliPostgres, InitNamesTheDatabaseWithoutItsPassword)
 // says why; tavro alone prints the usage, as in any terminal.
 TEST_F(CliTest, WithoutADisplayWindowsSayWhy)
 {
-    const std::vector<std::string> noDisplay = {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u",
-                                                "QT_QPA_PLATFORM"};
-    const std::vector<std::string> silentDisplay = {"-u", "WAYLAND_DISPLAY", "DISPLAY=:97",
-                                                    "QT_QPA_PLATFORM=xcb"};
-    const std::vector<std::string> noPlugin = {"QT_QPA_PLATFORM=nosuchplatform"};
-    const std::vector<std::string> statement = {"statement", "--db", db, "--employee", "1020304050",
-                                                "--loan", "1001", "--ui", "window"};
+    const std::vector<std::string> noDisplay
+        = { "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM" };
+    const std::vector<std::string> silentDisplay
+        = { "-u", "WAYLAND_DISPLAY", "DISPLAY=:97", "QT_QPA_PLATFORM=xcb" };
+    const std::vector<std::string> noPlugin = { "QT_QPA_PLATFORM=nosuchplatform" };
+    const std::vector<std::string> statement = { "statement", "--db", db, "--employee",
+        "1020304050", "--loan", "1001", "--ui", "window" };
     struct Case {
         const char* name;
         std::vector<std::string> args;
         std::vector<std::string> env;
         const char* says;
     } cases[] = {
-        {"tavro alone", {}, noDisplay, "usage: tavro COMMAND"},
+        { "tavro alone", {}, noDisplay, "usage: tavro COMMAND" },
         // A window nobody sees would wait for ever: timeout ends it if it comes.
-        {"tavro alone, offscreen", {}, {"QT_QPA_PLATFORM=offscreen", "timeout", "20"},
-         "usage: tavro COMMAND"},
-        {"window, no display", {"window"}, noDisplay, "cannot show windows: there is no display"},
-        {"statement, no display", statement, noDisplay, "or use --ui batch"},
-        {"window, a display that does not answer", {"window"}, silentDisplay,
-         "could not connect to display :97"},
-        {"statement, a display that does not answer", statement, silentDisplay,
-         "could not connect to display :97"},
-        {"statement, no such platform plugin", statement, noPlugin,
-         "Could not find the Qt platform plugin \"nosuchplatform\""},
+        { "tavro alone, offscreen", {}, { "QT_QPA_PLATFORM=offscreen", "timeout", "20" },
+            "usage: tavro COMMAND" },
+        { "window, no display", { "window" }, noDisplay,
+            "cannot show windows: there is no display" },
+        { "statement, no display", statement, noDisplay, "or use --ui batch" },
+        { "window, a display that does not answer", { "window" }, silentDisplay,
+            "could not connect to display :97" },
+        { "statement, a display that does not answer", statement, silentDisplay,
+            "could not connect to display :97" },
+        { "statement, no such platform plugin", statement, noPlugin,
+            "Could not find the Qt platform plugin \"nosuchplatform\"" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -343,22 +359,23 @@ TEST_F(CliTest, WithoutADisplayWindowsSayWhy)
 // module's messages are the system's and read the same in every language.
 TEST_F(CliTest, OwnTextsInTheLocalesLanguageTheModulesAsTheyAre)
 {
-    const std::vector<std::string> statement = {"statement", "--db", db, "--employee", "1020304050",
-                                                "--loan", "1001", "--ui", "window"};
-    const std::vector<std::string> clean = {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u",
-                                            "QT_QPA_PLATFORM", "-u", "LANGUAGE", "-u", "LC_ALL",
-                                            "-u", "LC_MESSAGES"};
+    const std::vector<std::string> statement = { "statement", "--db", db, "--employee",
+        "1020304050", "--loan", "1001", "--ui", "window" };
+    const std::vector<std::string> clean = { "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u",
+        "QT_QPA_PLATFORM", "-u", "LANGUAGE", "-u", "LC_ALL", "-u", "LC_MESSAGES" };
     struct Case {
         const char* name;
         std::vector<std::string> locale;
         const char* says;
     } cases[] = {
-        {"es_CO.UTF-8", {"LANG=es_CO.UTF-8"},
-         "tavro: no se pueden mostrar ventanas: no hay pantalla"},
-        {"C", {"LANG=C"}, "tavro: cannot show windows: there is no display"},
-        {"LANGUAGE does not count under C", {"LANG=C", "LANGUAGE=es"}, "tavro: cannot show windows"},
-        {"LANGUAGE first", {"LANG=es_CO.UTF-8", "LANGUAGE=en:es"}, "tavro: cannot show windows"},
-        {"LC_ALL before LANG", {"LANG=C", "LC_ALL=es_ES.UTF-8"}, "tavro: no se pueden mostrar"},
+        { "es_CO.UTF-8", { "LANG=es_CO.UTF-8" },
+            "tavro: no se pueden mostrar ventanas: no hay pantalla" },
+        { "C", { "LANG=C" }, "tavro: cannot show windows: there is no display" },
+        { "LANGUAGE does not count under C", { "LANG=C", "LANGUAGE=es" },
+            "tavro: cannot show windows" },
+        { "LANGUAGE first", { "LANG=es_CO.UTF-8", "LANGUAGE=en:es" },
+            "tavro: cannot show windows" },
+        { "LC_ALL before LANG", { "LANG=C", "LC_ALL=es_ES.UTF-8" }, "tavro: no se pueden mostrar" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -369,13 +386,14 @@ TEST_F(CliTest, OwnTextsInTheLocalesLanguageTheModulesAsTheyAre)
         EXPECT_EQ(r.out.rfind(c.says, 0), 0u) << r.out;
 
         // A loan whose employee is missing: the module's own message.
-        const Outcome m = tavro({"statement", "--db", db, "--employee", "11111111", "--loan", "9002",
-                                 "--destination", "Disco", "--file", dir->file("x.pdf")},
-                                env);
+        const Outcome m
+            = tavro({ "statement", "--db", db, "--employee", "11111111", "--loan", "9002",
+                        "--destination", "Disco", "--file", dir->file("x.pdf") },
+                env);
         EXPECT_EQ(m.exit, 2) << m.out;
         EXPECT_NE(m.out.find("Empleado no localizado"), std::string::npos) << m.out;
     }
 }
 
-}  // namespace
-}  // namespace tavro::test
+} // namespace
+} // namespace tavro::test

@@ -72,23 +72,23 @@ protected:
     void SetUp() override
     {
         db = dir.file("demo.db");
-        const Outcome init = tavro({"init", "--db", db, "--demo"});
+        const Outcome init = tavro({ "init", "--db", db, "--demo" });
         ASSERT_EQ(init.exit, 0) << init.out;
-        ASSERT_EQ(tavro({"var", "--db", db, "Tavro:Debug", "1"}).exit, 0);
+        ASSERT_EQ(tavro({ "var", "--db", db, "Tavro:Debug", "1" }).exit, 0);
     }
     std::vector<std::string> statementArgs(const std::string& employee, const std::string& loan)
     {
-        return {"statement", "--db", db, "--employee", employee, "--loan", loan, "--destination",
-            "Disco", "--file", dir.file(employee + "-" + loan + ".pdf"), "--preview", "close"};
+        return { "statement", "--db", db, "--employee", employee, "--loan", loan, "--destination",
+            "Disco", "--file", dir.file(employee + "-" + loan + ".pdf"), "--preview", "close" };
     }
     // The trace rows in RRU, in order.
     std::vector<std::string> trace()
     {
-        const Outcome r = tavro({"trace", "--db", db});
+        const Outcome r = tavro({ "trace", "--db", db });
         EXPECT_EQ(r.exit, 0) << r.out;
         return lines(r.out);
     }
-    void clearTrace() { ASSERT_EQ(tavro({"trace", "--db", db, "--clear"}).exit, 0); }
+    void clearTrace() { ASSERT_EQ(tavro({ "trace", "--db", db, "--clear" }).exit, 0); }
 
     TempDir dir;
     std::string db;
@@ -115,7 +115,7 @@ TEST_F(TraceRunTest, TheTraceBeforeAStopMessageIsInRRUWhenTheUserEndsTheApplicat
         host::closeDatabase();
     }
     std::vector<std::string> args = statementArgs("80123987", "4001");
-    args.insert(args.end(), {"--on-stop", "continue"});
+    args.insert(args.end(), { "--on-stop", "continue" });
     Outcome r = tavro(args);
     ASSERT_NE(r.out.find("LIB.FECHA"), std::string::npos) << r.out;
     const std::vector<std::string> goneOn = trace();
@@ -141,8 +141,8 @@ TEST_F(TraceRunTest, TheTraceBeforeAStopMessageIsInRRUWhenTheUserEndsTheApplicat
 // after the other.
 TEST_F(TraceRunTest, SixteenStatementsAtOnceLoseNoTraceRow)
 {
-    const std::vector<std::pair<std::string, std::string>> loans = {
-        {"1020304050", "1001"}, {"79456123", "2001"}, {"52789456", "3001"}, {"80123987", "4001"}};
+    const std::vector<std::pair<std::string, std::string>> loans = { { "1020304050", "1001" },
+        { "79456123", "2001" }, { "52789456", "3001" }, { "80123987", "4001" } };
     std::vector<std::string> alone;
     for (const auto& [employee, loan] : loans) {
         const Outcome r = tavro(statementArgs(employee, loan));

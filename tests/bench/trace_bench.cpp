@@ -34,8 +34,9 @@ void traceRows(benchmark::State& bench, Backend backend, bool buildLines)
         for (int i = 0; i < kRows; ++i) {
             if (buildLines) {
                 using namespace tavro::diagnostics;
-                writeTrace(ws, " QCP:Fecha " + date(80358 + i) + " F_Ini$ " + date(84000)
-                        + " QCP:VlrFut " + real(10) + " VlrFut$ " + real(i * 10.0));
+                writeTrace(ws,
+                    " QCP:Fecha " + date(80358 + i) + " F_Ini$ " + date(84000) + " QCP:VlrFut "
+                        + real(10) + " VlrFut$ " + real(i * 10.0));
             } else {
                 tavro::diagnostics::writeTrace(ws, built);
             }

@@ -1,6 +1,6 @@
 // The trace through the real application: its rows are in RRU when a stop
-// message ends the application, and none is lost when many statements on one
-// SQLite file write their traces at once.
+// message ends the application. (Sixteen statements tracing at once on one
+// SQLite file: database_fault_test.cpp.)
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>
@@ -134,42 +134,6 @@ TEST_F(TraceRunTest, TheTraceBeforeAStopMessageIsInRRUWhenTheUserEndsTheApplicat
     EXPECT_EQ(ended.front().rfind("FILTRADO LIB ", 0), 0u) << ended.front();
     EXPECT_GT(ledgerRowLines(ended), 0u);
     EXPECT_EQ(ledgerRowLines(ended), ledgerRowLines(goneOn));
-}
-
-// Sixteen statements at once on one SQLite file, each with its trace on:
-// RRU ends with every row of every statement, as many as when they ran one
-// after the other.
-TEST_F(TraceRunTest, SixteenStatementsAtOnceLoseNoTraceRow)
-{
-    const std::vector<std::pair<std::string, std::string>> loans = { { "1020304050", "1001" },
-        { "79456123", "2001" }, { "52789456", "3001" }, { "80123987", "4001" } };
-    std::vector<std::string> alone;
-    for (const auto& [employee, loan] : loans) {
-        const Outcome r = tavro(statementArgs(employee, loan));
-        ASSERT_EQ(r.exit, 0) << employee << "/" << loan << ": " << r.out;
-    }
-    alone = trace();
-    ASSERT_GT(alone.size(), 100u);
-    clearTrace();
-
-    std::string all;
-    for (int copy = 0; copy < 4; ++copy)
-        for (const auto& [employee, loan] : loans) {
-            std::vector<std::string> args = statementArgs(employee, loan);
-            args[10] = dir.file(employee + "-" + loan + "-" + std::to_string(copy) + ".pdf");
-            all += "(" + tavroCommand(args) + " >/dev/null 2>&1 || echo failed) & ";
-        }
-    const Outcome r = shell(all + "wait");
-    EXPECT_EQ(r.out, "");
-
-    std::vector<std::string> together = trace();
-    std::vector<std::string> expected;
-    for (int copy = 0; copy < 4; ++copy)
-        expected.insert(expected.end(), alone.begin(), alone.end());
-    ASSERT_EQ(together.size(), expected.size());
-    std::sort(together.begin(), together.end());
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(together, expected);
 }
 
 } // namespace

@@ -24,7 +24,9 @@ usage() { echo "usage: $0 start|stop DIR" >&2; exit 2; }
 [[ -n $action && -n $dir ]] || usage
 
 # The device URI cups-pdf:/NAME makes cups-pdf read /etc/cups/cups-pdf-NAME.conf.
-device_name() { echo "tavro-$(basename "$dir" | tr -c 'A-Za-z0-9_\n-' '_')"; }
+# NAME comes from the whole path of DIR: two servers in folders of one name
+# (two test runs side by side, each with its ".../cups") must not share it.
+device_name() { echo "tavro-$(printf '%s' "$dir" | md5sum | cut -c1-16)"; }
 
 start() {
     command -v cupsd >/dev/null || { echo "cupsd is not installed (package cups)" >&2; exit 1; }

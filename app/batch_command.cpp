@@ -6,6 +6,7 @@
 #include "app/choices.h"
 #include "app/commands.h"
 #include "app/loan_list.h"
+#include "platform/translations.h"
 
 #include <sys/stat.h>
 
@@ -19,8 +20,17 @@ namespace tavro::app {
 
 namespace {
 
-const char* const kBatchHelp
-    = "tavro batch --db DB [--employee CODE] --out DIR [--jobs N] [--shard K/N] [--resume]\n"
+struct Tavro {
+    TAVRO_DECLARE_TR_FUNCTIONS(Tavro)
+};
+
+QString q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+const char* const kBatchHelp = QT_TRANSLATE_NOOP("Tavro",
+    "tavro batch --db DB [--employee CODE] --out DIR [--jobs N] [--shard K/N] [--resume]\n"
       "            [--timeout SECONDS] [choices]\n"
       "Prints the statement of every loan (of one employee) with N worker processes that\n"
       "each print one statement after another. With --destination Disco each statement is\n"
@@ -39,7 +49,7 @@ const char* const kBatchHelp
       "loan as it ends. Each statement ends with the status of tavro statement; the batch\n"
       "ends with the worst of them (0 < 3 < 2 < 1), or 128 + the signal that stopped it.\n"
       "Progress goes to standard error; standard output lists the loans (on a terminal\n"
-      "only those that did not go cleanly) and a summary.\n\n";
+      "only those that did not go cleanly) and a summary.\n\n");
 
 bool parseShard(const std::string& text, int& k, int& n)
 {
@@ -58,40 +68,48 @@ int batchCommand(const Words& words, int& argc, char** argv)
     flags.push_back("resume");
     CommandLine o("batch", valued, flags);
     int exitCode = 0;
-    if (!parseCommand(o, words, std::string(kBatchHelp) + kChoiceHelp, exitCode))
+    if (!parseCommand(
+            o, words, platform::translate("Tavro", kBatchHelp).toStdString() + choiceHelp(), exitCode))
         return exitCode;
     if (!needDb(o))
         return kExitFailure;
     BatchPlan plan;
     std::string out = o.value("out");
     if (out.empty()) {
-        fail("--out is required: the folder that receives the statements");
+        fail(Tavro::tr("--out is required: the folder that receives the statements").toStdString());
         return kExitFailure;
     }
     if (o.has("jobs") && !parseInt(o.value("jobs"), 1, 64, plan.jobs)) {
-        fail("--jobs takes a whole number from 1 to 64, not '" + o.value("jobs") + "'");
+        fail(Tavro::tr("--jobs takes a whole number from 1 to 64, not '%1'")
+                 .arg(q(o.value("jobs")))
+                 .toStdString());
         return kExitFailure;
     }
     if (o.has("timeout") && !parseInt(o.value("timeout"), 1, 86400, plan.timeoutSeconds)) {
-        fail("--timeout takes a number of seconds from 1 to 86400, not '" + o.value("timeout")
-            + "'");
+        fail(Tavro::tr("--timeout takes a number of seconds from 1 to 86400, not '%1'")
+                 .arg(q(o.value("timeout")))
+                 .toStdString());
         return kExitFailure;
     }
     int shard = 1, shards = 1;
     if (o.has("shard") && !parseShard(o.value("shard"), shard, shards)) {
-        fail("--shard takes K/N with 1 <= K <= N, for example 2/8, not '" + o.value("shard") + "'");
+        fail(Tavro::tr("--shard takes K/N with 1 <= K <= N, for example 2/8, not '%1'")
+                 .arg(q(o.value("shard")))
+                 .toStdString());
         return kExitFailure;
     }
     if (o.value("ui", "batch") == "window") {
-        fail("tavro batch answers every statement from its options; --ui window is for tavro "
-             "statement");
+        fail(Tavro::tr("tavro batch answers every statement from its options; --ui window is for "
+                       "tavro statement")
+                 .toStdString());
         return kExitFailure;
     }
     const std::string prefix = o.value("file");
     if (!safePrefix(prefix)) {
-        fail("--file in a batch is a prefix of every file name, made of letters, digits, '_' "
-             "and '-', not '"
-            + prefix + "'; the folder is --out");
+        fail(Tavro::tr("--file in a batch is a prefix of every file name, made of letters, "
+                       "digits, '_' and '-', not '%1'; the folder is --out")
+                 .arg(q(prefix))
+                 .toStdString());
         return kExitFailure;
     }
     std::string error;
@@ -103,12 +121,16 @@ int batchCommand(const Words& words, int& argc, char** argv)
         return kExitFailure;
     }
     if (mkdir(out.c_str(), 0777) != 0 && errno != EEXIST) {
-        fail("cannot create the folder " + out + ": " + std::strerror(errno));
+        fail(Tavro::tr("cannot create the folder %1: %2")
+                 .arg(q(out), QString::fromLocal8Bit(std::strerror(errno)))
+                 .toStdString());
         return kExitFailure;
     }
     struct stat st { };
     if (stat(out.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        fail("--out " + out + " is not a folder; name a folder for the statements");
+        fail(Tavro::tr("--out %1 is not a folder; name a folder for the statements")
+                 .arg(q(out))
+                 .toStdString());
         return kExitFailure;
     }
     plan.out = std::filesystem::absolute(out).lexically_normal().string();
@@ -146,8 +168,10 @@ int batchCommand(const Words& words, int& argc, char** argv)
             (prefix.empty() ? "" : prefix + "-") + statementName(m.EMPLEADO, m.N_PRESTAMO), {} };
         // Names differ by construction; two that met all the same would overwrite.
         if (!names.insert(l.name).second)
-            l.refusal = "another loan of this batch has the file name " + l.name
-                + "; print this one alone with tavro statement";
+            l.refusal = Tavro::tr("another loan of this batch has the file name %1; print this "
+                                  "one alone with tavro statement")
+                            .arg(q(l.name))
+                            .toStdString();
         loans.push_back(l);
     }
     for (const std::string& name : choiceOptions())

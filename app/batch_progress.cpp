@@ -1,5 +1,7 @@
 #include "app/batch_progress.h"
 
+#include "platform/translations.h"
+
 #include <cmath>
 
 namespace tavro::app {
@@ -48,8 +50,13 @@ std::string BatchProgress::text(size_t done, size_t total, double seconds, bool 
         const double rate = static_cast<double>(done) / seconds;
         std::snprintf(figures, sizeof figures, "  %.1f/s", rate);
         t += figures;
-        t += done < total ? "  " + clock(static_cast<double>(total - done) / rate) + " left"
-                          : "  " + clock(seconds) + " in all";
+        t += "  "
+            + (done < total ? platform::translate("Tavro", "%1 left")
+                                  .arg(QString::fromStdString(
+                                      clock(static_cast<double>(total - done) / rate)))
+                            : platform::translate("Tavro", "%1 in all")
+                                  .arg(QString::fromStdString(clock(seconds))))
+                  .toStdString();
     }
     return t;
 }

@@ -6,6 +6,7 @@
 #include "app/command_line.h"
 #include "app/module_loader.h"
 #include "platform/leftovers.h"
+#include "platform/translations.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -27,6 +28,15 @@ extern char** environ;
 namespace tavro::app {
 
 namespace {
+
+struct Tavro {
+    TAVRO_DECLARE_TR_FUNCTIONS(Tavro)
+};
+
+QString q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -92,9 +102,11 @@ std::string shown(const std::string& code)
 std::string describeEnd(int waitStatus)
 {
     if (WIFSIGNALED(waitStatus))
-        return std::string("ended by signal ") + std::to_string(WTERMSIG(waitStatus)) + " ("
-            + strsignal(WTERMSIG(waitStatus)) + ")";
-    return "ended with exit status " + std::to_string(WEXITSTATUS(waitStatus));
+        return Tavro::tr("ended by signal %1 (%2)")
+            .arg(QString::number(WTERMSIG(waitStatus)),
+                QString::fromLocal8Bit(strsignal(WTERMSIG(waitStatus))))
+            .toStdString();
+    return Tavro::tr("ended with exit status %1").arg(WEXITSTATUS(waitStatus)).toStdString();
 }
 
 struct Worker {
@@ -153,7 +165,9 @@ bool Runner::start(Worker& w)
 {
     int request[2], result[2], message[2];
     if (!highPipe(request) || !highPipe(result) || !highPipe(message)) {
-        m_fatal = std::string("cannot make the pipes of a batch worker: ") + std::strerror(errno);
+        m_fatal = Tavro::tr("cannot make the pipes of a batch worker: %1")
+                      .arg(QString::fromLocal8Bit(std::strerror(errno)))
+                      .toStdString();
         return false;
     }
     const std::string self = selfDirectory() + "/tavro";
@@ -195,7 +209,9 @@ bool Runner::start(Worker& w)
         ::close(request[1]);
         ::close(result[0]);
         ::close(message[0]);
-        m_fatal = "cannot start the batch worker " + self + ": " + std::strerror(spawned);
+        m_fatal = Tavro::tr("cannot start the batch worker %1: %2")
+                      .arg(q(self), QString::fromLocal8Bit(std::strerror(spawned)))
+                      .toStdString();
         return false;
     }
     w.requestFd = request[1];
@@ -322,11 +338,12 @@ void Runner::ended(Worker& w)
         for (const std::string& line : said)
             why += (why.empty() ? "" : "; ") + line;
         if (m_fatal.empty() && !m_signal)
-            m_fatal = "a batch worker could not start ("
-                + (w.hung ? "it did not set itself up within "
-                            + std::to_string(m_plan.timeoutSeconds) + " s"
-                          : describeEnd(status))
-                + ")" + (why.empty() ? std::string() : ": " + why);
+            m_fatal = Tavro::tr("a batch worker could not start (%1)")
+                          .arg(w.hung ? Tavro::tr("it did not set itself up within %1 s")
+                                            .arg(m_plan.timeoutSeconds)
+                                      : q(describeEnd(status)))
+                          .toStdString()
+                + (why.empty() ? std::string() : ": " + why);
     } else if (w.loan) {
         LoanResult r;
         const BatchLoan& l = m_loans[*w.loan];
@@ -338,11 +355,14 @@ void Runner::ended(Worker& w)
         if (m_signal && !w.hung) {
             r.outcome = "interrupted";
         } else if (w.hung) {
-            r.messages.push_back("the statement took longer than "
-                + std::to_string(m_plan.timeoutSeconds)
-                + " s; its worker was stopped (--timeout sets the limit)");
+            r.messages.push_back(Tavro::tr("the statement took longer than %1 s; its worker was "
+                                           "stopped (--timeout sets the limit)")
+                                     .arg(m_plan.timeoutSeconds)
+                                     .toStdString());
         } else {
-            r.messages.push_back("the worker printing this statement " + describeEnd(status));
+            r.messages.push_back(Tavro::tr("the worker printing this statement %1")
+                                     .arg(q(describeEnd(status)))
+                                     .toStdString());
         }
         const size_t index = *w.loan;
         w.loan.reset();
@@ -402,7 +422,9 @@ int Runner::run()
         return kExitFailure;
     }
     if (!highPipe(g_signalPipe)) {
-        fail(std::string("cannot make a pipe: ") + std::strerror(errno));
+        fail(Tavro::tr("cannot make a pipe: %1")
+                 .arg(QString::fromLocal8Bit(std::strerror(errno)))
+                 .toStdString());
         return kExitFailure;
     }
     ::fcntl(g_signalPipe[0], F_SETFL, O_NONBLOCK);
@@ -479,27 +501,32 @@ int Runner::run()
     m_progress.finish(m_done);
 
     const double seconds = std::chrono::duration<double>(Clock::now() - m_begin).count();
-    std::printf("tavro batch: %zu of %zu statements in %.1f s: %d delivered, %d incomplete, "
-                "%d ended early, %d failed",
-        m_done - m_interrupted, m_loans.size(), seconds, m_counts[0], m_counts[3], m_counts[2],
-        m_counts[1]);
+    QString summary = Tavro::tr("tavro batch: %1 of %2 statements in %3 s: %4 delivered, %5 "
+                                "incomplete, %6 ended early, %7 failed")
+                          .arg(QString::number(m_done - m_interrupted),
+                              QString::number(m_loans.size()), QString::number(seconds, 'f', 1),
+                              QString::number(m_counts[0]), QString::number(m_counts[3]),
+                              QString::number(m_counts[2]), QString::number(m_counts[1]));
     if (m_plan.skipped)
-        std::printf("; %zu done before", m_plan.skipped);
-    std::printf("; manifest %s\n", m_plan.manifest.c_str());
+        summary += Tavro::tr("; %1 done before").arg(m_plan.skipped);
+    summary += Tavro::tr("; manifest %1").arg(q(m_plan.manifest));
+    std::printf("%s\n", summary.toStdString().c_str());
     std::fflush(stdout);
     if (!m_manifest.close(error) && m_fatal.empty())
         m_fatal = error;
     if (m_signal) {
-        fail(std::string("stopped by SIG") + sigabbrev_np(m_signal) + ": "
-            + std::to_string(m_done - m_interrupted) + " statements finished, "
-            + std::to_string(m_interrupted) + " interrupted, "
-            + std::to_string(m_loans.size() - m_done)
-            + " not begun; run the same command with --resume to finish");
+        fail(Tavro::tr("stopped by SIG%1: %2 statements finished, %3 interrupted, %4 not begun; "
+                       "run the same command with --resume to finish")
+                 .arg(QLatin1String(sigabbrev_np(m_signal)), QString::number(m_done - m_interrupted),
+                     QString::number(m_interrupted), QString::number(m_loans.size() - m_done))
+                 .toStdString());
         return 128 + m_signal;
     }
     if (!m_fatal.empty()) {
-        fail(m_fatal + "; " + std::to_string(m_loans.size() - m_done)
-            + " statements not printed (--resume goes on once the cause is gone)");
+        fail(m_fatal
+            + Tavro::tr("; %1 statements not printed (--resume goes on once the cause is gone)")
+                  .arg(QString::number(m_loans.size() - m_done))
+                  .toStdString());
         return kExitFailure;
     }
     return m_status;

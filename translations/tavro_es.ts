@@ -1204,6 +1204,153 @@ Lo mismo que tavro sin palabras, donde hay pantalla.
         <source>cannot show windows: %1. Run tavro window in a desktop session; the other commands need no windows (tavro --help)</source>
         <translation>no se pueden mostrar ventanas: %1. Ejecute tavro window en una sesión de escritorio; los demás comandos no necesitan ventanas (tavro --help)</translation>
     </message>
+    <message>
+        <source>tavro batch --db DB [--employee CODE] --out DIR [--jobs N] [--shard K/N] [--resume]
+            [--timeout SECONDS] [choices]
+Prints the statement of every loan (of one employee) with N worker processes that
+each print one statement after another. With --destination Disco each statement is
+DIR/EMPLOYEE-LOAN.pdf, with MetaFile DIR/EMPLOYEE-LOAN001.wmf ... and
+DIR/EMPLOYEE-LOAN.wsy; otherwise the pages go to the printer. Codes with other
+characters than letters, digits and &apos;_&apos; are written with &apos;_&apos; and a checksum of the
+codes: EMPLOYEE_X-LOAN~1a2b3c4d5e6f. --file PREFIX puts PREFIX- before every name.
+  --jobs N           worker processes (1 to 64, default 1)
+  --shard K/N        only the loans of share K of N (1 &lt;= K &lt;= N), by a hash of the
+                     codes: N shards print every loan exactly once
+  --resume           leave out the loans that the manifest records as delivered
+                     with their files unchanged
+  --timeout SECONDS  longest time for one statement (default 600); a worker that
+                     takes longer is replaced and its loan fails
+DIR/manifest.jsonl (manifest-K-of-N.jsonl for a shard) gets one JSON line per
+loan as it ends. Each statement ends with the status of tavro statement; the batch
+ends with the worst of them (0 &lt; 3 &lt; 2 &lt; 1), or 128 + the signal that stopped it.
+Progress goes to standard error; standard output lists the loans (on a terminal
+only those that did not go cleanly) and a summary.
+
+</source>
+        <translation>tavro batch --db BD [--employee CÓDIGO] --out CARPETA [--jobs N] [--shard K/N] [--resume]
+            [--timeout SEGUNDOS] [opciones]
+Imprime el estado de cuenta de cada libranza (de un empleado) con N procesos de trabajo
+que imprimen cada uno un estado tras otro. Con --destination Disco cada estado de cuenta
+es CARPETA/EMPLEADO-LIBRANZA.pdf, con MetaFile CARPETA/EMPLEADO-LIBRANZA001.wmf ... y
+CARPETA/EMPLEADO-LIBRANZA.wsy; si no, las páginas van a la impresora. Los códigos con
+caracteres distintos de letras, dígitos y &apos;_&apos; se escriben con &apos;_&apos; y una suma de control
+de los códigos: EMPLEADO_X-LIBRANZA~1a2b3c4d5e6f. --file PREFIJO pone PREFIJO- antes de
+cada nombre.
+  --jobs N           procesos de trabajo (1 a 64, por omisión 1)
+  --shard K/N        solo las libranzas de la parte K de N (1 &lt;= K &lt;= N), por un hash de
+                     los códigos: N partes imprimen cada libranza exactamente una vez
+  --resume           omite las libranzas que el manifiesto registra como entregadas
+                     con sus archivos sin cambios
+  --timeout SEGUNDOS tiempo máximo para un estado de cuenta (por omisión 600); un proceso
+                     que tarde más se reemplaza y su libranza falla
+CARPETA/manifest.jsonl (manifest-K-of-N.jsonl para una parte) recibe una línea JSON por
+libranza a medida que termina. Cada estado de cuenta termina con el código de salida de
+tavro statement; el lote termina con el peor de ellos (0 &lt; 3 &lt; 2 &lt; 1), o con 128 + la
+señal que lo detuvo. El avance va a la salida de errores; la salida estándar lista las
+libranzas (en una terminal, solo las que no salieron bien) y un resumen.
+
+</translation>
+    </message>
+    <message>
+        <source>--out is required: the folder that receives the statements</source>
+        <translation>falta --out: la carpeta que recibe los estados de cuenta</translation>
+    </message>
+    <message>
+        <source>--jobs takes a whole number from 1 to 64, not &apos;%1&apos;</source>
+        <translation>--jobs recibe un número entero de 1 a 64, no &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>--timeout takes a number of seconds from 1 to 86400, not &apos;%1&apos;</source>
+        <translation>--timeout recibe un número de segundos de 1 a 86400, no &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>--shard takes K/N with 1 &lt;= K &lt;= N, for example 2/8, not &apos;%1&apos;</source>
+        <translation>--shard recibe K/N con 1 &lt;= K &lt;= N, por ejemplo 2/8, no &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>tavro batch answers every statement from its options; --ui window is for tavro statement</source>
+        <translation>tavro batch responde cada estado de cuenta con sus opciones; --ui window es para tavro statement</translation>
+    </message>
+    <message>
+        <source>--file in a batch is a prefix of every file name, made of letters, digits, &apos;_&apos; and &apos;-&apos;, not &apos;%1&apos;; the folder is --out</source>
+        <translation>--file en un lote es un prefijo de cada nombre de archivo, hecho de letras, dígitos, &apos;_&apos; y &apos;-&apos;, no &apos;%1&apos;; la carpeta es --out</translation>
+    </message>
+    <message>
+        <source>cannot create the folder %1: %2</source>
+        <translation>no se puede crear la carpeta %1: %2</translation>
+    </message>
+    <message>
+        <source>--out %1 is not a folder; name a folder for the statements</source>
+        <translation>--out %1 no es una carpeta; indique una carpeta para los estados de cuenta</translation>
+    </message>
+    <message>
+        <source>another loan of this batch has the file name %1; print this one alone with tavro statement</source>
+        <translation>otra libranza de este lote tiene el nombre de archivo %1; imprima esta sola con tavro statement</translation>
+    </message>
+    <message>
+        <source>ended by signal %1 (%2)</source>
+        <translation>terminó por la señal %1 (%2)</translation>
+    </message>
+    <message>
+        <source>ended with exit status %1</source>
+        <translation>terminó con el código de salida %1</translation>
+    </message>
+    <message>
+        <source>cannot make the pipes of a batch worker: %1</source>
+        <translation>no se pueden crear las tuberías de un proceso de trabajo del lote: %1</translation>
+    </message>
+    <message>
+        <source>cannot start the batch worker %1: %2</source>
+        <translation>no se puede iniciar el proceso de trabajo del lote %1: %2</translation>
+    </message>
+    <message>
+        <source>a batch worker could not start (%1)</source>
+        <translation>un proceso de trabajo del lote no pudo iniciar (%1)</translation>
+    </message>
+    <message>
+        <source>it did not set itself up within %1 s</source>
+        <translation>no quedó listo en %1 s</translation>
+    </message>
+    <message>
+        <source>the statement took longer than %1 s; its worker was stopped (--timeout sets the limit)</source>
+        <translation>el estado de cuenta tardó más de %1 s; su proceso de trabajo se detuvo (--timeout fija el límite)</translation>
+    </message>
+    <message>
+        <source>the worker printing this statement %1</source>
+        <translation>el proceso de trabajo que imprimía este estado de cuenta %1</translation>
+    </message>
+    <message>
+        <source>cannot make a pipe: %1</source>
+        <translation>no se puede crear una tubería: %1</translation>
+    </message>
+    <message>
+        <source>tavro batch: %1 of %2 statements in %3 s: %4 delivered, %5 incomplete, %6 ended early, %7 failed</source>
+        <translation>tavro batch: %1 de %2 estados de cuenta en %3 s: %4 entregados, %5 incompletos, %6 terminados antes de tiempo, %7 fallidos</translation>
+    </message>
+    <message>
+        <source>; %1 done before</source>
+        <translation>; %1 hechos antes</translation>
+    </message>
+    <message>
+        <source>; manifest %1</source>
+        <translation>; manifiesto %1</translation>
+    </message>
+    <message>
+        <source>stopped by SIG%1: %2 statements finished, %3 interrupted, %4 not begun; run the same command with --resume to finish</source>
+        <translation>detenido por SIG%1: %2 estados de cuenta terminados, %3 interrumpidos, %4 sin empezar; ejecute el mismo comando con --resume para terminar</translation>
+    </message>
+    <message>
+        <source>; %1 statements not printed (--resume goes on once the cause is gone)</source>
+        <translation>; %1 estados de cuenta sin imprimir (--resume continúa cuando la causa haya desaparecido)</translation>
+    </message>
+    <message>
+        <source>%1 left</source>
+        <translation>faltan %1</translation>
+    </message>
+    <message>
+        <source>%1 in all</source>
+        <translation>%1 en total</translation>
+    </message>
 </context>
 <context>
     <name>WindowSystem</name>

@@ -149,6 +149,13 @@ TEST_P(LanguageTest, DatabaseAndDeliveryFailuresInTheUsersLanguage)
         "no existe; créela o elija otra carpeta");
 }
 
+TEST_P(LanguageTest, BatchSummaryInTheUsersLanguage)
+{
+    expectLanguage({ "batch", "--db", db, "--employee", "1020304050", "--destination", "Disco",
+                       "--out", dir->file("batch") },
+        0, "tavro batch: 2 of 2 statements in", "tavro batch: 2 de 2 estados de cuenta en");
+}
+
 // The statement's own messages are the system's and read the same in every
 // language.
 TEST_P(LanguageTest, TheStatementsOwnMessageStaysAsItIs)

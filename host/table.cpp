@@ -309,12 +309,14 @@ bool loadRow(const std::vector<QVariant>& values, const std::vector<int>& idx,
     return true;
 }
 
-std::vector<QVariant> rowValues(const QSqlQuery& q)
+// The current row's values; columns is the result's column count. (The
+// PostgreSQL driver builds the record of names and types anew at every
+// record(): it is asked once per result, not once per row.)
+std::vector<QVariant> rowValues(const QSqlQuery& q, int columns)
 {
-    const QSqlRecord rec = q.record();
     std::vector<QVariant> values;
-    values.reserve(static_cast<size_t>(rec.count()));
-    for (int i = 0; i < rec.count(); ++i)
+    values.reserve(static_cast<size_t>(columns));
+    for (int i = 0; i < columns; ++i)
         values.push_back(q.value(i));
     return values;
 }
@@ -455,7 +457,8 @@ template <class R> bool Table<R>::get()
         return false;
     bool ok;
     if (q->next()) {
-        ok = loadRow(rowValues(*q), columnIndexes<R>(q->record()), keyLabel, m_buffer, m_error);
+        const QSqlRecord rec = q->record();
+        ok = loadRow(rowValues(*q, rec.count()), columnIndexes<R>(rec), keyLabel, m_buffer, m_error);
     } else if (q->lastError().isValid() && q->lastError().type() != QSqlError::NoError) {
         statementFailure(m_error, q->lastError());
         ok = false;
@@ -506,9 +509,10 @@ template <class R> bool Table<R>::setSql(const std::string& statement)
     }
     m_impl->haveStatement = true;
     if (q.isSelect()) {
-        m_impl->idx = columnIndexes<R>(q.record());
+        const QSqlRecord rec = q.record();
+        m_impl->idx = columnIndexes<R>(rec);
         while (q.next())
-            m_impl->rows.push_back(rowValues(q));
+            m_impl->rows.push_back(rowValues(q, rec.count()));
         if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError) {
             statementFailure(m_error, q.lastError());
             m_impl->rows.clear();

@@ -293,12 +293,74 @@ bool Decimal::operator<(const Decimal& o) const
     return m_units < o.m_units;
 }
 
+unsigned __int128 Decimal::roundedUnits(double magnitude, int decimals)
+{
+    char text[32];
+    const auto res
+        = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, 14);
+    // text: d.dddddddddddddde[+-]XX
+    uint64_t digits = static_cast<uint64_t>(text[0] - '0');
+    const char* at = text + 2;
+    for (; *at != 'e'; ++at)
+        digits = digits * 10 + static_cast<uint64_t>(*at - '0');
+    int exponent = 0;
+    std::from_chars(at[1] == '+' ? at + 2 : at + 1, res.ptr, exponent);
+    int shift = exponent - 14; // power of ten of the last digit
+    static constexpr uint64_t kPowers[]
+        = { 1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull,
+              100000000ull, 1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull,
+              10000000000000ull, 100000000000000ull, 1000000000000000ull, 10000000000000000ull,
+              100000000000000000ull, 1000000000000000000ull, 10000000000000000000ull };
+    // Past the 18th decimal: the first dropped digit rounds the 18th.
+    auto dropDigits = [&](int drop) {
+        if (drop > 19) {
+            digits = 0;
+        } else {
+            const uint64_t first = drop > 0 ? digits / kPowers[drop - 1] % 10 : 0;
+            digits = digits / kPowers[drop] + (first >= 5 ? 1 : 0);
+        }
+    };
+    if (shift < -18) {
+        dropDigits(-18 - shift);
+        shift = -18;
+    }
+    if (shift >= -decimals) {
+        unsigned __int128 units = digits;
+        for (int k = 0; k < shift + decimals; ++k)
+            units *= 10;
+        return units;
+    }
+    // rem >= step - rem: half away from zero
+    const int drop = -decimals - shift;
+    if (drop > 19)
+        return 0;
+    const uint64_t step = kPowers[drop];
+    const uint64_t rem = digits % step;
+    return digits / step + (rem >= step - rem ? 1 : 0);
+}
+
 double roundReal(double value, double step)
 {
     if (!std::isfinite(value))
         return value;
     if (std::fabs(value) >= Decimal::kLargestReal)
         return value; // beyond the decimal range a real has no fraction left to round
+    // A step of 1, 0.1, ... 1e-18 rounds on integers: the rounded units,
+    // whole below 2^53, over the step's power of ten is one correctly
+    // rounded division, the real nearest the decimal, as its text would give.
+    static constexpr double kSteps[] = { 1, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8, 1e-9,
+        1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15, 1e-16, 1e-17, 1e-18 };
+    static constexpr double kScales[] = { 1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
+        1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18 };
+    for (int d = 0; d <= 18; ++d) {
+        if (step != kSteps[d])
+            continue;
+        const unsigned __int128 units = Decimal::roundedUnits(std::fabs(value), d);
+        if (units >= (static_cast<unsigned __int128>(1) << 53))
+            break;
+        const double rounded = static_cast<double>(static_cast<uint64_t>(units)) / kScales[d];
+        return value < 0 && units != 0 ? -rounded : rounded;
+    }
     return Decimal::fromReal(value).roundedTo(Decimal::fromReal(step)).toReal();
 }
 

@@ -46,6 +46,13 @@ public:
     bool operator<(const Decimal& o) const;
     bool isZero() const { return m_units == 0; }
 
+    // |value| (below kLargestReal) rounded half away from zero to `decimals`
+    // places (0 to 18), in units of 10^-decimals, exactly as
+    // fromReal(value).roundedTo(10^-decimals) rounds it (through the 15
+    // significant digits, held to 18 decimals), but on integers, without
+    // the text round trip.
+    static unsigned __int128 roundedUnits(double magnitude, int decimals);
+
 private:
     // value == m_units / 10^18
     __int128 m_units = 0;

@@ -99,57 +99,6 @@ std::string groupThousands(const std::string& whole)
     return out;
 }
 
-// The digits of |value| rounded half away from zero to `decimals` places, as
-// the decimal type rounds it: the real through its 15 significant digits,
-// held to 18 decimals (a digit past the 18th rounds there first), then
-// rounded to the step. Done on integers, without the text round trip.
-// Returns the rounded value in units of 10^-decimals.
-unsigned __int128 roundedUnits(double magnitude, int decimals)
-{
-    char text[32];
-    const auto res
-        = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, 14);
-    // text: d.dddddddddddddde[+-]XX
-    uint64_t digits = static_cast<uint64_t>(text[0] - '0');
-    const char* at = text + 2;
-    for (; *at != 'e'; ++at)
-        digits = digits * 10 + static_cast<uint64_t>(*at - '0');
-    int exponent = 0;
-    std::from_chars(at[1] == '+' ? at + 2 : at + 1, res.ptr, exponent);
-    int shift = exponent - 14; // power of ten of the last digit
-    static constexpr uint64_t kPowers[]
-        = { 1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull,
-              100000000ull, 1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull,
-              10000000000000ull, 100000000000000ull, 1000000000000000ull, 10000000000000000ull,
-              100000000000000000ull, 1000000000000000000ull, 10000000000000000000ull };
-    // Past the 18th decimal: the first dropped digit rounds the 18th.
-    auto dropDigits = [&](int drop) {
-        if (drop > 19) {
-            digits = 0;
-        } else {
-            const uint64_t first = drop > 0 ? digits / kPowers[drop - 1] % 10 : 0;
-            digits = digits / kPowers[drop] + (first >= 5 ? 1 : 0);
-        }
-    };
-    if (shift < -18) {
-        dropDigits(-18 - shift);
-        shift = -18;
-    }
-    if (shift >= -decimals) {
-        unsigned __int128 units = digits;
-        for (int k = 0; k < shift + decimals; ++k)
-            units *= 10;
-        return units;
-    }
-    // rem >= step - rem: half away from zero
-    const int drop = -decimals - shift;
-    if (drop > 19)
-        return 0;
-    const uint64_t step = kPowers[drop];
-    const uint64_t rem = digits % step;
-    return digits / step + (rem >= step - rem ? 1 : 0);
-}
-
 std::string decimalText(unsigned __int128 v)
 {
     char text[48];
@@ -174,7 +123,7 @@ std::string renderNumber(double value, const Picture& p)
     std::string fraction;
     bool negative = false;
     if (std::fabs(value) < Decimal::kLargestReal) {
-        const unsigned __int128 units = roundedUnits(std::fabs(value), p.decimals);
+        const unsigned __int128 units = Decimal::roundedUnits(std::fabs(value), p.decimals);
         negative = value < 0 && units != 0;
         unsigned __int128 scale = 1;
         for (int k = 0; k < p.decimals; ++k)

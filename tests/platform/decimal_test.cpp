@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -153,3 +155,36 @@ TEST(Decimal, ResultsBeyondTheRangeHoldAtTheLargestMagnitude)
 }
 
 } // namespace
+
+// Rounding a real to a step of a power of ten is done on integers; it must
+// give the real that the decimal type's rounding gives, read back from its
+// text, for every step, across halves at each place, reals just off them,
+// negative values and values near the top of the exact range.
+TEST(Decimal, RoundRealToAPowerOfTenIsTheDecimalRounding)
+{
+    std::vector<double> values = { 0.0, -0.0, 0.4999999999999999, 0.5, 2.5, 19712.53, 1.005, 2.675,
+        4503599627370495.5, 9007199254740991.0, 1e15 + 0.5, 123456789.125, 1e-19 };
+    for (int place = 0; place <= 18; ++place) {
+        const double half = 5 * std::pow(10.0, -place - 1);
+        for (double base : { 0.0, 1.0, 99.0, 203285.0, 1e9 }) {
+            values.push_back(base + half);
+            values.push_back(std::nextafter(base + half, 0.0));
+            values.push_back(std::nextafter(base + half, 1e30));
+        }
+    }
+    for (double v = 1e-6; v < 1e19; v *= 3.7)
+        values.push_back(v);
+    for (int d = 0; d <= 18; ++d) {
+        const double step = std::stod("1e-" + std::to_string(d));
+        for (double magnitude : values) {
+            for (double value : { magnitude, -magnitude }) {
+                SCOPED_TRACE(std::to_string(value) + " to 1e-" + std::to_string(d));
+                const double expected
+                    = Decimal::fromReal(value).roundedTo(Decimal::fromReal(step)).toReal();
+                const double rounded = platform::roundReal(value, step);
+                EXPECT_EQ(rounded, expected);
+                EXPECT_EQ(std::signbit(rounded), std::signbit(expected));
+            }
+        }
+    }
+}

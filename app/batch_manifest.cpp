@@ -1,5 +1,7 @@
 #include "app/batch_manifest.h"
 
+#include "platform/translations.h"
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QFile>
@@ -191,8 +193,13 @@ bool Manifest::open(const std::string& path, bool fresh, std::string& error)
     m_fd = ::open(path.c_str(),
         O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC | (fresh ? O_TRUNC : 0), 0644);
     if (m_fd < 0) {
-        error = "cannot write the manifest " + path + ": " + std::strerror(errno)
-            + (errno == ELOOP ? " (it is a symbolic link; remove it)" : "");
+        const int why = errno;
+        error = (why == ELOOP
+                ? platform::translate("Tavro",
+                    "cannot write the manifest %1: %2 (it is a symbolic link; remove it)")
+                : platform::translate("Tavro", "cannot write the manifest %1: %2"))
+                    .arg(QString::fromStdString(path), QString::fromLocal8Bit(std::strerror(why)))
+                    .toStdString();
         return false;
     }
     return true;
@@ -207,7 +214,9 @@ bool Manifest::append(const LoanResult& r, std::string& error)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            error = "writing the manifest " + m_path + " failed: " + std::strerror(errno);
+            error = platform::translate("Tavro", "writing the manifest %1 failed: %2")
+                        .arg(QString::fromStdString(m_path), QString::fromLocal8Bit(std::strerror(errno)))
+                        .toStdString();
             return false;
         }
         written += static_cast<size_t>(n);
@@ -224,8 +233,10 @@ bool Manifest::close(std::string& error)
     const bool closed = ::close(m_fd) == 0;
     m_fd = -1;
     if (!synced || !closed) {
-        error = "the manifest " + m_path
-            + " could not be saved: " + std::strerror(synced ? errno : savedErrno);
+        error = platform::translate("Tavro", "the manifest %1 could not be saved: %2")
+                    .arg(QString::fromStdString(m_path),
+                        QString::fromLocal8Bit(std::strerror(synced ? errno : savedErrno)))
+                    .toStdString();
         return false;
     }
     return true;
@@ -238,7 +249,9 @@ bool completedLoans(const std::string& manifestPath, const std::string& folder,
     if (!in) {
         if (access(manifestPath.c_str(), F_OK) != 0)
             return true; // no earlier run: nothing is done
-        error = "cannot read the manifest " + manifestPath + ": " + std::strerror(errno);
+        error = platform::translate("Tavro", "cannot read the manifest %1: %2")
+                    .arg(QString::fromStdString(manifestPath), QString::fromLocal8Bit(std::strerror(errno)))
+                    .toStdString();
         return false;
     }
     // The last line of a loan says where it stands.

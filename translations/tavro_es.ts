@@ -1351,6 +1351,26 @@ libranzas (en una terminal, solo las que no salieron bien) y un resumen.
         <source>%1 in all</source>
         <translation>%1 en total</translation>
     </message>
+    <message>
+        <source>cannot write the manifest %1: %2 (it is a symbolic link; remove it)</source>
+        <translation>no se puede escribir el manifiesto %1: %2 (es un enlace simbólico; bórrelo)</translation>
+    </message>
+    <message>
+        <source>cannot write the manifest %1: %2</source>
+        <translation>no se puede escribir el manifiesto %1: %2</translation>
+    </message>
+    <message>
+        <source>writing the manifest %1 failed: %2</source>
+        <translation>falló la escritura del manifiesto %1: %2</translation>
+    </message>
+    <message>
+        <source>the manifest %1 could not be saved: %2</source>
+        <translation>el manifiesto %1 no se pudo guardar: %2</translation>
+    </message>
+    <message>
+        <source>cannot read the manifest %1: %2</source>
+        <translation>no se puede leer el manifiesto %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>WindowSystem</name>

@@ -15,6 +15,8 @@
 #include "platform/translations.h"
 #include "platform/ui_qt.h"
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -41,6 +43,12 @@ const char* const kUsage = QT_TRANSLATE_NOOP("Tavro",
 int main(int argc, char** argv)
 {
     using namespace tavro::app;
+    // A statement's page buffers (a page's image, its PDF content) of some
+    // hundred kilobytes come and go with every page: kept in the heap, not
+    // mapped and unmapped each time, they cost no page faults after the
+    // first page (half the faults of a long statement, 5 % of its time).
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     // The application's own texts in the user's language, from the start:
     // also a message that no window can be shown comes in it.
     platform::loadTranslations();

@@ -9,7 +9,10 @@
 #   tests/bench/batch_run.sh BUILD_DIR [LOANS] [MANY]
 #
 # Defaults: LOANS 500, MANY 2000 (10000 for the month-end figure). Needs
-# sqlite3, pdfinfo and GNU time (/usr/bin/time).
+# sqlite3, pdfinfo and GNU time (/usr/bin/time). Every statement reads rows
+# of another employee, so the worker's SQLite connection fills its page cache
+# (2 MB by SQLite's default) over the first ten thousand or so statements of
+# this database; past that the resident set stays where it is.
 set -euo pipefail
 build=${1:?usage: batch_run.sh BUILD_DIR [LOANS] [MANY]}
 loans=${2:-500}

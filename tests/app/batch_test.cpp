@@ -657,6 +657,19 @@ TEST_F(BatchTest, BadBatchRequestsSayWhatToDo)
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(dir.file("bad/manifest.jsonl")));
     }
+    // A manifest planted as a link is not written through.
+    fs::create_directories(dir.file("linked"));
+    std::ofstream(dir.file("elsewhere")) << "kept\n";
+    fs::create_symlink(dir.file("elsewhere"), dir.file("linked/manifest.jsonl"));
+    const Ran linked = tavro(
+        dir, { "batch", "--db", db, "--out", dir.file("linked"), "--destination", "Disco" });
+    EXPECT_EQ(linked.exit, 1);
+    EXPECT_NE(linked.err.find("(it is a symbolic link; remove it)"), std::string::npos)
+        << linked.err;
+    EXPECT_EQ(readFile(dir.file("elsewhere")), "kept\n");
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(dir.file("linked")), fs::directory_iterator {}), 1);
+
     const Ran r = tavro(dir, { "batch", "--db", db, "--out", dir.file("a-file") });
     EXPECT_EQ(r.exit, 1);
     EXPECT_NE(r.err.find("is not a folder"), std::string::npos) << r.err;

@@ -131,6 +131,14 @@ int yearOf(int32_t serial)
     return static_cast<int>(civilOf(serial).year);
 }
 
+void dayMonthYearOf(int32_t serial, int& day, int& month, int& year)
+{
+    const Civil c = civilOf(serial);
+    day = c.day;
+    month = c.month;
+    year = static_cast<int>(c.year);
+}
+
 int daysInMonth(int32_t serial)
 {
     static const int kDays[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };

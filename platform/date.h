@@ -22,6 +22,8 @@ TAVRO_EXPORT int32_t dateSerial(int month, int day, int year);
 TAVRO_EXPORT int dayOf(int32_t serial);
 TAVRO_EXPORT int monthOf(int32_t serial);
 TAVRO_EXPORT int yearOf(int32_t serial);
+// The three at once.
+TAVRO_EXPORT void dayMonthYearOf(int32_t serial, int& day, int& month, int& year);
 // Days in the month that contains the serial (28 to 31).
 TAVRO_EXPORT int daysInMonth(int32_t serial);
 TAVRO_EXPORT bool isLeapYear(int year);

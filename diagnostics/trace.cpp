@@ -54,10 +54,11 @@ void writeTrace(WorkingStorage& ws, const std::string& line)
 {
     // A line of at most 1500 bytes has at most 1500 characters, and a line
     // of plain ASCII (most are) as many characters as bytes.
-    std::string text;
+    // The buffer's text of the previous line lends its room to this one.
+    std::string text = std::move(ws.RRU.LINEA);
     text.reserve(kTraceWidth);
     if (line.size() <= kTraceWidth)
-        text = line;
+        text.assign(line);
     else
         text = platform::utf8Left(line, static_cast<int>(kTraceWidth));
     const bool ascii = std::all_of(
@@ -160,9 +161,8 @@ std::string date(double serial)
     const int32_t day = static_cast<int32_t>(std::trunc(serial));
     // The ordinary dates directly, digit by digit, as the picture writes them.
     if (day > 0 && day < 3000000) {
-        const int y = platform::yearOf(day);
-        const int m = platform::monthOf(day);
-        const int d = platform::dayOf(day);
+        int d = 0, m = 0, y = 0;
+        platform::dayMonthYearOf(day, d, m, y);
         if (y <= 9999) {
             const char text[10] = { char('0' + d / 10), char('0' + d % 10), '.',
                 char('0' + m / 10), char('0' + m % 10), '.', char('0' + y / 1000),

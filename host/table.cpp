@@ -47,12 +47,17 @@ std::string str(const QString& s)
 // characters with most of them blanks: they are skipped 64 at a time.
 size_t lengthWithoutBlanks(const std::string& s)
 {
-    static const std::string kBlanks(64, ' ');
     constexpr uint64_t kEightBlanks = 0x2020202020202020ULL;
     const char* p = s.data();
     size_t end = s.size();
-    while (end >= 64 && std::memcmp(p + end - 64, kBlanks.data(), 64) == 0)
-        end -= 64;
+    for (uint64_t w[8]; end >= 64; end -= 64) {
+        std::memcpy(w, p + end - 64, sizeof w);
+        uint64_t other = 0;
+        for (uint64_t word : w)
+            other |= word ^ kEightBlanks;
+        if (other != 0)
+            break;
+    }
     for (uint64_t word; end >= 8; end -= 8) {
         std::memcpy(&word, p + end - 8, 8);
         if (word != kEightBlanks)
@@ -403,7 +408,8 @@ template <class R> const std::string& getStatement()
 // no longer fits its table (PostgreSQL refuses to run a plan whose result
 // columns changed since it was prepared) is prepared once more.
 // The error reported is the first one.
-QSqlQuery* runKept(const std::string& sql, const std::vector<QVariant>& values, TableError& e)
+QSqlQuery* runKept(const std::string& sql, const QVariant* values, size_t count, TableError& e,
+    const QVariant* lead = nullptr)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
         QSqlError error;
@@ -413,8 +419,11 @@ QSqlQuery* runKept(const std::string& sql, const std::vector<QVariant>& values, 
                 statementFailure(e, error);
             return nullptr;
         }
-        for (size_t i = 0; i < values.size(); ++i)
-            q->bindValue(static_cast<int>(i), values[i]);
+        const int first = lead ? 1 : 0;
+        if (lead)
+            q->bindValue(0, *lead);
+        for (size_t i = 0; i < count; ++i)
+            q->bindValue(first + static_cast<int>(i), values[i]);
         if (q->exec()) {
             e = {};
             return q;
@@ -452,7 +461,7 @@ template <class R> bool Table<R>::get()
             }
     }
     const std::string keyLabel = str(Host::tr("row with key %1").arg(qs(keyParts)));
-    QSqlQuery* q = runKept(getStatement<R>(), keyValues, m_error);
+    QSqlQuery* q = runKept(getStatement<R>(), keyValues.data(), keyValues.size(), m_error);
     if (!q)
         return false;
     bool ok;
@@ -684,7 +693,7 @@ bool insertRows(const std::vector<QVariant>& rowValues, TableError& e, int32_t& 
     if (ok && serial) {
         const std::string sql
             = std::string("SELECT COALESCE(MAX(ID), 0) FROM ") + d.name;
-        QSqlQuery* q = runKept(sql, {}, e);
+        QSqlQuery* q = runKept(sql, nullptr, 0, e);
         ok = q && q->next() && readInteger(q->value(0), nextId);
         if (q) {
             if (!ok && e.ok()) {
@@ -695,17 +704,13 @@ bool insertRows(const std::vector<QVariant>& rowValues, TableError& e, int32_t& 
         ++nextId;
     }
     firstId = nextId;
-    std::vector<QVariant> values;
     for (size_t done = 0; ok && done < rows;) {
         size_t n = kRowsPerInsert;
         while (n > rows - done)
             n /= 2;
-        values.clear();
-        if (serial)
-            values.emplace_back(nextId + static_cast<int32_t>(done));
-        const auto first = rowValues.begin() + static_cast<std::ptrdiff_t>(done * width);
-        values.insert(values.end(), first, first + static_cast<std::ptrdiff_t>(n * width));
-        QSqlQuery* q = runKept(insertStatement<R>(n, pg), values, e);
+        const QVariant firstOfThese(nextId + static_cast<int32_t>(done));
+        QSqlQuery* q = runKept(insertStatement<R>(n, pg), rowValues.data() + done * width,
+            n * width, e, serial ? &firstOfThese : nullptr);
         ok = q != nullptr;
         if (q)
             q->finish();

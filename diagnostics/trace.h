@@ -17,7 +17,9 @@ void readDebugSwitch(WorkingStorage& ws);
 // A transaction per this many trace rows at most. A commit costs about as
 // much as writing a few thousand rows (SQLite waits for the disk at each): a
 // 1,000-row ledger, whose trace has some 190,000 rows (every open commitment
-// on every pass), then costs a few dozen transactions, not 190,000.
+// on every pass), then costs a dozen transactions, not 190,000. The rows a
+// process could lose if it were killed are those of the last quarter of a
+// second at most (see writeTrace).
 inline constexpr size_t kTraceRowsPerWrite = 16384;
 
 // Adds one trace line to RRU: blank-filled to 1500 characters, a longer line

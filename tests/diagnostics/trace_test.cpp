@@ -66,7 +66,7 @@ TEST_F(TraceTest, LinesAreBlankFilledOrCutTo1500AndKeepTheirOrder)
     EXPECT_EQ(ws.RRU.LINEA.substr(0, 21), " Vlr_Cmp$ 0 VlrFut$ 0");
 }
 
-// The trace of one statement on either database: rows written a few hundred
+// The trace of one statement on either database: rows written many thousand
 // at a time, numbered on from the rows already there, none lost when a
 // write fails.
 class HeldTraceTest : public PerDatabaseTest {

@@ -38,7 +38,13 @@ std::string modulePath()
 {
     if (const char* env = std::getenv("TAVRO_MODULE"); env && *env)
         return env;
-    return selfDirectory() + "/../lib/libtavro001.so";
+    // Installed, the module lies with the application's private libraries
+    // (PREFIX/lib/tavro beside PREFIX/bin); in the build tree, in BUILD/lib.
+    const std::string installed = selfDirectory() + "/../" TAVRO_PRIVATE_LIBDIR "/libtavro001.so";
+    const std::string built = selfDirectory() + "/../lib/libtavro001.so";
+    if (access(installed.c_str(), F_OK) != 0 && access(built.c_str(), F_OK) == 0)
+        return built;
+    return installed;
 }
 
 namespace {

@@ -8,8 +8,8 @@
 
 namespace tavro::app {
 
-// The module's file: $TAVRO_MODULE, or lib/libtavro001.so beside the
-// application's bin folder.
+// The module's file: $TAVRO_MODULE, or libtavro001.so in lib/tavro beside
+// the application's bin folder (installed), or else in lib (the build tree).
 std::string modulePath();
 // The folder that holds the running executable.
 std::string selfDirectory();

@@ -19,6 +19,9 @@ packages=(
   cups cups-client cups-bsd printer-driver-cups-pdf libcups2-dev
   xvfb xauth
   desktop-file-utils
+  # the Debian package (cpack -G DEB runs dpkg-shlibdeps), and the install
+  # test's reading of the manual page
+  dpkg-dev man-db groff-base
   # the ReportLab peer of the benchmarks (tests/bench/reportlab_peer.py)
   python3-reportlab
   # the catalogues of the application's texts (lupdate, lrelease, their CMake

@@ -41,9 +41,11 @@ for f in bin/tavro lib/tavro/libtavroplatform.so lib/tavro/libtavrohost.so lib/t
 done
 
 # The installed program with the environment of a fresh login: no
-# LD_LIBRARY_PATH, no TAVRO_MODULE, nothing that names the build.
+# LD_LIBRARY_PATH, no TAVRO_MODULE, nothing that names the build (but the
+# sanitizers' settings of a sanitized build).
 installed() {
-  env -i PATH=/usr/bin:/bin HOME="$work/home" QT_QPA_PLATFORM=offscreen LANG=C "$@"
+  env -i PATH=/usr/bin:/bin HOME="$work/home" QT_QPA_PLATFORM=offscreen LANG=C \
+    ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} "$@"
 }
 mkdir -p "$work/home" "$work/run"
 tavro=$prefix/bin/tavro

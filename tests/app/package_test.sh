@@ -63,7 +63,10 @@ while read -r f; do
 done < <(find "$root" -type f)
 mkdir "$work/run"
 cd "$work/run"
-run() { env -i PATH=/usr/bin:/bin HOME="$work" QT_QPA_PLATFORM=offscreen LANG=C "$@"; }
+run() {
+  env -i PATH=/usr/bin:/bin HOME="$work" QT_QPA_PLATFORM=offscreen LANG=C \
+    ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} "$@"
+}
 run "$root/usr/bin/tavro" init --db demo.db --demo > /dev/null
 status=0
 run LD_DEBUG=files LD_DEBUG_OUTPUT="$work/ld" "$root/usr/bin/tavro" statement --db demo.db \

@@ -31,25 +31,25 @@ QString q(const std::string& s)
 
 const char* const kBatchHelp = QT_TRANSLATE_NOOP("Tavro",
     "tavro batch --db DB [--employee CODE] --out DIR [--jobs N] [--shard K/N] [--resume]\n"
-      "            [--timeout SECONDS] [choices]\n"
-      "Prints the statement of every loan (of one employee) with N worker processes that\n"
-      "each print one statement after another. With --destination Disco each statement is\n"
-      "DIR/EMPLOYEE-LOAN.pdf, with MetaFile DIR/EMPLOYEE-LOAN001.wmf ... and\n"
-      "DIR/EMPLOYEE-LOAN.wsy; otherwise the pages go to the printer. Codes with other\n"
-      "characters than letters, digits and '_' are written with '_' and a checksum of the\n"
-      "codes: EMPLOYEE_X-LOAN~1a2b3c4d5e6f. --file PREFIX puts PREFIX- before every name.\n"
-      "  --jobs N           worker processes (1 to 64, default 1)\n"
-      "  --shard K/N        only the loans of share K of N (1 <= K <= N), by a hash of the\n"
-      "                     codes: N shards print every loan exactly once\n"
-      "  --resume           leave out the loans that the manifest records as delivered\n"
-      "                     with their files unchanged\n"
-      "  --timeout SECONDS  longest time for one statement (default 600); a worker that\n"
-      "                     takes longer is replaced and its loan fails\n"
-      "DIR/manifest.jsonl (manifest-K-of-N.jsonl for a shard) gets one JSON line per\n"
-      "loan as it ends. Each statement ends with the status of tavro statement; the batch\n"
-      "ends with the worst of them (0 < 3 < 2 < 1), or 128 + the signal that stopped it.\n"
-      "Progress goes to standard error; standard output lists the loans (on a terminal\n"
-      "only those that did not go cleanly) and a summary.\n\n");
+    "            [--timeout SECONDS] [choices]\n"
+    "Prints the statement of every loan (of one employee) with N worker processes that\n"
+    "each print one statement after another. With --destination Disco each statement is\n"
+    "DIR/EMPLOYEE-LOAN.pdf, with MetaFile DIR/EMPLOYEE-LOAN001.wmf ... and\n"
+    "DIR/EMPLOYEE-LOAN.wsy; otherwise the pages go to the printer. Codes with other\n"
+    "characters than letters, digits and '_' are written with '_' and a checksum of the\n"
+    "codes: EMPLOYEE_X-LOAN~1a2b3c4d5e6f. --file PREFIX puts PREFIX- before every name.\n"
+    "  --jobs N           worker processes (1 to 64, default 1)\n"
+    "  --shard K/N        only the loans of share K of N (1 <= K <= N), by a hash of the\n"
+    "                     codes: N shards print every loan exactly once\n"
+    "  --resume           leave out the loans that the manifest records as delivered\n"
+    "                     with their files unchanged\n"
+    "  --timeout SECONDS  longest time for one statement (default 600); a worker that\n"
+    "                     takes longer is replaced and its loan fails\n"
+    "DIR/manifest.jsonl (manifest-K-of-N.jsonl for a shard) gets one JSON line per\n"
+    "loan as it ends. Each statement ends with the status of tavro statement; the batch\n"
+    "ends with the worst of them (0 < 3 < 2 < 1), or 128 + the signal that stopped it.\n"
+    "Progress goes to standard error; standard output lists the loans (on a terminal\n"
+    "only those that did not go cleanly) and a summary.\n\n");
 
 bool parseShard(const std::string& text, int& k, int& n)
 {
@@ -68,8 +68,8 @@ int batchCommand(const Words& words, int& argc, char** argv)
     flags.push_back("resume");
     CommandLine o("batch", valued, flags);
     int exitCode = 0;
-    if (!parseCommand(
-            o, words, platform::translate("Tavro", kBatchHelp).toStdString() + choiceHelp(), exitCode))
+    if (!parseCommand(o, words,
+            platform::translate("Tavro", kBatchHelp).toStdString() + choiceHelp(), exitCode))
         return exitCode;
     if (!needDb(o))
         return kExitFailure;

@@ -194,10 +194,9 @@ bool Manifest::open(const std::string& path, bool fresh, std::string& error)
         O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC | (fresh ? O_TRUNC : 0), 0644);
     if (m_fd < 0) {
         const int why = errno;
-        error = (why == ELOOP
-                ? platform::translate("Tavro",
-                    "cannot write the manifest %1: %2 (it is a symbolic link; remove it)")
-                : platform::translate("Tavro", "cannot write the manifest %1: %2"))
+        error = (why == ELOOP ? platform::translate(
+                     "Tavro", "cannot write the manifest %1: %2 (it is a symbolic link; remove it)")
+                              : platform::translate("Tavro", "cannot write the manifest %1: %2"))
                     .arg(QString::fromStdString(path), QString::fromLocal8Bit(std::strerror(why)))
                     .toStdString();
         return false;
@@ -215,7 +214,8 @@ bool Manifest::append(const LoanResult& r, std::string& error)
             continue;
         if (n <= 0) {
             error = platform::translate("Tavro", "writing the manifest %1 failed: %2")
-                        .arg(QString::fromStdString(m_path), QString::fromLocal8Bit(std::strerror(errno)))
+                        .arg(QString::fromStdString(m_path),
+                            QString::fromLocal8Bit(std::strerror(errno)))
                         .toStdString();
             return false;
         }
@@ -250,7 +250,8 @@ bool completedLoans(const std::string& manifestPath, const std::string& folder,
         if (access(manifestPath.c_str(), F_OK) != 0)
             return true; // no earlier run: nothing is done
         error = platform::translate("Tavro", "cannot read the manifest %1: %2")
-                    .arg(QString::fromStdString(manifestPath), QString::fromLocal8Bit(std::strerror(errno)))
+                    .arg(QString::fromStdString(manifestPath),
+                        QString::fromLocal8Bit(std::strerror(errno)))
                     .toStdString();
         return false;
     }

@@ -515,11 +515,12 @@ int Runner::run()
     if (!m_manifest.close(error) && m_fatal.empty())
         m_fatal = error;
     if (m_signal) {
-        fail(Tavro::tr("stopped by SIG%1: %2 statements finished, %3 interrupted, %4 not begun; "
-                       "run the same command with --resume to finish")
-                 .arg(QLatin1String(sigabbrev_np(m_signal)), QString::number(m_done - m_interrupted),
-                     QString::number(m_interrupted), QString::number(m_loans.size() - m_done))
-                 .toStdString());
+        fail(
+            Tavro::tr("stopped by SIG%1: %2 statements finished, %3 interrupted, %4 not begun; "
+                      "run the same command with --resume to finish")
+                .arg(QLatin1String(sigabbrev_np(m_signal)), QString::number(m_done - m_interrupted),
+                    QString::number(m_interrupted), QString::number(m_loans.size() - m_done))
+                .toStdString());
         return 128 + m_signal;
     }
     if (!m_fatal.empty()) {

@@ -30,11 +30,12 @@ int windowCommand(const Words& words, int& argc, char** argv, const char* usageW
     CommandLine o("window", { "db" }, {});
     int exitCode = 0;
     if (!parseCommand(o, words,
-            Tavro::tr("tavro window [--db DB]\n"
-            "Opens the clerk's window: find an employee by code or name, see the employee's\n"
-            "loans and print the chosen statement through the statement's own windows.\n"
-            "The window remembers the database it last opened; --db opens another one.\n"
-            "The same as tavro without words, where there is a display.\n")
+            Tavro::tr(
+                "tavro window [--db DB]\n"
+                "Opens the clerk's window: find an employee by code or name, see the employee's\n"
+                "loans and print the chosen statement through the statement's own windows.\n"
+                "The window remembers the database it last opened; --db opens another one.\n"
+                "The same as tavro without words, where there is a display.\n")
                 .toStdString(),
             exitCode))
         return exitCode;

@@ -298,8 +298,9 @@ bool preparePgTarget(const std::string& uri, Target& t, std::string& error)
         if (key == "password")
             t.pgPassword = QString::fromStdString(value);
         if (value.find(';') != std::string::npos && key != "password")
-            return refuse(str(
-                Host::tr("the value of %1 holds a ';', which the driver cannot pass on").arg(qs(key))));
+            return refuse(
+                str(Host::tr("the value of %1 holds a ';', which the driver cannot pass on")
+                        .arg(qs(key))));
         if (key == "ssl" && value == "true") {
             key = "sslmode";
             value = "require";
@@ -583,8 +584,9 @@ bool readSchema(QSqlDatabase& db, bool postgres, Schema& schema, std::vector<std
         for (const auto& [name, type] : t.columns) {
             const auto column = table->second.find(lower(name));
             if (column == table->second.end()) {
-                problems.push_back(str(Host::tr("the table %1 has no column %2 (%3)")
-                                           .arg(QLatin1String(t.name), qs(name), qs(typeName(type)))));
+                problems.push_back(
+                    str(Host::tr("the table %1 has no column %2 (%3)")
+                            .arg(QLatin1String(t.name), qs(name), qs(typeName(type)))));
             } else if (postgres && !pgTypeFits(type, column->second)) {
                 problems.push_back(
                     str(Host::tr("%1.%2 is of type %3, which cannot hold %4 (make it %5)")

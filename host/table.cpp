@@ -445,7 +445,8 @@ template <class R> bool Table<R>::get()
     const TableDef<R>& d = R::def();
     if (d.key.empty()) {
         m_error.kind = TableError::Kind::NoStatement;
-        m_error.text = str(Host::tr("the table %1 has no key to get a row by").arg(QLatin1String(d.name)));
+        m_error.text
+            = str(Host::tr("the table %1 has no key to get a row by").arg(QLatin1String(d.name)));
         return false;
     }
     const bool pg = isPostgres();
@@ -537,14 +538,15 @@ template <class R> bool Table<R>::next()
     m_error = {};
     if (!m_impl->haveStatement) {
         m_error.kind = TableError::Kind::NoStatement;
-        m_error.text = str(Host::tr("no SQL statement is set on %1").arg(QLatin1String(R::def().name)));
+        m_error.text
+            = str(Host::tr("no SQL statement is set on %1").arg(QLatin1String(R::def().name)));
         return false;
     }
     if (m_impl->nextRow >= m_impl->rows.size())
         return false;
     const size_t n = m_impl->nextRow++;
-    return loadRow(m_impl->rows[n], m_impl->idx, str(Host::tr("row %1").arg(n + 1)), m_buffer,
-        m_error);
+    return loadRow(
+        m_impl->rows[n], m_impl->idx, str(Host::tr("row %1").arg(n + 1)), m_buffer, m_error);
 }
 
 namespace {

@@ -11,8 +11,8 @@
 #include "platform/decimal.h"
 #include "platform/output_file.h"
 #include "platform/picture.h"
-#include "platform/translations.h"
 #include "platform/report.h"
+#include "platform/translations.h"
 #include "platform/ui.h"
 
 #include <cctype>
@@ -278,9 +278,8 @@ std::string printFailureMessage(const platform::PrintJob& job, std::string error
 {
     if (!error.empty() && error.back() != '.')
         error += '.';
-    const QString copies = job.copies == 1
-        ? Statement::tr("1 copy")
-        : Statement::tr("%1 copies").arg(job.copies);
+    const QString copies
+        = job.copies == 1 ? Statement::tr("1 copy") : Statement::tr("%1 copies").arg(job.copies);
     if (job.toFile)
         return Statement::tr("The statement was not written to the file '%1' (%2): %3 Mend that, "
                              "then print the statement again.")
@@ -448,10 +447,10 @@ void closeReport(WorkingStorage& ws)
             platform::ui().messageBox(message);
             host::noteFailure(message, true);
         } else if (flush) {
-            host::noteDelivered((job.toFile
-                    ? Statement::tr("the file '%1'").arg(qs(job.fileName))
-                    : Statement::tr("a job on %1").arg(qs(printerName(job))))
-                                    .toStdString());
+            host::noteDelivered(
+                (job.toFile ? Statement::tr("the file '%1'").arg(qs(job.fileName))
+                            : Statement::tr("a job on %1").arg(qs(printerName(job))))
+                    .toStdString());
         }
     }
 

@@ -224,7 +224,8 @@ bool LineFile::copy(const std::string& source, const std::string& target, std::s
     // existing target is replaced, a symlink in its place not followed.
     OutputFile out(target);
     if (!out.open() || !out.write(bytes.data(), bytes.size()) || !out.commit()) {
-        error = Platform::tr("cannot write '%1': %2").arg(qs(target), qs(out.error())).toStdString();
+        error
+            = Platform::tr("cannot write '%1': %2").arg(qs(target), qs(out.error())).toStdString();
         return false;
     }
     error.clear();

@@ -199,7 +199,8 @@ bool drawPdf(const std::vector<std::string>& pageFiles, const PrintJob& job, int
         for (const std::string& file : pageFiles) {
             if (!first && !pdf.newPage()) {
                 painter.end();
-                error = Platform::tr("Starting a new page on %1 failed").arg(qs(place)).toStdString();
+                error
+                    = Platform::tr("Starting a new page on %1 failed").arg(qs(place)).toStdString();
                 return false;
             }
             first = false;

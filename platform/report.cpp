@@ -5,8 +5,8 @@
 #include "platform/codepage.h"
 #include "platform/picture.h"
 #include "platform/text_metrics.h"
-#include "platform/wmf.h"
 #include "platform/translations.h"
+#include "platform/wmf.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,12 +1,11 @@
 // The language of the application's own texts: the catalogue of those texts
 // (tavro_LANG.qm, built from translations/tavro_LANG.ts into
 // BIN/../share/tavro/translations, BIN the folder of the running executable,
-// and installed there under the prefix) and Qt's own texts (qtbase_LANG.qm of Qt's translations folder), for the
-// language of the user's locale. The system's texts (the statement, the
-// module's messages, "Disco", "MetaFile") are not in any catalogue: they stay
-// as they are in every language. Texts without a translation, and every
-// text under the C locale, stay in English, the language they are written in.
-// Load and install from the main thread, before the first text is shown;
+// and installed there under the prefix) and Qt's own texts (qtbase_LANG.qm of Qt's translations
+// folder), for the language of the user's locale. The system's texts (the statement, the module's
+// messages, "Disco", "MetaFile") are not in any catalogue: they stay as they are in every language.
+// Texts without a translation, and every text under the C locale, stay in English, the language
+// they are written in. Load and install from the main thread, before the first text is shown;
 // translate is then safe from any thread.
 //
 // A text of the application's own is written in English and marked for
@@ -64,11 +63,11 @@ TAVRO_EXPORT QString translationsFolder();
 // platform::translate (lupdate reads the macro as Q_DECLARE_TR_FUNCTIONS).
 // Name the class after its context: where lupdate cannot tell the class of a
 // tr() call, it takes the class's name for the context.
-#define TAVRO_DECLARE_TR_FUNCTIONS(Context)                                                      \
-public:                                                                                         \
-    static QString tr(const char* sourceText, const char* disambiguation = nullptr, int n = -1) \
-    {                                                                                           \
-        return ::platform::translate(#Context, sourceText, disambiguation, n);                  \
-    }                                                                                           \
-                                                                                                \
+#define TAVRO_DECLARE_TR_FUNCTIONS(Context)                                                        \
+public:                                                                                            \
+    static QString tr(const char* sourceText, const char* disambiguation = nullptr, int n = -1)    \
+    {                                                                                              \
+        return ::platform::translate(#Context, sourceText, disambiguation, n);                     \
+    }                                                                                              \
+                                                                                                   \
 private:

@@ -73,8 +73,7 @@ public:
         grid->addWidget(m_printer, 0, 1, 1, 3);
 
         m_discoOption = radio(QStringLiteral("&Disco"), QStringLiteral("discoOption"));
-        m_discoFile
-            = fileEdit(QStringLiteral("discoFile"), tr("the PDF file to write"));
+        m_discoFile = fileEdit(QStringLiteral("discoFile"), tr("the PDF file to write"));
         m_discoBrowse = browseButton(QStringLiteral("discoBrowse"));
         m_genericPrinter = printerBox(printers,
             q(initial.genericPrinter.empty() ? initial.printer : initial.genericPrinter),

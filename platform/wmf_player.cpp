@@ -37,7 +37,6 @@ QString qs(const std::string& s)
     return QString::fromStdString(s);
 }
 
-
 using namespace wmf;
 
 enum : uint16_t {

@@ -58,7 +58,8 @@ std::string stallMessage(const WorkingStorage& ws, Stall stall, double passDate)
         why = Statement::tr("the installment of %1 paid no capital and the installment date did "
                             "not move (%2 days for MSP.AMORTIZACION %3), so every further "
                             "installment would be the same")
-                  .arg(qs(date(passDate)), qs(whole(ws.LOC.DIAPRD)), qs(whole(ws.MSP.AMORTIZACION)));
+                  .arg(
+                      qs(date(passDate)), qs(whole(ws.LOC.DIAPRD)), qs(whole(ws.MSP.AMORTIZACION)));
         break;
     case Stall::BeyondCalendar:
     case Stall::None:

@@ -108,18 +108,18 @@ std::string LanguageTest::db;
 
 TEST_P(LanguageTest, UsageAndHelpInTheUsersLanguage)
 {
-    expectLanguage({ "--help" }, 0, "usage: tavro COMMAND [options]",
-        "uso: tavro COMANDO [opciones]");
+    expectLanguage(
+        { "--help" }, 0, "usage: tavro COMMAND [options]", "uso: tavro COMANDO [opciones]");
     expectLanguage({ "statement", "--help" }, 0, "Prints the statement of one loan",
         "Imprime el estado de cuenta de una libranza");
-    expectLanguage({ "statement", "--help" }, 0, "number of copies (1 to 999)",
-        "número de copias (1 a 999)");
+    expectLanguage(
+        { "statement", "--help" }, 0, "number of copies (1 to 999)", "número de copias (1 a 999)");
 }
 
 TEST_P(LanguageTest, RequestErrorsInTheUsersLanguage)
 {
-    expectLanguage({ "statement", "--db", db, "--employee", "1020304050", "--loan", "1001",
-                       "--copies", "0" },
+    expectLanguage(
+        { "statement", "--db", db, "--employee", "1020304050", "--loan", "1001", "--copies", "0" },
         1, "--copies takes a whole number from 1 to 999, not '0'",
         "--copies recibe un número entero de 1 a 999, no '0'");
     expectLanguage({ "statement", "--db", db, "--employee", "1020304050", "--loan", "1001",

@@ -7,6 +7,7 @@
 #include "app/statement_run.h"
 #include "host/outcome.h"
 #include "platform/leftovers.h"
+#include "platform/translations.h"
 
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -129,7 +130,9 @@ bool listFiles(const std::string& destination, const std::string& name,
     for (const std::string& n : names) {
         StatementFile f;
         if (!describeFile(".", n, f)) {
-            error = "the statement's file " + n + " cannot be read back";
+            error = platform::translate("Tavro", "the statement's file %1 cannot be read back")
+                        .arg(QString::fromStdString(n))
+                        .toStdString();
             return false;
         }
         files.push_back(f);
@@ -168,7 +171,10 @@ int batchWorkerCommand(const Words& words, int& argc, char** argv)
         return kExitFailure;
     }
     if (::chdir(o.value("out").c_str()) != 0) {
-        fail("cannot work in " + o.value("out") + ": " + std::strerror(errno));
+        fail(platform::translate("Tavro", "cannot work in %1: %2")
+                 .arg(QString::fromStdString(o.value("out")),
+                     QString::fromLocal8Bit(std::strerror(errno)))
+                 .toStdString());
         return kExitFailure;
     }
     if (!writeLine("{\"ready\":true}"))
@@ -192,7 +198,9 @@ int batchWorkerCommand(const Words& words, int& argc, char** argv)
     while (std::getline(std::cin, line)) {
         LoanRequest loan;
         if (!decodeRequest(line, loan)) {
-            fail("the batch runner sent a request that is not one: " + line);
+            fail(platform::translate("Tavro", "the batch runner sent a request that is not one: %1")
+                     .arg(QString::fromStdString(line))
+                     .toStdString());
             return kExitFailure;
         }
         LoanResult result;
@@ -214,8 +222,10 @@ int batchWorkerCommand(const Words& words, int& argc, char** argv)
             host::noteMessagesOf(platform::makeBatchUi(a)), [&](const std::string& text) {
                 LoanResult ended = result;
                 ended.status = host::kRunEndedEarly;
-                ended.messages.push_back(
-                    "the stop message was answered \"end\" (--on-stop exit): " + text);
+                ended.messages.push_back(platform::translate(
+                    "Tavro", "the stop message was answered \"end\" (--on-stop exit): %1")
+                                             .arg(QString::fromStdString(text))
+                                             .toStdString());
                 writeLine(encodeResult(loan.id, ended));
             });
         const std::string key = isDisco(destination) ? file : file + ".wsy";
@@ -242,7 +252,10 @@ int batchWorkerCommand(const Words& words, int& argc, char** argv)
                 const Stamp after = stamp(key);
                 if (!after.exists || after == before) {
                     result.status = host::kRunFailed;
-                    result.messages.push_back("the statement's file " + key + " was not written");
+                    result.messages.push_back(
+                        platform::translate("Tavro", "the statement's file %1 was not written")
+                            .arg(QString::fromStdString(key))
+                            .toStdString());
                 } else if (!listFiles(destination, loan.name, result.files, error)) {
                     result.status = host::kRunFailed;
                     result.messages.push_back(error);

@@ -4,6 +4,7 @@
 #include "host/services.h"
 #include "host/table.h"
 #include "platform/date.h"
+#include "platform/translations.h"
 
 #include <cstdio>
 #include <vector>
@@ -36,8 +37,11 @@ struct Loader {
         R buffer = row;
         host::Table<R> table(buffer);
         if (!table.add())
-            error = std::string("adding a demo row to ") + R::def().name
-                + " failed: " + table.error().text + " " + table.error().driverMessage;
+            error
+                = platform::translate("Tavro", "adding a demo row to %1 failed: %2 %3")
+                      .arg(QLatin1String(R::def().name), QString::fromStdString(table.error().text),
+                          QString::fromStdString(table.error().driverMessage))
+                      .toStdString();
     }
 };
 

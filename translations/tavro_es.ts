@@ -1371,6 +1371,30 @@ libranzas (en una terminal, solo las que no salieron bien) y un resumen.
         <source>cannot read the manifest %1: %2</source>
         <translation>no se puede leer el manifiesto %1: %2</translation>
     </message>
+    <message>
+        <source>the statement&apos;s file %1 cannot be read back</source>
+        <translation>el archivo del estado de cuenta %1 no se puede volver a leer</translation>
+    </message>
+    <message>
+        <source>cannot work in %1: %2</source>
+        <translation>no se puede trabajar en %1: %2</translation>
+    </message>
+    <message>
+        <source>the batch runner sent a request that is not one: %1</source>
+        <translation>el lote envió una solicitud que no es válida: %1</translation>
+    </message>
+    <message>
+        <source>the stop message was answered &quot;end&quot; (--on-stop exit): %1</source>
+        <translation>el mensaje de parada se respondió &quot;end&quot; (--on-stop exit): %1</translation>
+    </message>
+    <message>
+        <source>the statement&apos;s file %1 was not written</source>
+        <translation>el archivo del estado de cuenta %1 no se escribió</translation>
+    </message>
+    <message>
+        <source>adding a demo row to %1 failed: %2 %3</source>
+        <translation>falló la adición de una fila de demostración a %1: %2 %3</translation>
+    </message>
 </context>
 <context>
     <name>WindowSystem</name>

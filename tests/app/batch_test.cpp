@@ -15,12 +15,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -524,14 +527,20 @@ TEST_F(BatchTest, SignalsReachTheWorkersAndWhatFinishedStaysRecorded)
         SCOPED_TRACE(sigabbrev_np(sig));
         const std::string out = dir.file(std::string("out-") + sigabbrev_np(sig));
         const std::string err = dir.file("signal.err");
+        // The HANG loans say on this FIFO that a worker holds them. It is open
+        // for reading before the batch starts, so their writes never wait.
+        const std::string held = dir.file(std::string("held-") + sigabbrev_np(sig));
+        ASSERT_EQ(::mkfifo(held.c_str(), 0600), 0);
+        const int heldFd = ::open(held.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(heldFd, 0);
         std::vector<std::string> args
             = { tavroPath(), "batch", "--db", db, "--out", out, "--jobs", "2" };
         std::vector<char*> argv;
         for (std::string& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        std::vector<std::string> env
-            = { "TAVRO_MODULE=" + faultModule(), "QT_QPA_PLATFORM=offscreen" };
+        std::vector<std::string> env = { "TAVRO_MODULE=" + faultModule(),
+            "QT_QPA_PLATFORM=offscreen", "TAVRO_FAULT_HELD=" + held };
         std::vector<char*> envp;
         for (std::string& e : env)
             envp.push_back(e.data());
@@ -552,26 +561,65 @@ TEST_F(BatchTest, SignalsReachTheWorkersAndWhatFinishedStaysRecorded)
         ASSERT_EQ(posix_spawn(&pid, argv[0], &files, &attributes, argv.data(), envp.data()), 0);
         posix_spawn_file_actions_destroy(&files);
         posix_spawnattr_destroy(&attributes);
+        // A check that fails before the signal leaves no batch behind (its
+        // workers end with it).
+        struct Reaper {
+            pid_t pid;
+            int fd;
+            ~Reaper()
+            {
+                if (pid > 0) {
+                    ::kill(pid, SIGKILL);
+                    ::waitpid(pid, nullptr, 0);
+                }
+                ::close(fd);
+            }
+        } reaper { pid, heldFd };
 
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (manifest(out + "/manifest.jsonl").size() < finishing
-            && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Hold until both workers are inside a HANG loan. A worker is handed
+        // its next loan only once the runner has recorded its last one, so
+        // then every other loan is in the manifest, however slowly the
+        // workers started.
+        std::string said;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        auto running = [pid] {
+            siginfo_t info {};
+            return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0
+                && info.si_pid == 0;
+        };
+        while (std::count(said.begin(), said.end(), '\n') < 2
+            && std::chrono::steady_clock::now() < until && running()) {
+            pollfd p { heldFd, POLLIN, 0 };
+            char buffer[64];
+            ssize_t n = 0;
+            if (::poll(&p, 1, 100) > 0 && (n = ::read(heldFd, buffer, sizeof buffer)) > 0)
+                said.append(buffer, static_cast<size_t>(n));
+            else if (n == 0 && (p.revents & POLLHUP))
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        std::set<std::string> heldLoans;
+        std::istringstream heldLines(said);
+        for (std::string line; std::getline(heldLines, line);)
+            heldLoans.insert(line);
+        ASSERT_EQ(heldLoans, (std::set<std::string> { "HANG1", "HANG2" }))
+            << "both workers are printing a HANG loan; " << readFile(err);
+        ASSERT_EQ(manifest(out + "/manifest.jsonl").size(), finishing);
         ASSERT_EQ(workersOf(out), 2);
         kill(pid, sig);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        reaper.pid = -1;
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
         EXPECT_EQ(workersOf(out), 0);
-        const std::string said = readFile(err);
-        EXPECT_NE(said.find(std::string("stopped by SIG") + sigabbrev_np(sig) + ": "
+        const std::string stopped = readFile(err);
+        EXPECT_NE(stopped.find(std::string("stopped by SIG") + sigabbrev_np(sig) + ": "
                       + std::to_string(finishing)
                       + " statements finished, 2 interrupted, 0 "
                         "not begun; run the same command with "
                         "--resume"),
             std::string::npos)
-            << said;
+            << stopped;
         const std::map<Loan, QJsonObject> lines = byLoan(manifest(out + "/manifest.jsonl"));
         EXPECT_EQ(lines.size(), finishing + 2);
         EXPECT_EQ(str(lines.at({ "99999999", "HANG1" }), "outcome"), "interrupted");

@@ -149,8 +149,8 @@ Statement printOn(const std::string& location, const std::string& pdf, bool with
         "--loan", "7001", "--destination", "Disco", "--file", pdf });
     EXPECT_EQ(run.exit, 0) << run.out;
     s.text = shell("pdftotext -raw " + quote(pdf) + " - 2>&1").out;
-    s.text = std::regex_replace(s.text, std::regex("[0-9]{2}\\.[0-9]{2}\\.[0-9]{2}(\\.[0-9]{4})?"),
-        "DATE");
+    s.text = std::regex_replace(
+        s.text, std::regex("[0-9]{2}\\.[0-9]{2}\\.[0-9]{2}(\\.[0-9]{4})?"), "DATE");
     s.trace = tavro({ "trace", "--db", location }).out;
     return s;
 }

@@ -85,7 +85,8 @@ pid_t start(const std::vector<std::string>& args, const std::string& log)
     cargs.push_back(nullptr);
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(
+        &files, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
     pid_t pid = -1;
     if (posix_spawn(&pid, cargs[0], &files, nullptr, cargs.data(), environ) != 0)
@@ -112,7 +113,7 @@ std::string contents(const std::string& path)
 
 bool exists(const std::string& path)
 {
-    struct stat st {};
+    struct stat st { };
     return stat(path.c_str(), &st) == 0;
 }
 
@@ -143,8 +144,9 @@ protected:
         EXPECT_EQ(init.exit, 0) << init.out;
         return db;
     }
-    RunResult statement(const std::string& db, const std::string& pdf, const std::string& employee = "1020304050",
-        const std::string& loan = "1001", const std::string& env = {})
+    RunResult statement(const std::string& db, const std::string& pdf,
+        const std::string& employee = "1020304050", const std::string& loan = "1001",
+        const std::string& env = {})
     {
         return tavro({ "statement", "--db", db, "--employee", employee, "--loan", loan,
                          "--destination", "Disco", "--file", pdf },
@@ -168,8 +170,7 @@ TEST_F(DatabaseFaultTest, EachFaultEndsWithItsStatusAndAMessageNamingIt)
     const Case cases[] = {
         { "missing column", "ALTER TABLE MSP DROP COLUMN CUOTA", 1,
             "the table MSP has no column CUOTA (a number)", "GLOBALRESPONSE", false },
-        { "missing table", "DROP TABLE PCD", 1, "there is no table PCD", "GLOBALRESPONSE",
-            false },
+        { "missing table", "DROP TABLE PCD", 1, "there is no table PCD", "GLOBALRESPONSE", false },
         { "bad value in CMP", "UPDATE CMP SET TOPE_SEG = 'mucho' WHERE CLASE = 'LIBR'", 2,
             "CMP.TOPE_SEG of row with key CLASE 'LIBR' is 'mucho', not a number",
             "Clase de Prestamo no encontrado", false },
@@ -209,7 +210,8 @@ TEST_F(DatabaseFaultTest, ADatabaseThatIsNotThereIsNeverMade)
     for (const std::vector<std::string>& args :
         { std::vector<std::string> { "statement", "--db", db, "--employee", "1", "--loan", "1",
               "--destination", "Disco", "--file", pdf },
-            { "loans", "--db", db }, { "trace", "--db", db }, { "var", "--db", db, "Tavro:Debug" } }) {
+            { "loans", "--db", db }, { "trace", "--db", db },
+            { "var", "--db", db, "Tavro:Debug" } }) {
         SCOPED_TRACE(args[0]);
         const RunResult r = tavro(args);
         EXPECT_EQ(r.exit, 1) << r.out;
@@ -226,7 +228,8 @@ TEST_F(DatabaseFaultTest, ADatabaseThatIsNotThereIsNeverMade)
 TEST_F(DatabaseFaultTest, ALockThatOutlastsTheWaitEndsTheRunAsALock)
 {
     const std::string db = demo("ocupada.db");
-    QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
+    QSqlDatabase other
+        = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
     other.setDatabaseName(QString::fromStdString(db));
     ASSERT_TRUE(other.open());
     {
@@ -254,7 +257,8 @@ TEST_F(DatabaseFaultTest, SixteenStatementsAtOnceLoseNoTraceRow)
     // The long demo loan: some 800 trace rows a statement.
     const std::vector<std::string> loan = { "--employee", "80123987", "--loan", "4001" };
     auto args = [&](const std::string& pdf) {
-        std::vector<std::string> a = { "statement", "--db", db, "--destination", "Disco", "--file", pdf };
+        std::vector<std::string> a
+            = { "statement", "--db", db, "--destination", "Disco", "--file", pdf };
         a.insert(a.end(), loan.begin(), loan.end());
         return a;
     };
@@ -350,7 +354,8 @@ TEST_F(DatabaseFaultTest, APostgresServerStoppedMidStatementEndsTheRunWithOneMes
         }
     }
     EXPECT_TRUE(waiting) << "the statement never reached the concepts: " << contents(log);
-    host::setDatabaseFailureHandler([](const std::string&) {}); // this test's own connection goes too
+    host::setDatabaseFailureHandler(
+        [](const std::string&) {}); // this test's own connection goes too
     server.stop();
     if (!ended)
         status = waitFor(pid);

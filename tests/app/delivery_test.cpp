@@ -32,9 +32,9 @@ namespace {
 namespace fs = std::filesystem;
 
 struct RunResult {
-    int exit = -1;    // exit status; -1 when ended by a signal
-    int signal = 0;   // the signal that ended it
-    std::string out;  // standard output and standard error together
+    int exit = -1; // exit status; -1 when ended by a signal
+    int signal = 0; // the signal that ended it
+    std::string out; // standard output and standard error together
 };
 
 // A started tavro: the signals a test sends act as they would on a terminal
@@ -44,7 +44,8 @@ class Process {
 public:
     Process(const std::vector<std::string>& args, const std::vector<std::string>& env)
     {
-        std::vector<std::string> argv = { std::string(std::getenv("TAVRO_BUILD_DIR")) + "/bin/tavro" };
+        std::vector<std::string> argv
+            = { std::string(std::getenv("TAVRO_BUILD_DIR")) + "/bin/tavro" };
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<char*> cargs;
         for (std::string& a : argv)
@@ -137,8 +138,8 @@ std::vector<std::string> tree(const std::string& folder)
 {
     std::vector<std::string> names;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec))
+    for (auto it = fs::recursive_directory_iterator(folder, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
         names.push_back(fs::relative(it->path(), folder).string());
     std::sort(names.begin(), names.end());
     return names;
@@ -175,10 +176,11 @@ protected:
     }
 
     // The statement of the long demo loan (three pages) with these choices.
-    RunResult statement(const std::vector<std::string>& choices, const std::vector<std::string>& env = {})
+    RunResult statement(
+        const std::vector<std::string>& choices, const std::vector<std::string>& env = {})
     {
-        std::vector<std::string> args = { "statement", "--db", db, "--employee", "80123987", "--loan",
-            "4001" };
+        std::vector<std::string> args
+            = { "statement", "--db", db, "--employee", "80123987", "--loan", "4001" };
         args.insert(args.end(), choices.begin(), choices.end());
         std::vector<std::string> fullEnv = { "TMPDIR=" + m_tmp };
         fullEnv.insert(fullEnv.end(), env.begin(), env.end());
@@ -200,7 +202,7 @@ struct Fault {
     // with skip set when the machine does not allow the fault.
     std::function<std::vector<std::string>(const std::string& base, std::string& skip)> make;
     int exit;
-    std::string says;  // in what the run printed; empty: no message
+    std::string says; // in what the run printed; empty: no message
     // What is on disk afterwards; adds a test failure when it is not so.
     std::function<void(const std::string& base)> after;
 };
@@ -237,9 +239,11 @@ TEST_F(DeliveryTest, EachFaultGivesItsStatusMessageAndLeavesNoPartialOutput)
                     return {};
                 return { "--destination", "Disco", "--file", disk + "/s.pdf" };
             },
-            1, "the disk that holds", [](const std::string& base) {
+            1, "the disk that holds",
+            [](const std::string& base) {
                 EXPECT_EQ(contents(base + "/disk/s.pdf"), kEarlier) << "the earlier file stays";
-                EXPECT_EQ(tree(base + "/disk"), (std::vector<std::string> { "P.wsy", "fill", "s.pdf" }));
+                EXPECT_EQ(
+                    tree(base + "/disk"), (std::vector<std::string> { "P.wsy", "fill", "s.pdf" }));
             } },
         { "full disk, MetaFile",
             [](const std::string& base, std::string& skip) -> std::vector<std::string> {
@@ -248,9 +252,11 @@ TEST_F(DeliveryTest, EachFaultGivesItsStatusMessageAndLeavesNoPartialOutput)
                     return {};
                 return { "--destination", "MetaFile", "--file", disk + "/P", "--preview", "close" };
             },
-            1, "the disk that holds", [](const std::string& base) {
+            1, "the disk that holds",
+            [](const std::string& base) {
                 EXPECT_EQ(contents(base + "/disk/P.wsy"), "earlier index\r\n");
-                EXPECT_EQ(tree(base + "/disk"), (std::vector<std::string> { "P.wsy", "fill", "s.pdf" }));
+                EXPECT_EQ(
+                    tree(base + "/disk"), (std::vector<std::string> { "P.wsy", "fill", "s.pdf" }));
             } },
         { "full device as the file",
             [](const std::string& base, std::string& skip) -> std::vector<std::string> {
@@ -259,7 +265,8 @@ TEST_F(DeliveryTest, EachFaultGivesItsStatusMessageAndLeavesNoPartialOutput)
                     return {};
                 return { "--destination", "Disco", "--file", base + "/full" };
             },
-            1, "the device '", [](const std::string& base) {
+            1, "the device '",
+            [](const std::string& base) {
                 EXPECT_TRUE(fs::is_character_file(base + "/full")) << "the device is not replaced";
                 EXPECT_EQ(tree(base), (std::vector<std::string> { "full" }));
             } },
@@ -267,40 +274,38 @@ TEST_F(DeliveryTest, EachFaultGivesItsStatusMessageAndLeavesNoPartialOutput)
             [](const std::string& base, std::string&) -> std::vector<std::string> {
                 return { "--destination", "Disco", "--file", base + "/no/such/s.pdf" };
             },
-            1, "/no/such' does not exist", [](const std::string& base) {
-                EXPECT_EQ(tree(base), std::vector<std::string> {});
-            } },
+            1, "/no/such' does not exist",
+            [](const std::string& base) { EXPECT_EQ(tree(base), std::vector<std::string> {}); } },
         { "missing folder, MetaFile",
             [](const std::string& base, std::string&) -> std::vector<std::string> {
                 return { "--destination", "MetaFile", "--file", base + "/no/such/P", "--preview",
                     "close" };
             },
-            1, "/no/such' does not exist", [](const std::string& base) {
-                EXPECT_EQ(tree(base), std::vector<std::string> {});
-            } },
+            1, "/no/such' does not exist",
+            [](const std::string& base) { EXPECT_EQ(tree(base), std::vector<std::string> {}); } },
         { "folder in the file's place",
             [](const std::string& base, std::string&) -> std::vector<std::string> {
                 fs::create_directory(base + "/s.pdf");
                 return { "--destination", "Disco", "--file", base + "/s.pdf" };
             },
-            1, "/s.pdf' is a folder", [](const std::string& base) {
+            1, "/s.pdf' is a folder",
+            [](const std::string& base) {
                 EXPECT_TRUE(fs::is_directory(base + "/s.pdf"));
                 EXPECT_EQ(tree(base), std::vector<std::string> { "s.pdf" });
             } },
         { "read-only target",
             [](const std::string& base, std::string& skip) -> std::vector<std::string> {
-                g_disks.push_back(std::make_unique<SmallDisk>(base + "/ro", 256,
-                    SmallDisk::Mode::ReadOnly,
-                    [](const std::string& p) { std::ofstream(p + "/s.pdf") << kEarlier; }));
+                g_disks.push_back(
+                    std::make_unique<SmallDisk>(base + "/ro", 256, SmallDisk::Mode::ReadOnly,
+                        [](const std::string& p) { std::ofstream(p + "/s.pdf") << kEarlier; }));
                 if (!g_disks.back()->available()) {
                     skip = g_disks.back()->reason();
                     return {};
                 }
                 return { "--destination", "Disco", "--file", base + "/ro/s.pdf" };
             },
-            1, "is on a read-only disk", [](const std::string& base) {
-                EXPECT_EQ(contents(base + "/ro/s.pdf"), kEarlier);
-            } },
+            1, "is on a read-only disk",
+            [](const std::string& base) { EXPECT_EQ(contents(base + "/ro/s.pdf"), kEarlier); } },
         { "unknown printer",
             [](const std::string&, std::string&) -> std::vector<std::string> {
                 return { "--printer", "tavro-no-such-printer" };
@@ -313,11 +318,13 @@ TEST_F(DeliveryTest, EachFaultGivesItsStatusMessageAndLeavesNoPartialOutput)
                 fs::create_symlink(base + "/victim", base + "/P001.wmf");
                 return { "--destination", "MetaFile", "--file", base + "/P", "--preview", "close" };
             },
-            0, "", [](const std::string& base) {
+            0, "",
+            [](const std::string& base) {
                 EXPECT_EQ(contents(base + "/victim"), "not a page") << "the link was not followed";
                 EXPECT_TRUE(isRegular(base + "/P001.wmf")) << "the link was replaced by the page";
-                EXPECT_EQ(tree(base), (std::vector<std::string> { "P.wsy", "P001.wmf", "P002.wmf",
-                                          "P003.wmf", "victim" }));
+                EXPECT_EQ(tree(base),
+                    (std::vector<std::string> {
+                        "P.wsy", "P001.wmf", "P002.wmf", "P003.wmf", "victim" }));
             } },
         { "planted symlink at the PDF",
             [](const std::string& base, std::string&) -> std::vector<std::string> {
@@ -325,7 +332,8 @@ TEST_F(DeliveryTest, EachFaultGivesItsStatusMessageAndLeavesNoPartialOutput)
                 fs::create_symlink(base + "/victim", base + "/s.pdf");
                 return { "--destination", "Disco", "--file", base + "/s.pdf" };
             },
-            0, "", [](const std::string& base) {
+            0, "",
+            [](const std::string& base) {
                 EXPECT_EQ(contents(base + "/victim"), "not a statement");
                 EXPECT_TRUE(isRegular(base + "/s.pdf"));
                 EXPECT_EQ(contents(base + "/s.pdf").rfind("%PDF-", 0), 0u);
@@ -335,7 +343,8 @@ TEST_F(DeliveryTest, EachFaultGivesItsStatusMessageAndLeavesNoPartialOutput)
                 std::ofstream(base + "/s.pdf") << kEarlier;
                 return { "--destination", "Disco", "--file", base + "/s.pdf" };
             },
-            0, "", [](const std::string& base) {
+            0, "",
+            [](const std::string& base) {
                 const std::string pdf = contents(base + "/s.pdf");
                 EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
                 EXPECT_NE(pdf.find("%%EOF"), std::string::npos);
@@ -372,9 +381,10 @@ TEST_F(DeliveryTest, ExitStatusSaysDeliveredIncompleteEndedEarlyOrFailed)
     // A second database whose ledger has a row that cannot be read.
     const std::string bad = m_dir.file("bad.db");
     fs::copy_file(db, bad);
-    ASSERT_EQ(std::system(("sqlite3 '" + bad + "' \"INSERT INTO LIB (EMPLEADO, N_PRESTAMO, FECHA, "
-                                                "VALOR, TP_CUOTA) VALUES ('80123987', '4001', "
-                                                "'2026-02-30', 5, 'C')\"")
+    ASSERT_EQ(std::system(("sqlite3 '" + bad
+                  + "' \"INSERT INTO LIB (EMPLEADO, N_PRESTAMO, FECHA, "
+                    "VALOR, TP_CUOTA) VALUES ('80123987', '4001', "
+                    "'2026-02-30', 5, 'C')\"")
                               .c_str()),
         0)
         << "sqlite3 is needed to plant the bad row";
@@ -383,7 +393,7 @@ TEST_F(DeliveryTest, ExitStatusSaysDeliveredIncompleteEndedEarlyOrFailed)
         std::string db;
         std::vector<std::string> choices;
         int exit;
-        const char* response;  // nullptr: none printed (the process ended at the stop message)
+        const char* response; // nullptr: none printed (the process ended at the stop message)
         const char* says;
         bool pdfWritten;
     } cases[] = {
@@ -415,8 +425,8 @@ TEST_F(DeliveryTest, ExitStatusSaysDeliveredIncompleteEndedEarlyOrFailed)
             EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
         }
         EXPECT_EQ(isRegular(out.file("s.pdf")), c.pdfWritten);
-        EXPECT_EQ(tree(out.path()), c.pdfWritten ? std::vector<std::string> { "s.pdf" }
-                                                 : std::vector<std::string> {});
+        EXPECT_EQ(tree(out.path()),
+            c.pdfWritten ? std::vector<std::string> { "s.pdf" } : std::vector<std::string> {});
         EXPECT_EQ(tree(m_tmp), std::vector<std::string> {}) << "no page images are left behind";
     }
 }
@@ -464,14 +474,16 @@ TEST_F(DeliveryTest, LongPathsReachTheirFiles)
     RunResult r = statement({ "--destination", "Disco", "--file", folder + "/Préstamo 4001.pdf" });
     EXPECT_EQ(r.exit, 0) << r.out;
     EXPECT_EQ(contents(folder + "/Préstamo 4001.pdf").rfind("%PDF-", 0), 0u);
-    r = statement({ "--destination", "MetaFile", "--file", folder + "/LIBRANZA", "--preview", "close" });
+    r = statement(
+        { "--destination", "MetaFile", "--file", folder + "/LIBRANZA", "--preview", "close" });
     EXPECT_EQ(r.exit, 0) << r.out;
     EXPECT_EQ(contents(folder + "/LIBRANZA.wsy"),
         "#REPORT,AT(354,1604,7781,8875),PAPER(256,8500,11000)#DETAIL,AT(,,,240)\r\n" + folder
             + "/LIBRANZA001.wmf\r\n" + folder + "/LIBRANZA002.wmf\r\n" + folder
             + "/LIBRANZA003.wmf\r\n");
-    EXPECT_EQ(tree(folder), (std::vector<std::string> { "LIBRANZA.wsy", "LIBRANZA001.wmf",
-                                "LIBRANZA002.wmf", "LIBRANZA003.wmf", "Préstamo 4001.pdf" }));
+    EXPECT_EQ(tree(folder),
+        (std::vector<std::string> { "LIBRANZA.wsy", "LIBRANZA001.wmf", "LIBRANZA002.wmf",
+            "LIBRANZA003.wmf", "Préstamo 4001.pdf" }));
 }
 
 // On a real queue: the job is named after the statement, and a queue that
@@ -512,7 +524,8 @@ TEST_F(DeliveryTest, PdfCarriesTheStatementsNameAndItsMaker)
     while ((n = std::fread(buffer, 1, sizeof buffer, info)) > 0)
         text.append(buffer, n);
     ::pclose(info);
-    EXPECT_NE(text.find("Title:           Libranza 4001 - HERNANDEZ GOMEZ JORGE ELIECER (80123987)\n"),
+    EXPECT_NE(
+        text.find("Title:           Libranza 4001 - HERNANDEZ GOMEZ JORGE ELIECER (80123987)\n"),
         std::string::npos)
         << text;
     EXPECT_NE(text.find("Author:          Tavro\n"), std::string::npos) << text;

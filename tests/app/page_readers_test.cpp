@@ -190,7 +190,7 @@ Axis leastSquares(const std::vector<double>& from, const std::vector<double>& to
 
 struct Statement {
     std::vector<std::string> pages; // the MetaFile pages
-    std::string player;             // the MetaFile pages as the printer draws them
+    std::string player; // the MetaFile pages as the printer draws them
 };
 
 class PageReadersTest : public ::testing::Test {

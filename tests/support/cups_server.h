@@ -57,8 +57,8 @@ public:
         }
         m_dir = pattern;
         int status = 0;
-        const std::string out
-            = cups_detail::run("bash '" + cups_detail::script() + "' start '" + m_dir + "' 2>&1", &status);
+        const std::string out = cups_detail::run(
+            "bash '" + cups_detail::script() + "' start '" + m_dir + "' 2>&1", &status);
         std::smatch m;
         if (status != 0 || !std::regex_search(out, m, std::regex("CUPS_SERVER=([^\n]+)"))) {
             m_reason = "the private CUPS server is not available: " + out;

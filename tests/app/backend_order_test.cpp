@@ -7,56 +7,17 @@
 // first.
 #include "host/database.h"
 #include "support/fixtures.h"
+#include "support/run.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <random>
 #include <regex>
 #include <sstream>
 
 namespace tavro::test {
 namespace {
-
-struct RunResult {
-    int exit = -1;
-    std::string out;
-};
-
-std::string quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-RunResult shell(const std::string& command)
-{
-    RunResult r;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-        r.out.append(buffer, n);
-    const int status = pclose(p);
-    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-RunResult tavro(const std::vector<std::string>& args)
-{
-    std::string cmd = quote(std::string(std::getenv("TAVRO_BUILD_DIR")) + "/bin/tavro");
-    for (const auto& a : args)
-        cmd += " " + quote(a);
-    return shell(cmd + " 2>&1");
-}
 
 // The ledger of loan 1020304050/7001 of the demo company, in the order it is
 // stored: rows on four dates and rows without one, shuffled with a fixed seed.
@@ -118,7 +79,7 @@ struct Statement {
 Statement printOn(const std::string& location, const std::string& pdf, bool withoutOrderColumn)
 {
     Statement s;
-    const RunResult init = tavro({ "init", "--db", location, "--demo" });
+    const RunResult init = runTavro({ "init", "--db", location, "--demo" });
     EXPECT_EQ(init.exit, 0) << init.out;
     std::string error;
     EXPECT_TRUE(host::openDatabase(location, error)) << error;
@@ -144,14 +105,14 @@ Statement printOn(const std::string& location, const std::string& pdf, bool with
     EXPECT_TRUE(insert(loan));
     EXPECT_TRUE(insertAll(shuffledLedger()));
     host::closeDatabase();
-    EXPECT_EQ(tavro({ "var", "--db", location, "Tavro:Debug", "1" }).exit, 0);
-    const RunResult run = tavro({ "statement", "--db", location, "--employee", "1020304050",
+    EXPECT_EQ(runTavro({ "var", "--db", location, "Tavro:Debug", "1" }).exit, 0);
+    const RunResult run = runTavro({ "statement", "--db", location, "--employee", "1020304050",
         "--loan", "7001", "--destination", "Disco", "--file", pdf });
     EXPECT_EQ(run.exit, 0) << run.out;
-    s.text = shell("pdftotext -raw " + quote(pdf) + " - 2>&1").out;
+    s.text = runShell("pdftotext -raw " + shellQuote(pdf) + " - 2>&1").out;
     s.text = std::regex_replace(
         s.text, std::regex("[0-9]{2}\\.[0-9]{2}\\.[0-9]{2}(\\.[0-9]{4})?"), "DATE");
-    s.trace = tavro({ "trace", "--db", location }).out;
+    s.trace = runTavro({ "trace", "--db", location }).out;
     return s;
 }
 

@@ -3,7 +3,9 @@
 // --shard, safe file names, faults of a worker, signals and the progress.
 #include "host/services.h"
 #include "host/thread_state.h"
+#include "support/cups_server.h"
 #include "support/fixtures.h"
+#include "support/run.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -25,7 +27,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -43,35 +44,9 @@ namespace {
 namespace fs = std::filesystem;
 using Loan = std::pair<std::string, std::string>; // employee, loan
 
-std::string buildDir()
-{
-    return std::getenv("TAVRO_BUILD_DIR");
-}
-
-std::string tavroPath()
-{
-    return buildDir() + "/bin/tavro";
-}
-
 std::string faultModule()
 {
     return buildDir() + "/lib/libtavro_fault_module.so";
-}
-
-std::string quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 struct Ran {
@@ -86,10 +61,10 @@ Ran tavro(const TempDir& dir, const std::vector<std::string>& args,
     std::string cmd;
     for (const std::string& e : env)
         cmd += e + " ";
-    cmd += quote(tavroPath());
+    cmd += shellQuote(tavroPath());
     for (const std::string& a : args)
-        cmd += " " + quote(a);
-    cmd += " >" + quote(dir.file("run.out")) + " 2>" + quote(dir.file("run.err"));
+        cmd += " " + shellQuote(a);
+    cmd += " >" + shellQuote(dir.file("run.out")) + " 2>" + shellQuote(dir.file("run.err"));
     const int status = std::system(cmd.c_str());
     Ran r;
     r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -142,15 +117,8 @@ std::string sha256(const std::string& path)
 // The statement's text as pdftotext reads it, with the time of the run masked.
 std::string pdfText(const std::string& pdf)
 {
-    std::string text;
-    if (FILE* p = popen(("pdftotext -raw " + quote(pdf) + " - 2>&1").c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-            text.append(buffer, n);
-        pclose(p);
-    }
-    return std::regex_replace(text, std::regex(R"(\b\d{2}\.\d{2}\.\d{2}\b)"), "TIME");
+    return std::regex_replace(runShell("pdftotext -raw " + shellQuote(pdf) + " - 2>&1").out,
+        std::regex(R"(\b\d{2}\.\d{2}\.\d{2}\b)"), "TIME");
 }
 
 // The workers still running for a batch into out, by their command lines.
@@ -347,28 +315,16 @@ TEST_F(BatchTest, EachDestinationWritesItsFilesAndTheManifestDescribesThem)
 // jobs arrive as PDF files, one per job.
 TEST_F(BatchTest, APrinterQueueGetsOneJobPerStatement)
 {
-    const std::string script
-        = std::string(std::getenv("TAVRO_SOURCE_DIR")) + "/tests/support/cups_server.sh";
-    // cups-pdf keeps each server's settings in /etc/cups under the folder's
-    // name: a name of its own keeps the suite's server whole.
-    const std::string cups = dir.file(fs::path(dir.path()).filename().string() + "-batch-cups");
-    const int started = std::system(("bash " + quote(script) + " start " + quote(cups) + " >"
-        + quote(dir.file("cups.env")) + " 2>&1")
-                                        .c_str());
-    const std::string env = readFile(dir.file("cups.env"));
-    std::smatch socket;
-    if (started != 0 || !std::regex_search(env, socket, std::regex("CUPS_SERVER=([^\n]+)")))
-        GTEST_SKIP() << "the private CUPS server is not available: " << env;
-    struct StopCups {
-        std::string script, dir;
-        ~StopCups() { std::system(("bash " + quote(script) + " stop " + quote(dir)).c_str()); }
-    } stop { script, cups };
+    CupsServer server;
+    if (!server.available())
+        GTEST_SKIP() << server.reason();
+    const std::string cups = server.dir();
 
     const std::string out = dir.file("out");
     const Ran r = tavro(dir,
         { "batch", "--db", db, "--out", out, "--employee", "1020304050", "--printer", "tavro-pdf",
             "--jobs", "2" },
-        { "CUPS_SERVER=" + quote(socket[1]) });
+        { "CUPS_SERVER=" + shellQuote(server.socket()) });
     EXPECT_EQ(r.exit, 0) << r.out << r.err;
     const std::vector<QJsonObject> lines = manifest(out + "/manifest.jsonl");
     ASSERT_EQ(lines.size(), 2u);
@@ -473,7 +429,7 @@ TEST_F(BatchTest, AWorkerThatDiesOrHangsFailsItsLoanAloneAndIsReplaced)
     addLoans({ { "1020304050", "CRASH" }, { "1020304050", "HANG" } });
     const std::string out = dir.file("out");
     const Ran r = tavro(dir, { "batch", "--db", db, "--out", out, "--jobs", "2", "--timeout", "2" },
-        { "TAVRO_MODULE=" + quote(faultModule()) });
+        { "TAVRO_MODULE=" + shellQuote(faultModule()) });
     EXPECT_EQ(r.exit, 1) << r.out << r.err;
     const std::vector<QJsonObject> lines = manifest(out + "/manifest.jsonl");
     const std::map<Loan, QJsonObject> loans = byLoan(lines);
@@ -507,7 +463,7 @@ TEST_F(BatchTest, AWorkerThatCannotSetItselfUpStopsTheBatchWithTheReason)
 {
     const std::string out = dir.file("out");
     const Ran r = tavro(dir, { "batch", "--db", db, "--out", out, "--jobs", "3" },
-        { "TAVRO_MODULE=" + quote(dir.file("no-such-module.so")) });
+        { "TAVRO_MODULE=" + shellQuote(dir.file("no-such-module.so")) });
     EXPECT_EQ(r.exit, 1) << r.out << r.err;
     EXPECT_NE(r.err.find("a batch worker could not start (ended with exit status 1): tavro: "
                          "cannot load the statement module"),
@@ -535,16 +491,10 @@ TEST_F(BatchTest, SignalsReachTheWorkersAndWhatFinishedStaysRecorded)
         ASSERT_GE(heldFd, 0);
         std::vector<std::string> args
             = { tavroPath(), "batch", "--db", db, "--out", out, "--jobs", "2" };
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
+        std::vector<char*> argv = cStrings(args);
         std::vector<std::string> env = { "TAVRO_MODULE=" + faultModule(),
             "QT_QPA_PLATFORM=offscreen", "TAVRO_FAULT_HELD=" + held };
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
+        std::vector<char*> envp = cStrings(env);
         // A launcher that leaves SIGINT ignored would test nothing.
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);

@@ -1,69 +1,19 @@
 // The tavro host application run as a user runs it, on the demo company.
 #include "support/fixtures.h"
+#include "support/run.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 namespace tavro::test {
 namespace {
 
-struct Outcome {
-    int exit = -1;
-    std::string out; // standard output and standard error together
-};
-
-std::string quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-// env: words for env(1) before the application ("-u DISPLAY", "VAR=value").
-Outcome tavro(const std::vector<std::string>& args, const std::vector<std::string>& env = {})
-{
-    std::string cmd;
-    if (!env.empty()) {
-        cmd = "env";
-        for (const auto& e : env)
-            cmd += " " + quote(e);
-        cmd += " ";
-    }
-    cmd += quote(std::string(std::getenv("TAVRO_BUILD_DIR")) + "/bin/tavro");
-    for (const auto& a : args)
-        cmd += " " + quote(a);
-    cmd += " 2>&1";
-    Outcome r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
-        return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-        r.out.append(buffer, n);
-    const int status = pclose(p);
-    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
 std::string pdfText(const std::string& pdf)
 {
-    Outcome r;
-    FILE* p = popen(("pdftotext -layout " + quote(pdf) + " - 2>&1").c_str(), "r");
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-        r.out.append(buffer, n);
-    pclose(p);
-    return r.out;
+    return runShell("pdftotext -layout " + shellQuote(pdf) + " - 2>&1").out;
 }
 
 class CliTest : public ::testing::Test {
@@ -72,7 +22,7 @@ protected:
     {
         dir = new TempDir;
         db = dir->file("demo.db");
-        const Outcome init = tavro({ "init", "--db", db, "--demo" });
+        const RunResult init = runTavro({ "init", "--db", db, "--demo" });
         ASSERT_EQ(init.exit, 0) << init.out;
     }
     static void TearDownTestSuite()
@@ -103,7 +53,7 @@ TEST_F(CliTest, EachDemoLoanEndsWithItsResponseAndMessage)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.employee) + "/" + c.loan);
         const std::string pdf = dir->file(std::string(c.loan) + ".pdf");
-        const Outcome r = tavro({ "statement", "--db", db, "--employee", c.employee, "--loan",
+        const RunResult r = runTavro({ "statement", "--db", db, "--employee", c.employee, "--loan",
             c.loan, "--destination", "Disco", "--file", pdf });
         EXPECT_EQ(r.exit, c.exit) << r.out;
         EXPECT_NE(
@@ -120,7 +70,7 @@ TEST_F(CliTest, EachDemoLoanEndsWithItsResponseAndMessage)
 TEST_F(CliTest, DiscoWritesTheWholeStatementIntoThePdf)
 {
     const std::string pdf = dir->file("disco.pdf");
-    const Outcome r = tavro(
+    const RunResult r = runTavro(
         { "statement", "--db", db, "--employee", "80123987", "--loan", "4001", "--destination",
             "Disco", "--file", pdf, "--company", "Lacteos del Norte", "--user", "nomina1" });
     ASSERT_EQ(r.exit, 0) << r.out;
@@ -142,11 +92,11 @@ TEST_F(CliTest, DiscoWritesTheWholeStatementIntoThePdf)
 TEST_F(CliTest, NoChoiceAndClosedPreviewWriteNothing)
 {
     const std::string pdf = dir->file("none.pdf");
-    Outcome r = tavro({ "statement", "--db", db, "--employee", "1020304050", "--loan", "1001",
+    RunResult r = runTavro({ "statement", "--db", db, "--employee", "1020304050", "--loan", "1001",
         "--destination", "Disco", "--file", pdf, "--no-choice" });
     EXPECT_EQ(r.exit, 2) << r.out;
     EXPECT_NE(r.out.find("GLOBALRESPONSE=2"), std::string::npos);
-    r = tavro({ "statement", "--db", db, "--employee", "1020304050", "--loan", "1001",
+    r = runTavro({ "statement", "--db", db, "--employee", "1020304050", "--loan", "1001",
         "--destination", "Disco", "--file", pdf, "--preview", "close" });
     EXPECT_EQ(r.exit, 0) << r.out;
     EXPECT_NE(r.out.find("GLOBALRESPONSE=1"), std::string::npos);
@@ -156,8 +106,8 @@ TEST_F(CliTest, NoChoiceAndClosedPreviewWriteNothing)
 TEST_F(CliTest, MetaFileWritesNumberedPagesAndTheIndex)
 {
     const std::string stem = dir->file("LIBRANZA");
-    const Outcome r = tavro({ "statement", "--db", db, "--employee", "80123987", "--loan", "4001",
-        "--destination", "MetaFile", "--file", stem, "--preview", "close" });
+    const RunResult r = runTavro({ "statement", "--db", db, "--employee", "80123987", "--loan",
+        "4001", "--destination", "MetaFile", "--file", stem, "--preview", "close" });
     ASSERT_EQ(r.exit, 0) << r.out;
     std::ifstream index(stem + ".wsy");
     std::stringstream lines;
@@ -170,21 +120,21 @@ TEST_F(CliTest, MetaFileWritesNumberedPagesAndTheIndex)
 
 TEST_F(CliTest, TraceAndVariablesThroughTheApplication)
 {
-    ASSERT_EQ(tavro({ "var", "--db", db, "Tavro:Debug", "1" }).exit, 0);
-    Outcome r = tavro({ "var", "--db", db, "Tavro:Debug" });
+    ASSERT_EQ(runTavro({ "var", "--db", db, "Tavro:Debug", "1" }).exit, 0);
+    RunResult r = runTavro({ "var", "--db", db, "Tavro:Debug" });
     EXPECT_EQ(r.out, "1\n");
-    ASSERT_EQ(tavro({ "trace", "--db", db, "--clear" }).exit, 0);
-    r = tavro({ "statement", "--db", db, "--employee", "1020304050", "--loan", "1002", "--preview",
-        "close" });
+    ASSERT_EQ(runTavro({ "trace", "--db", db, "--clear" }).exit, 0);
+    r = runTavro({ "statement", "--db", db, "--employee", "1020304050", "--loan", "1002",
+        "--preview", "close" });
     ASSERT_EQ(r.exit, 0) << r.out;
-    r = tavro({ "trace", "--db", db });
+    r = runTavro({ "trace", "--db", db });
     EXPECT_EQ(r.out.rfind("FILTRADO LIB SELECT * FROM LIB  WHERE  LIB.EMPLEADO = '1020304050' AND  "
                           "LIB.N_PRESTAMO = '1002' ORDER BY LIB.FECHA\n",
                   0),
         0u)
         << r.out.substr(0, 300);
     EXPECT_NE(r.out.find(" F_Ini$ 16.08.2026 SldTtl$ 1200000"), std::string::npos);
-    ASSERT_EQ(tavro({ "var", "--db", db, "Tavro:Debug", "0" }).exit, 0);
+    ASSERT_EQ(runTavro({ "var", "--db", db, "Tavro:Debug", "0" }).exit, 0);
 }
 
 TEST_F(CliTest, BadRequestsSayWhatToDo)
@@ -229,7 +179,7 @@ TEST_F(CliTest, BadRequestsSayWhatToDo)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
-        const Outcome r = tavro(c.args);
+        const RunResult r = runTavro(c.args);
         EXPECT_EQ(r.exit, 1) << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
     }
@@ -239,7 +189,7 @@ TEST_F(CliTest, LoansAreListedUnderAHeaderAsATableCsvOrJson)
 {
     // A description with a comma and quotes, which CSV must quote.
     const std::string loansDb = dir->file("loans.db");
-    ASSERT_EQ(tavro({ "init", "--db", loansDb, "--demo" }).exit, 0);
+    ASSERT_EQ(runTavro({ "init", "--db", loansDb, "--demo" }).exit, 0);
     std::string error;
     ASSERT_TRUE(host::openDatabase(loansDb, error)) << error;
     exec("UPDATE MSP SET DESCRIPCION = 'Vivienda \"La Loma\", lote 2' WHERE EMPLEADO = '80123987'");
@@ -262,16 +212,16 @@ TEST_F(CliTest, LoansAreListedUnderAHeaderAsATableCsvOrJson)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
-        const Outcome r
-            = tavro({ "loans", "--db", loansDb, "--employee", "80123987", "--format", c.format });
+        const RunResult r = runTavro(
+            { "loans", "--db", loansDb, "--employee", "80123987", "--format", c.format });
         EXPECT_EQ(r.exit, 0);
         EXPECT_EQ(r.out, c.expected);
     }
     // The table is the default; every loan of the demo company is listed.
-    const Outcome all = tavro({ "loans", "--db", loansDb });
+    const RunResult all = runTavro({ "loans", "--db", loansDb });
     EXPECT_EQ(all.out.rfind("EMPLEADO ", 0), 0u) << all.out;
     EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 1 + 11);
-    const Outcome bad = tavro({ "loans", "--db", loansDb, "--format", "xml" });
+    const RunResult bad = runTavro({ "loans", "--db", loansDb, "--format", "xml" });
     EXPECT_EQ(bad.exit, 1);
     EXPECT_NE(bad.out.find("--format takes table, csv or json, not 'xml'"), std::string::npos);
 }
@@ -292,7 +242,7 @@ TEST_F(CliTest, VersionAndHelpOnStandardOutput)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
-        const Outcome r = tavro(c.args);
+        const RunResult r = runTavro(c.args);
         EXPECT_EQ(r.exit, 0) << r.out;
         EXPECT_EQ(r.out.rfind(c.begins, 0), 0u) << r.out;
     }
@@ -308,7 +258,7 @@ TEST(CliPostgres, InitNamesTheDatabaseWithoutItsPassword)
     const size_t at = uri.find('@');
     ASSERT_NE(at, std::string::npos) << uri;
     const std::string withPassword = uri.substr(0, at) + ":s3cr3t-word" + uri.substr(at);
-    const Outcome r = tavro({ "init", "--db", withPassword });
+    const RunResult r = runTavro({ "init", "--db", withPassword });
     EXPECT_EQ(r.exit, 0) << r.out;
     EXPECT_NE(r.out.find("host tables ready in postgresql://"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("s3cr3t-word"), std::string::npos) << r.out;
@@ -347,7 +297,7 @@ TEST_F(CliTest, WithoutADisplayWindowsSayWhy)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Outcome r = tavro(c.args, c.env);
+        const RunResult r = runTavro(c.args, c.env);
         EXPECT_EQ(r.exit, 1) << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find("Reinstalling"), std::string::npos) << r.out;
@@ -381,14 +331,14 @@ TEST_F(CliTest, OwnTextsInTheLocalesLanguageTheModulesAsTheyAre)
         SCOPED_TRACE(c.name);
         std::vector<std::string> env = clean;
         env.insert(env.end(), c.locale.begin(), c.locale.end());
-        const Outcome r = tavro(statement, env);
+        const RunResult r = runTavro(statement, env);
         EXPECT_EQ(r.exit, 1) << r.out;
         EXPECT_EQ(r.out.rfind(c.says, 0), 0u) << r.out;
 
         // A loan whose employee is missing: the module's own message.
-        const Outcome m
-            = tavro({ "statement", "--db", db, "--employee", "11111111", "--loan", "9002",
-                        "--destination", "Disco", "--file", dir->file("x.pdf") },
+        const RunResult m
+            = runTavro({ "statement", "--db", db, "--employee", "11111111", "--loan", "9002",
+                           "--destination", "Disco", "--file", dir->file("x.pdf") },
                 env);
         EXPECT_EQ(m.exit, 2) << m.out;
         EXPECT_NE(m.out.find("Empleado no localizado"), std::string::npos) << m.out;

@@ -5,6 +5,7 @@
 // the middle of a statement, sixteen statements writing their trace at once).
 #include "host/database.h"
 #include "support/fixtures.h"
+#include "support/run.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -20,7 +21,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -31,58 +31,12 @@ extern char** environ;
 namespace tavro::test {
 namespace {
 
-struct RunResult {
-    int exit = -1;
-    std::string out; // standard output and standard error together
-};
-
-std::string quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string tavroPath()
-{
-    return std::string(std::getenv("TAVRO_BUILD_DIR")) + "/bin/tavro";
-}
-
-// Runs a shell command line, its output kept.
-RunResult shell(const std::string& command)
-{
-    RunResult r;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p)
-        return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-        r.out.append(buffer, n);
-    const int status = pclose(p);
-    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-RunResult tavro(const std::vector<std::string>& args, const std::string& env = {})
-{
-    std::string cmd = env.empty() ? "" : "env " + env + " ";
-    cmd += quote(tavroPath());
-    for (const auto& a : args)
-        cmd += " " + quote(a);
-    return shell(cmd);
-}
-
 // Starts tavro with its output in log; the process id, or -1.
 pid_t start(const std::vector<std::string>& args, const std::string& log)
 {
     std::vector<std::string> argv = { tavroPath() };
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargs;
-    for (std::string& a : argv)
-        cargs.push_back(a.data());
-    cargs.push_back(nullptr);
+    std::vector<char*> cargs = cStrings(argv);
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(
@@ -140,16 +94,16 @@ protected:
     std::string demo(const std::string& name)
     {
         const std::string db = m_dir.file(name);
-        const RunResult init = tavro({ "init", "--db", db, "--demo" });
+        const RunResult init = runTavro({ "init", "--db", db, "--demo" });
         EXPECT_EQ(init.exit, 0) << init.out;
         return db;
     }
     RunResult statement(const std::string& db, const std::string& pdf,
         const std::string& employee = "1020304050", const std::string& loan = "1001",
-        const std::string& env = {})
+        const std::vector<std::string>& env = {})
     {
-        return tavro({ "statement", "--db", db, "--employee", employee, "--loan", loan,
-                         "--destination", "Disco", "--file", pdf },
+        return runTavro({ "statement", "--db", db, "--employee", employee, "--loan", loan,
+                            "--destination", "Disco", "--file", pdf },
             env);
     }
     TempDir m_dir;
@@ -213,14 +167,14 @@ TEST_F(DatabaseFaultTest, ADatabaseThatIsNotThereIsNeverMade)
             { "loans", "--db", db }, { "trace", "--db", db },
             { "var", "--db", db, "Tavro:Debug" } }) {
         SCOPED_TRACE(args[0]);
-        const RunResult r = tavro(args);
+        const RunResult r = runTavro(args);
         EXPECT_EQ(r.exit, 1) << r.out;
         EXPECT_NE(r.out.find("the host database " + db + " does not exist"), std::string::npos)
             << r.out;
         EXPECT_NE(r.out.find("tavro init --db " + db), std::string::npos) << r.out;
         EXPECT_FALSE(exists(db));
     }
-    const RunResult init = tavro({ "init", "--db", db });
+    const RunResult init = runTavro({ "init", "--db", db });
     EXPECT_EQ(init.exit, 0) << init.out;
     EXPECT_TRUE(exists(db)) << "tavro init makes it";
 }
@@ -236,7 +190,7 @@ TEST_F(DatabaseFaultTest, ALockThatOutlastsTheWaitEndsTheRunAsALock)
         QSqlQuery lock(other);
         ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
         const std::string pdf = m_dir.file("ocupada.pdf");
-        const RunResult r = statement(db, pdf, "1020304050", "1001", "TAVRO_DB_WAIT=1");
+        const RunResult r = statement(db, pdf, "1020304050", "1001", { "TAVRO_DB_WAIT=1" });
         EXPECT_EQ(r.exit, 1) << r.out;
         EXPECT_EQ(occurrences(r.out, "is locked by another program"), 1u) << r.out;
         EXPECT_EQ(r.out.find("not a SQLite database"), std::string::npos) << r.out;
@@ -253,7 +207,7 @@ TEST_F(DatabaseFaultTest, ALockThatOutlastsTheWaitEndsTheRunAsALock)
 TEST_F(DatabaseFaultTest, SixteenStatementsAtOnceLoseNoTraceRow)
 {
     const std::string db = demo("concurrida.db");
-    ASSERT_EQ(tavro({ "var", "--db", db, "Tavro:Debug", "1" }).exit, 0);
+    ASSERT_EQ(runTavro({ "var", "--db", db, "Tavro:Debug", "1" }).exit, 0);
     // The long demo loan: some 800 trace rows a statement.
     const std::vector<std::string> loan = { "--employee", "80123987", "--loan", "4001" };
     auto args = [&](const std::string& pdf) {
@@ -262,12 +216,12 @@ TEST_F(DatabaseFaultTest, SixteenStatementsAtOnceLoseNoTraceRow)
         a.insert(a.end(), loan.begin(), loan.end());
         return a;
     };
-    const RunResult one = tavro(args(m_dir.file("una.pdf")));
+    const RunResult one = runTavro(args(m_dir.file("una.pdf")));
     ASSERT_EQ(one.exit, 0) << one.out;
-    const RunResult trace = tavro({ "trace", "--db", db });
+    const RunResult trace = runTavro({ "trace", "--db", db });
     const size_t rowsOfOne = occurrences(trace.out, "\n");
     ASSERT_GT(rowsOfOne, 500u);
-    ASSERT_EQ(tavro({ "trace", "--db", db, "--clear" }).exit, 0);
+    ASSERT_EQ(runTavro({ "trace", "--db", db, "--clear" }).exit, 0);
 
     constexpr int kStatements = 16;
     std::vector<pid_t> running;
@@ -280,7 +234,7 @@ TEST_F(DatabaseFaultTest, SixteenStatementsAtOnceLoseNoTraceRow)
         EXPECT_EQ(waitFor(running[static_cast<size_t>(i)]), 0)
             << contents(m_dir.file("s" + std::to_string(i) + ".log"));
     }
-    const RunResult all = tavro({ "trace", "--db", db });
+    const RunResult all = runTavro({ "trace", "--db", db });
     EXPECT_EQ(occurrences(all.out, "\n"), kStatements * rowsOfOne);
 }
 
@@ -289,7 +243,7 @@ class PostgresServer {
 public:
     PostgresServer()
     {
-        const RunResult r = shell("bash " + script() + " start");
+        const RunResult r = runShell("bash " + script() + " start 2>&1");
         // The URI is the last line; the server's own words come before it.
         const size_t at = r.out.rfind("postgresql://");
         if (r.exit != 0 || at == std::string::npos)
@@ -306,14 +260,15 @@ public:
     {
         if (m_dir.empty())
             return;
-        shell("bash " + script() + " stop " + quote(m_dir));
+        runShell("bash " + script() + " stop " + shellQuote(m_dir) + " 2>&1");
         m_dir.clear();
     }
 
 private:
     static std::string script()
     {
-        return quote(std::string(std::getenv("TAVRO_SOURCE_DIR")) + "/tests/support/pg_server.sh");
+        return shellQuote(
+            std::string(std::getenv("TAVRO_SOURCE_DIR")) + "/tests/support/pg_server.sh");
     }
     std::string m_uri;
     std::string m_dir;
@@ -325,7 +280,7 @@ TEST_F(DatabaseFaultTest, APostgresServerStoppedMidStatementEndsTheRunWithOneMes
         GTEST_SKIP() << "no PostgreSQL for this run: TAVRO_PG_URI is not set";
     PostgresServer server;
     ASSERT_FALSE(server.uri().empty()) << "the test's own PostgreSQL server did not start";
-    const RunResult init = tavro({ "init", "--db", server.uri(), "--demo" });
+    const RunResult init = runTavro({ "init", "--db", server.uri(), "--demo" });
     ASSERT_EQ(init.exit, 0) << init.out;
 
     // The statement is held in its print phase, at the concepts, by a lock

@@ -5,6 +5,7 @@
 #include "support/cups_server.h"
 #include "support/disk_faults.h"
 #include "support/fixtures.h"
+#include "support/run.h"
 
 #include <gtest/gtest.h>
 
@@ -31,12 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-    int exit = -1; // exit status; -1 when ended by a signal
-    int signal = 0; // the signal that ended it
-    std::string out; // standard output and standard error together
-};
-
 // A started tavro: the signals a test sends act as they would on a terminal
 // (a background job of a script starts with SIGINT ignored; here every
 // termination signal has its default action).
@@ -44,13 +39,9 @@ class Process {
 public:
     Process(const std::vector<std::string>& args, const std::vector<std::string>& env)
     {
-        std::vector<std::string> argv
-            = { std::string(std::getenv("TAVRO_BUILD_DIR")) + "/bin/tavro" };
+        std::vector<std::string> argv = { tavroPath() };
         argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> cargs;
-        for (std::string& a : argv)
-            cargs.push_back(a.data());
-        cargs.push_back(nullptr);
+        std::vector<char*> cargs = cStrings(argv);
         // The test's variables replace the inherited ones of the same name.
         std::vector<std::string> envStrings = env;
         for (char** e = environ; *e; ++e) {
@@ -62,10 +53,7 @@ public:
             if (!replaced)
                 envStrings.push_back(inherited);
         }
-        std::vector<char*> cenv;
-        for (std::string& e : envStrings)
-            cenv.push_back(e.data());
-        cenv.push_back(nullptr);
+        std::vector<char*> cenv = cStrings(envStrings);
 
         int pipeFds[2];
         if (::pipe2(pipeFds, O_CLOEXEC) != 0)
@@ -516,14 +504,9 @@ TEST_F(DeliveryTest, PdfCarriesTheStatementsNameAndItsMaker)
     TempDir out;
     const RunResult r = statement({ "--destination", "Disco", "--file", out.file("s.pdf") });
     ASSERT_EQ(r.exit, 0) << r.out;
-    FILE* info = ::popen(("pdfinfo '" + out.file("s.pdf") + "' 2>&1").c_str(), "r");
-    ASSERT_NE(info, nullptr);
-    std::string text;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, info)) > 0)
-        text.append(buffer, n);
-    ::pclose(info);
+    const RunResult info = runShell("pdfinfo " + shellQuote(out.file("s.pdf")) + " 2>&1");
+    ASSERT_EQ(info.exit, 0) << info.out;
+    const std::string& text = info.out;
     EXPECT_NE(
         text.find("Title:           Libranza 4001 - HERNANDEZ GOMEZ JORGE ELIECER (80123987)\n"),
         std::string::npos)

@@ -2,54 +2,26 @@
 // application: the language comes from LANGUAGE, LC_ALL, LC_MESSAGES and
 // LANG; the statement's own texts and pages read the same in every language.
 #include "support/fixtures.h"
+#include "support/run.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <regex>
+#include <sstream>
 
 namespace tavro::test {
 namespace {
 
-struct Outcome {
-    int exit = -1;
-    std::string out; // standard output and standard error together
-};
-
-std::string quote(const std::string& s)
+// tavro with exactly these locale variables set (the others unset); locale
+// holds NAME=value words apart by blanks.
+RunResult tavro(const std::string& locale, const std::vector<std::string>& args)
 {
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-Outcome runCommand(const std::string& command)
-{
-    Outcome r;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p)
-        return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-        r.out.append(buffer, n);
-    const int status = pclose(p);
-    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-// tavro with exactly these locale variables set (the others unset).
-Outcome tavro(const std::string& locale, const std::vector<std::string>& args)
-{
-    std::string cmd = "env -u LANGUAGE -u LC_ALL -u LC_MESSAGES -u LANG " + locale + " "
-        + quote(std::string(std::getenv("TAVRO_BUILD_DIR")) + "/bin/tavro");
-    for (const auto& a : args)
-        cmd += " " + quote(a);
-    return runCommand(cmd);
+    std::vector<std::string> env
+        = { "-u", "LANGUAGE", "-u", "LC_ALL", "-u", "LC_MESSAGES", "-u", "LANG" };
+    std::istringstream words(locale);
+    for (std::string word; words >> word;)
+        env.push_back(word);
+    return runTavro(args, env);
 }
 
 struct Locale {
@@ -75,7 +47,7 @@ protected:
     {
         dir = new TempDir;
         db = dir->file("demo.db");
-        const Outcome init = tavro("LANG=C", { "init", "--db", db, "--demo" });
+        const RunResult init = tavro("LANG=C", { "init", "--db", db, "--demo" });
         ASSERT_EQ(init.exit, 0) << init.out;
     }
     static void TearDownTestSuite()
@@ -90,7 +62,7 @@ protected:
         const std::string& spanish)
     {
         const Locale& l = GetParam();
-        const Outcome r = tavro(l.variables, args);
+        const RunResult r = tavro(l.variables, args);
         SCOPED_TRACE(r.out);
         EXPECT_EQ(r.exit, exit);
         const std::string& wanted = l.spanish ? spanish : english;
@@ -160,7 +132,7 @@ TEST_P(LanguageTest, BatchSummaryInTheUsersLanguage)
 // language.
 TEST_P(LanguageTest, TheStatementsOwnMessageStaysAsItIs)
 {
-    const Outcome r = tavro(GetParam().variables,
+    const RunResult r = tavro(GetParam().variables,
         { "statement", "--db", db, "--employee", "52789456", "--loan", "9001", "--destination",
             "Disco", "--file", dir->file("missing-class.pdf") });
     EXPECT_EQ(r.exit, 2) << r.out;
@@ -181,14 +153,15 @@ TEST(LanguageOfThePages, StatementPrintsTheSameTextInEveryLanguage)
     const char* locales[2] = { "LANG=C", "LANG=es_CO.UTF-8" };
     for (int i = 0; i < 2; ++i) {
         const std::string pdf = dir.file("statement-" + std::to_string(i) + ".pdf");
-        const Outcome r = tavro(locales[i],
+        const RunResult r = tavro(locales[i],
             { "statement", "--db", db, "--employee", "80123987", "--loan", "4001", "--destination",
                 "Disco", "--file", pdf });
         ASSERT_EQ(r.exit, 0) << locales[i] << ": " << r.out;
         EXPECT_EQ(r.out, "GLOBALRESPONSE=1\n") << locales[i];
         // The two runs may print different times of day in the page header.
-        texts[i] = std::regex_replace(runCommand("pdftotext -layout " + quote(pdf) + " -").out,
-            std::regex("\\b[0-9]{2}\\.[0-9]{2}\\.[0-9]{2}\\b"), "HH.MM.SS");
+        texts[i]
+            = std::regex_replace(runShell("pdftotext -layout " + shellQuote(pdf) + " - 2>&1").out,
+                std::regex("\\b[0-9]{2}\\.[0-9]{2}\\.[0-9]{2}\\b"), "HH.MM.SS");
     }
     EXPECT_NE(texts[0].find("Libranza"), std::string::npos) << texts[0];
     EXPECT_EQ(texts[0], texts[1]);

@@ -10,6 +10,7 @@
 #include "platform/report.h"
 #include "platform/text_metrics.h"
 #include "support/fixtures.h"
+#include "support/run.h"
 
 #include <gtest/gtest.h>
 
@@ -26,33 +27,14 @@
 namespace tavro::test {
 namespace {
 
-std::string quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 // Runs a shell command; its standard output and error, and whether it
 // exited with 0.
 std::string shell(const std::string& command, bool* ok = nullptr)
 {
-    std::string out;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) {
-        if (ok)
-            *ok = false;
-        return out;
-    }
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    const int status = pclose(pipe);
+    const RunResult r = runShell(command + " 2>&1");
     if (ok)
-        *ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return out;
+        *ok = r.exit == 0;
+    return r.out;
 }
 
 // Empty when every program is there, else what is missing and how to get it.
@@ -101,7 +83,7 @@ std::string unescaped(std::string text)
 // The words of each page of a PDF, as pdftotext finds them.
 std::vector<std::vector<Word>> pdfWords(const std::string& pdf)
 {
-    const std::string html = shell("pdftotext -bbox " + quote(pdf) + " -");
+    const std::string html = shell("pdftotext -bbox " + shellQuote(pdf) + " -");
     std::vector<std::vector<Word>> pages;
     static const std::regex word(
         R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
@@ -200,7 +182,8 @@ protected:
         dir = new TempDir;
         db = dir->file("demo.db");
         bool ok = false;
-        const std::string out = shell(quote(tavro()) + " init --db " + quote(db) + " --demo", &ok);
+        const std::string out
+            = shell(shellQuote(tavroPath()) + " init --db " + shellQuote(db) + " --demo", &ok);
         ASSERT_TRUE(ok) << out;
     }
     static void TearDownTestSuite()
@@ -208,19 +191,14 @@ protected:
         delete dir;
         dir = nullptr;
     }
-    static std::string tavro()
-    {
-        return std::string(std::getenv("TAVRO_BUILD_DIR")) + "/bin/tavro";
-    }
-
     static std::string run(const std::string& employee, const std::string& loan,
         const std::string& destination, const std::string& file, const std::string& preview)
     {
         bool ok = false;
-        const std::string out = shell(quote(tavro()) + " statement --db " + quote(db)
+        const std::string out = shell(shellQuote(tavroPath()) + " statement --db " + shellQuote(db)
                 + " --employee " + employee + " --loan " + loan
                 + " --company 'Industrias Andinas S.A.S.' --user nomina1 --destination "
-                + destination + " --file " + quote(file) + " --preview " + preview,
+                + destination + " --file " + shellQuote(file) + " --preview " + preview,
             &ok);
         EXPECT_TRUE(ok) << out;
         return out;
@@ -323,9 +301,9 @@ TEST_F(PageReadersTest, LibreOfficeDrawsEveryWordWhereThePlayerDoes)
         // A profile of its own, so that runs at the same time do not meet.
         const std::string out = dir->file(std::string("lo-") + loan.loan);
         std::string command = "soffice -env:UserInstallation=file://" + dir->file("lo-profile")
-            + " --headless --convert-to pdf --outdir " + quote(out);
+            + " --headless --convert-to pdf --outdir " + shellQuote(out);
         for (const std::string& page : s.pages)
-            command += " " + quote(page);
+            command += " " + shellQuote(page);
         bool ok = false;
         const std::string log = shell(command, &ok);
         ASSERT_TRUE(ok) << log;
@@ -414,7 +392,7 @@ TEST_F(PageReadersTest, LibwmfDrawsEveryCharacterWhereThePlayerDoes)
             const std::string svgPath = s.pages[k] + ".svg";
             bool ok = false;
             const std::string log = shell("wmf2svg --maxwidth=816 --maxheight=1056 -o "
-                    + quote(svgPath) + " " + quote(s.pages[k]),
+                    + shellQuote(svgPath) + " " + shellQuote(s.pages[k]),
                 &ok);
             ASSERT_TRUE(ok) << log;
             const std::string svg = fileText(svgPath);

@@ -2,61 +2,17 @@
 // message ends the application. (Sixteen statements tracing at once on one
 // SQLite file: database_fault_test.cpp.)
 #include "support/fixtures.h"
+#include "support/run.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace tavro::test {
 namespace {
-
-struct Outcome {
-    int exit = -1;
-    std::string out; // standard output and standard error together
-};
-
-std::string quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string tavroCommand(const std::vector<std::string>& args)
-{
-    std::string cmd = quote(std::string(std::getenv("TAVRO_BUILD_DIR")) + "/bin/tavro");
-    for (const auto& a : args)
-        cmd += " " + quote(a);
-    return cmd;
-}
-
-Outcome shell(const std::string& cmd)
-{
-    Outcome r;
-    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-    if (!p)
-        return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-        r.out.append(buffer, n);
-    const int status = pclose(p);
-    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-Outcome tavro(const std::vector<std::string>& args)
-{
-    return shell(tavroCommand(args));
-}
 
 std::vector<std::string> lines(const std::string& text)
 {
@@ -72,9 +28,9 @@ protected:
     void SetUp() override
     {
         db = dir.file("demo.db");
-        const Outcome init = tavro({ "init", "--db", db, "--demo" });
+        const RunResult init = runTavro({ "init", "--db", db, "--demo" });
         ASSERT_EQ(init.exit, 0) << init.out;
-        ASSERT_EQ(tavro({ "var", "--db", db, "Tavro:Debug", "1" }).exit, 0);
+        ASSERT_EQ(runTavro({ "var", "--db", db, "Tavro:Debug", "1" }).exit, 0);
     }
     std::vector<std::string> statementArgs(const std::string& employee, const std::string& loan)
     {
@@ -84,11 +40,11 @@ protected:
     // The trace rows in RRU, in order.
     std::vector<std::string> trace()
     {
-        const Outcome r = tavro({ "trace", "--db", db });
+        const RunResult r = runTavro({ "trace", "--db", db });
         EXPECT_EQ(r.exit, 0) << r.out;
         return lines(r.out);
     }
-    void clearTrace() { ASSERT_EQ(tavro({ "trace", "--db", db, "--clear" }).exit, 0); }
+    void clearTrace() { ASSERT_EQ(runTavro({ "trace", "--db", db, "--clear" }).exit, 0); }
 
     TempDir dir;
     std::string db;
@@ -116,13 +72,13 @@ TEST_F(TraceRunTest, TheTraceBeforeAStopMessageIsInRRUWhenTheUserEndsTheApplicat
     }
     std::vector<std::string> args = statementArgs("80123987", "4001");
     args.insert(args.end(), { "--on-stop", "continue" });
-    Outcome r = tavro(args);
+    RunResult r = runTavro(args);
     ASSERT_NE(r.out.find("LIB.FECHA"), std::string::npos) << r.out;
     const std::vector<std::string> goneOn = trace();
     clearTrace();
 
     args.back() = "exit";
-    r = tavro(args);
+    r = runTavro(args);
     EXPECT_NE(r.exit, 0) << r.out;
     const std::vector<std::string> ended = trace();
 

@@ -5,13 +5,13 @@
 
 #include "support/cups_server.h"
 #include "support/fixtures.h"
+#include "support/run.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,29 +20,15 @@
 #include <thread>
 
 using namespace platform;
+using tavro::test::runShell;
 using tavro::test::TempDir;
 
 namespace {
 
-std::string run(const std::string& command, int* status = nullptr)
-{
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        const int rc = ::pclose(pipe);
-        if (status)
-            *status = rc;
-    }
-    return out;
-}
-
 // The top of the first word on each page of a PDF, in points.
 std::vector<double> firstWordTops(const std::string& pdf)
 {
-    const std::string html = run("pdftotext -bbox '" + pdf + "' - 2>/dev/null");
+    const std::string html = runShell("pdftotext -bbox '" + pdf + "' - 2>/dev/null").out;
     std::vector<double> tops;
     static const std::regex page(R"(<page [^>]*>([\s\S]*?)</page>)");
     static const std::regex word(R"re(<word xMin="[0-9.]+" yMin="([0-9.]+)")re");
@@ -64,7 +50,7 @@ bool havePoppler()
 // The text of each page of a PDF, in order.
 std::vector<std::string> pdfPages(const std::string& pdf)
 {
-    const std::string text = run("pdftotext -layout '" + pdf + "' - 2>/dev/null");
+    const std::string text = runShell("pdftotext -layout '" + pdf + "' - 2>/dev/null").out;
     std::vector<std::string> pages;
     std::string page;
     for (char c : text) {
@@ -80,7 +66,7 @@ std::vector<std::string> pdfPages(const std::string& pdf)
 
 std::string pdfInfo(const std::string& pdf, const std::string& field)
 {
-    const std::string info = run("pdfinfo '" + pdf + "' 2>/dev/null");
+    const std::string info = runShell("pdfinfo '" + pdf + "' 2>/dev/null").out;
     std::smatch m;
     if (std::regex_search(info, m, std::regex(field + R"(:\s*([^\n]*))")))
         return m[1];

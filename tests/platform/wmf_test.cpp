@@ -5,6 +5,7 @@
 #include "platform/codepage.h"
 #include "platform/text_metrics.h"
 #include "support/fixtures.h"
+#include "support/run.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -14,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -22,6 +22,7 @@
 #include <sstream>
 
 using namespace platform;
+using tavro::test::runShell;
 using tavro::test::TempDir;
 
 namespace {
@@ -106,19 +107,6 @@ std::vector<Record> records(const std::vector<uint8_t>& d)
         if (r.words < 3)
             break;
         at += size_t(r.words) * 2;
-    }
-    return out;
-}
-
-std::string run(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        ::pclose(pipe);
     }
     return out;
 }
@@ -323,8 +311,9 @@ TEST_F(WmfTest, Wmf2svgReadsThePage)
     const Page page = samplePage();
     const std::string wmf = write(page);
     const std::string svgPath = dir.file("page.svg");
-    const std::string log
-        = run("wmf2svg --maxwidth=816 --maxheight=1056 -o '" + svgPath + "' '" + wmf + "' 2>&1");
+    const std::string log = runShell(
+        "wmf2svg --maxwidth=816 --maxheight=1056 -o '" + svgPath + "' '" + wmf + "' 2>&1")
+                                .out;
     std::ifstream in(svgPath, std::ios::binary);
     std::stringstream svg;
     svg << in.rdbuf();
@@ -575,7 +564,8 @@ TEST_F(WmfTest, LongTextsAreOneRecordWhoseCharactersSitWhereMeasured)
         EXPECT_EQ(textRecords, 1);
 
         const std::string svgPath = dir.file("long.svg");
-        run("wmf2svg --maxwidth=816 --maxheight=1056 -o '" + svgPath + "' '" + wmf + "' 2>&1");
+        runShell("wmf2svg --maxwidth=816 --maxheight=1056 -o '" + svgPath + "' '" + wmf + "' 2>&1")
+            .out;
         const auto characters = svgTexts(svgOf(svgPath));
         const std::string bytes = utf8ToCp1252(c.text);
         ASSERT_EQ(characters.size(), bytes.size());

@@ -3,11 +3,12 @@
 // print queue, stopped with its folder when the test ends. Needs root.
 #pragma once
 
+#include "support/run.h"
+
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -19,21 +20,6 @@
 namespace tavro::test {
 
 namespace cups_detail {
-
-inline std::string run(const std::string& command, int* status = nullptr)
-{
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        const int rc = ::pclose(pipe);
-        if (status)
-            *status = rc;
-    }
-    return out;
-}
 
 inline std::string script()
 {
@@ -56,11 +42,11 @@ public:
             return;
         }
         m_dir = pattern;
-        int status = 0;
-        const std::string out = cups_detail::run(
-            "bash '" + cups_detail::script() + "' start '" + m_dir + "' 2>&1", &status);
+        const RunResult started = runShell(
+            "bash " + shellQuote(cups_detail::script()) + " start " + shellQuote(m_dir) + " 2>&1");
+        const std::string& out = started.out;
         std::smatch m;
-        if (status != 0 || !std::regex_search(out, m, std::regex("CUPS_SERVER=([^\n]+)"))) {
+        if (started.exit != 0 || !std::regex_search(out, m, std::regex("CUPS_SERVER=([^\n]+)"))) {
             m_reason = "the private CUPS server is not available: " + out;
             return;
         }
@@ -71,7 +57,8 @@ public:
     ~CupsServer()
     {
         if (!m_dir.empty())
-            cups_detail::run("bash '" + cups_detail::script() + "' stop '" + m_dir + "' 2>&1");
+            runShell("bash " + shellQuote(cups_detail::script()) + " stop " + shellQuote(m_dir)
+                + " 2>&1");
     }
     bool available() const { return m_available; }
     const std::string& reason() const { return m_reason; }
@@ -109,7 +96,7 @@ public:
     // Runs a CUPS command (cupsreject, lpstat, ...) against this server.
     std::string command(const std::string& line) const
     {
-        return cups_detail::run("CUPS_SERVER='" + m_socket + "' " + line + " 2>&1");
+        return runShell("CUPS_SERVER=" + shellQuote(m_socket) + " " + line + " 2>&1").out;
     }
     // The job names of the page log, in order.
     std::vector<std::string> jobNames() const

@@ -6,6 +6,7 @@
 #include "app/choices.h"
 #include "app/commands.h"
 #include "app/loan_list.h"
+#include "app/texts.h"
 #include "platform/translations.h"
 
 #include <sys/stat.h>
@@ -19,15 +20,6 @@
 namespace tavro::app {
 
 namespace {
-
-struct Tavro {
-    TAVRO_DECLARE_TR_FUNCTIONS(Tavro)
-};
-
-QString q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 const char* const kBatchHelp = QT_TRANSLATE_NOOP("Tavro",
     "tavro batch --db DB [--employee CODE] --out DIR [--jobs N] [--shard K/N] [--resume]\n"

@@ -1,5 +1,6 @@
 #include "app/batch_manifest.h"
 
+#include "app/texts.h"
 #include "platform/translations.h"
 
 #include <QByteArray>
@@ -19,11 +20,6 @@
 namespace tavro::app {
 
 namespace {
-
-QString q(const std::string& s)
-{
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 std::string s(const QJsonValue& v)
 {

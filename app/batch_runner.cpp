@@ -5,6 +5,7 @@
 #include "app/batch_worker.h"
 #include "app/command_line.h"
 #include "app/module_loader.h"
+#include "app/texts.h"
 #include "platform/leftovers.h"
 #include "platform/translations.h"
 
@@ -28,15 +29,6 @@ extern char** environ;
 namespace tavro::app {
 
 namespace {
-
-struct Tavro {
-    TAVRO_DECLARE_TR_FUNCTIONS(Tavro)
-};
-
-QString q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 using Clock = std::chrono::steady_clock;
 

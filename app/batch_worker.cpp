@@ -180,15 +180,7 @@ int batchWorkerCommand(const Words& words, int& argc, char** argv)
     if (!writeLine("{\"ready\":true}"))
         return kExitFailure;
 
-    StatementRequest request;
-    if (o.has("mam"))
-        request.mam = o.value("mam");
-    if (o.has("company"))
-        request.company = o.value("company");
-    if (o.has("user"))
-        request.user = o.value("user");
-    if (o.has("printer"))
-        request.printer = o.value("printer");
+    StatementRequest request = statementRequest(o);
 
     auto ownUi = std::make_unique<WorkerUi>();
     WorkerUi* workerUi = ownUi.get();

@@ -1,5 +1,6 @@
 #include "app/choices.h"
 
+#include "app/texts.h"
 #include "platform/picture.h"
 #include "platform/translations.h"
 
@@ -46,15 +47,6 @@ const std::vector<std::string>& choiceFlags()
 
 namespace {
 
-struct Tavro {
-    TAVRO_DECLARE_TR_FUNCTIONS(Tavro)
-};
-
-QString q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
 std::vector<std::string> split(const std::string& text, char sep)
 {
     std::vector<std::string> parts;
@@ -86,6 +78,20 @@ bool knownDestination(const std::string& word)
 }
 
 } // namespace
+
+StatementRequest statementRequest(const CommandLine& o)
+{
+    StatementRequest request;
+    if (o.has("mam"))
+        request.mam = o.value("mam");
+    if (o.has("company"))
+        request.company = o.value("company");
+    if (o.has("user"))
+        request.user = o.value("user");
+    if (o.has("printer"))
+        request.printer = o.value("printer");
+    return request;
+}
 
 bool isDisco(const std::string& destination)
 {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/command_line.h"
+#include "app/statement_run.h"
 #include "platform/ui.h"
 
 #include <string>
@@ -28,6 +29,10 @@ bool readChoices(const CommandLine& o, platform::BatchAnswers& answers, std::str
 // The same with file in place of --file: a batch names each statement's files.
 bool readChoices(const CommandLine& o, const std::string& file, platform::BatchAnswers& answers,
     std::string& error);
+// The statement's settings among the choices (--mam, --company, --user,
+// --printer), those not given left to their defaults; employee and loan
+// are the caller's to set.
+StatementRequest statementRequest(const CommandLine& o);
 // The destinations that write files: Disco (exactly so), MetaFile (in any letter case).
 bool isDisco(const std::string& destination);
 bool isMetaFile(const std::string& destination);

@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "app/texts.h"
 #include "host/database.h"
 #include "platform/translations.h"
 
@@ -12,19 +13,10 @@ namespace tavro::app {
 
 namespace {
 
-QString q(const std::string& s)
-{
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
 std::string s(const QString& q)
 {
     return q.toStdString();
 }
-
-struct Tavro {
-    TAVRO_DECLARE_TR_FUNCTIONS(Tavro)
-};
 
 } // namespace
 

@@ -2,6 +2,7 @@
 #include "app/command_line.h"
 #include "app/commands.h"
 #include "app/loan_list.h"
+#include "app/texts.h"
 #include "host/database.h"
 #include "host/services.h"
 #include "host/thread_state.h"
@@ -18,10 +19,6 @@
 namespace tavro::app {
 
 namespace {
-
-struct Tavro {
-    TAVRO_DECLARE_TR_FUNCTIONS(Tavro)
-};
 
 // The text filled with blanks to n UTF-8 characters; a longer one stays whole.
 std::string padded(const std::string& text, size_t n)
@@ -40,11 +37,6 @@ std::string csvField(const std::string& text)
     for (char c : text)
         q += c == '"' ? std::string("\"\"") : std::string(1, c);
     return q + "\"";
-}
-
-QString q(const std::string& s)
-{
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
 } // namespace

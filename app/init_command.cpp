@@ -2,6 +2,7 @@
 #include "app/command_line.h"
 #include "app/commands.h"
 #include "app/demo_data.h"
+#include "app/texts.h"
 #include "host/database.h"
 #include "host/thread_state.h"
 #include "platform/translations.h"
@@ -9,14 +10,6 @@
 #include <cstdio>
 
 namespace tavro::app {
-
-namespace {
-
-struct Tavro {
-    TAVRO_DECLARE_TR_FUNCTIONS(Tavro)
-};
-
-} // namespace
 
 int initCommand(const Words& words)
 {

@@ -1,23 +1,11 @@
 #include "app/loan_list.h"
 
+#include "app/texts.h"
 #include "host/services.h"
 #include "host/thread_state.h"
 #include "platform/translations.h"
 
 namespace tavro::app {
-
-namespace {
-
-struct Tavro {
-    TAVRO_DECLARE_TR_FUNCTIONS(Tavro)
-};
-
-QString q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
-} // namespace
 
 bool readLoans(const std::string& employee, std::vector<host::MSPRecord>& loans, std::string& error)
 {

@@ -1,5 +1,6 @@
 #include "app/module_loader.h"
 
+#include "app/texts.h"
 #include "platform/translations.h"
 
 #include <dlfcn.h>
@@ -9,19 +10,6 @@
 #include <cstdlib>
 
 namespace tavro::app {
-
-namespace {
-
-struct Tavro {
-    TAVRO_DECLARE_TR_FUNCTIONS(Tavro)
-};
-
-QString q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
-} // namespace
 
 std::string selfDirectory()
 {

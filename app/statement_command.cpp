@@ -2,6 +2,7 @@
 #include "app/choices.h"
 #include "app/commands.h"
 #include "app/statement_run.h"
+#include "app/texts.h"
 #include "host/outcome.h"
 #include "platform/leftovers.h"
 #include "platform/translations.h"
@@ -10,14 +11,6 @@
 #include <cstdio>
 
 namespace tavro::app {
-
-namespace {
-
-struct Tavro {
-    TAVRO_DECLARE_TR_FUNCTIONS(Tavro)
-};
-
-} // namespace
 
 int statementCommand(const Words& words, int& argc, char** argv)
 {
@@ -86,17 +79,9 @@ int statementCommand(const Words& words, int& argc, char** argv)
         platform::installUi(host::noteMessagesOf(platform::makeBatchUi(answers)));
     }
 
-    StatementRequest request;
+    StatementRequest request = statementRequest(o);
     request.employee = o.value("employee");
     request.loan = o.value("loan");
-    if (o.has("mam"))
-        request.mam = o.value("mam");
-    if (o.has("company"))
-        request.company = o.value("company");
-    if (o.has("user"))
-        request.user = o.value("user");
-    if (o.has("printer"))
-        request.printer = o.value("printer");
     int response = 0;
     if (!printStatement(request, response, error)) {
         fail(error);

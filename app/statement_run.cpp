@@ -1,6 +1,7 @@
 #include "app/statement_run.h"
 
 #include "app/module_loader.h"
+#include "app/texts.h"
 #include "host/globals.h"
 #include "host/printer.h"
 #include "host/services.h"
@@ -20,15 +21,6 @@
 namespace tavro::app {
 
 namespace {
-
-struct Tavro {
-    TAVRO_DECLARE_TR_FUNCTIONS(Tavro)
-};
-
-QString q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 // Qt wants a private runtime folder; give it one quietly when the session has none.
 void ensureRuntimeDir()

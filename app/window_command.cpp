@@ -5,6 +5,7 @@
 #include "app/command_line.h"
 #include "app/commands.h"
 #include "app/statement_run.h"
+#include "app/texts.h"
 #include "host/outcome.h"
 #include "platform/translations.h"
 #include "platform/ui.h"
@@ -16,14 +17,6 @@
 #include <cstdio>
 
 namespace tavro::app {
-
-namespace {
-
-struct Tavro {
-    TAVRO_DECLARE_TR_FUNCTIONS(Tavro)
-};
-
-} // namespace
 
 int windowCommand(const Words& words, int& argc, char** argv, const char* usageWithoutDisplay)
 {

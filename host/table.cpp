@@ -21,6 +21,7 @@
 #include <QStringDecoder>
 #include <QVariant>
 
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -437,6 +438,69 @@ QSqlQuery* runKept(const std::string& sql, const QVariant* values, size_t count,
 
 } // namespace
 
+namespace {
+
+// The buffer's key fields as get binds them, in key order, and their label
+// for messages ("EMPLEADO '1', N_PRESTAMO '2'").
+template <class R>
+void bindKey(const R& buffer, bool pg, std::vector<QVariant>& values, std::string& label)
+{
+    const TableDef<R>& d = R::def();
+    for (size_t k = 0; k < d.key.size(); ++k)
+        for (const auto& c : d.columns)
+            if (std::string(c.name) == d.key[k]) {
+                QVariant v = boundValue(c, buffer, pg);
+                label += std::string(k ? ", " : "") + c.name + " '" + shown(v) + "'";
+                values.push_back(v);
+            }
+}
+
+// The index in R's columns of each key field, in key order.
+template <class R> const std::vector<size_t>& keyColumns()
+{
+    static const std::vector<size_t> columns = [] {
+        const TableDef<R>& d = R::def();
+        std::vector<size_t> out;
+        for (const char* key : d.key)
+            for (size_t i = 0; i < d.columns.size(); ++i)
+                if (std::string(d.columns[i].name) == key)
+                    out.push_back(i);
+        return out;
+    }();
+    return columns;
+}
+
+std::string keyRowLabel(const std::string& keyLabel)
+{
+    return str(Host::tr("row with key %1").arg(qs(keyLabel)));
+}
+
+template <class R> void notFound(TableError& e, const std::string& keyLabel)
+{
+    e.kind = TableError::Kind::NotFound;
+    e.text = str(Host::tr("no %1 with key %2").arg(QLatin1String(R::def().name), qs(keyLabel)));
+}
+
+// The statement of readKeyRange: SELECT * by the first `leading` key fields.
+template <class R> std::string rangeStatement(size_t leading)
+{
+    const TableDef<R>& d = R::def();
+    std::string s = std::string("SELECT * FROM ") + d.name + " WHERE ";
+    for (size_t k = 0; k < leading; ++k)
+        s += (k ? " AND " : "") + std::string(d.key[k]) + " = ?";
+    return s;
+}
+
+// Whether the database might take two key texts, unequal byte for byte, as
+// equal: a column of fixed width ignores trailing blanks, a collation may
+// ignore case.
+bool alike(const std::string& stored, const std::string& wanted)
+{
+    return qs(rstripBlanks(stored)).compare(qs(wanted), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
 template <class R> bool Table<R>::get()
 {
     m_error = {};
@@ -449,19 +513,10 @@ template <class R> bool Table<R>::get()
             = str(Host::tr("the table %1 has no key to get a row by").arg(QLatin1String(d.name)));
         return false;
     }
-    const bool pg = isPostgres();
-
-    std::string keyParts; // "EMPLEADO '1', N_PRESTAMO '2'"
+    std::string keyParts;
     std::vector<QVariant> keyValues;
-    for (size_t k = 0; k < d.key.size(); ++k) {
-        for (const auto& c : d.columns)
-            if (std::string(c.name) == d.key[k]) {
-                QVariant v = boundValue(c, m_buffer, pg);
-                keyParts += std::string(k ? ", " : "") + c.name + " '" + shown(v) + "'";
-                keyValues.push_back(v);
-            }
-    }
-    const std::string keyLabel = str(Host::tr("row with key %1").arg(qs(keyParts)));
+    bindKey(m_buffer, isPostgres(), keyValues, keyParts);
+    const std::string keyLabel = keyRowLabel(keyParts);
     QSqlQuery* q = runKept(getStatement<R>(), keyValues.data(), keyValues.size(), m_error);
     if (!q)
         return false;
@@ -473,14 +528,115 @@ template <class R> bool Table<R>::get()
         statementFailure(m_error, q->lastError());
         ok = false;
     } else {
-        m_error.kind = TableError::Kind::NotFound;
-        m_error.text = str(Host::tr("no %1 with key %2").arg(QLatin1String(d.name), qs(keyParts)));
+        notFound<R>(m_error, keyParts);
         ok = false;
     }
     // The statement stays prepared; its result goes, so that it holds no
     // read lock until the next get.
     q->finish();
     return ok;
+}
+
+template <class R> bool Table<R>::readKeyRange(size_t leading, KeyRange<R>& range)
+{
+    range = {};
+    m_error = {};
+    if (!usableConnection(m_error))
+        return false;
+    const TableDef<R>& d = R::def();
+    assert(leading > 0 && leading <= d.key.size());
+    std::string keyParts;
+    std::vector<QVariant> keyValues;
+    bindKey(m_buffer, isPostgres(), keyValues, keyParts);
+    // The label of a row's get: the leading fields as bound, then the row's own.
+    std::string leadingParts;
+    for (size_t k = 0; k < leading; ++k)
+        leadingParts += std::string(k ? ", " : "") + d.key[k] + " '" + shown(keyValues[k]) + "'";
+
+    QSqlQuery* q = runKept(rangeStatement<R>(leading), keyValues.data(), leading, m_error);
+    if (!q)
+        return false;
+    const QSqlRecord rec = q->record();
+    const std::vector<int> idx = columnIndexes<R>(rec);
+    const std::vector<size_t>& keys = keyColumns<R>();
+    while (q->next()) {
+        const std::vector<QVariant> values = rowValues(*q, rec.count());
+        typename KeyRange<R>::Row row;
+        std::string parts = leadingParts;
+        for (size_t k = leading; k < keys.size(); ++k) {
+            const int at = idx[keys[k]];
+            const QVariant stored = at < 0 ? QVariant() : values[static_cast<size_t>(at)];
+            if (stored.typeId() != QMetaType::QString || d.columns[keys[k]].type != ColumnType::Text)
+                row.plainText = false;
+            row.rest.push_back(str(stored.toString()));
+            parts += std::string(", ") + d.key[k] + " '" + shown(stored) + "'";
+        }
+        loadRow(values, idx, keyRowLabel(parts), row.record, row.error);
+        range.rows.push_back(std::move(row));
+    }
+    const bool failed = q->lastError().isValid() && q->lastError().type() != QSqlError::NoError;
+    if (failed)
+        statementFailure(m_error, q->lastError());
+    q->finish();
+    if (failed) {
+        range = {};
+        return false;
+    }
+    for (size_t k = 0; k < leading; ++k)
+        range.leading.push_back(str(keyValues[k].toString()));
+    range.read = true;
+    return true;
+}
+
+template <class R> bool Table<R>::get(const KeyRange<R>& range)
+{
+    if (!range.read)
+        return get();
+    m_error = {};
+    if (!usableConnection(m_error))
+        return false;
+    std::string keyParts;
+    std::vector<QVariant> keyValues;
+    bindKey(m_buffer, isPostgres(), keyValues, keyParts);
+    const size_t leading = range.leading.size();
+    for (size_t k = 0; k < leading; ++k)
+        if (str(keyValues[k].toString()) != range.leading[k])
+            return get();
+    std::vector<std::string> wanted;
+    for (size_t k = leading; k < keyValues.size(); ++k) {
+        if (keyValues[k].typeId() != QMetaType::QString)
+            return get();
+        wanted.push_back(str(keyValues[k].toString()));
+    }
+
+    const typename KeyRange<R>::Row* found = nullptr;
+    for (const auto& row : range.rows) {
+        if (!row.plainText)
+            return get();
+        bool same = true;
+        bool similar = true;
+        for (size_t j = 0; j < wanted.size(); ++j)
+            if (row.rest[j] != wanted[j]) {
+                same = false;
+                similar = similar && alike(row.rest[j], wanted[j]);
+            }
+        // Two rows of the key, or one the database might take for it: the
+        // database decides which.
+        if ((same && found) || (!same && similar))
+            return get();
+        if (same)
+            found = &row;
+    }
+    if (!found) {
+        notFound<R>(m_error, keyParts);
+        return false;
+    }
+    if (!found->error.ok()) {
+        m_error = found->error;
+        return false;
+    }
+    m_buffer = found->record;
+    return true;
 }
 
 template <class R> int64_t Table<R>::records()

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -21,6 +22,28 @@ struct TableError {
     std::string text;            // the host's error text ("LIB.FECHA of row 17 is '2021-02-30', not a date")
     std::string driverMessage;   // the database's own message, when the database said something
     bool ok() const { return kind == Kind::None; }
+};
+
+// The rows of a table whose leading key fields hold given values, read by
+// one statement so that many gets by the rest of the key need no further
+// round trip (Table::readKeyRange, Table::get(range)). Each row is kept as a
+// get of its key would read it, with the key texts as the database holds
+// them, so that a get answered from the range finds the row the database
+// would find. Filled by the table layer only.
+template <class R>
+struct KeyRange {
+    struct Row {
+        // The key fields after the leading ones, as stored (trailing blanks
+        // kept); plainText false when one of them is stored as no text (a
+        // number, bytes), which only the database can compare.
+        std::vector<std::string> rest;
+        bool plainText = true;
+        R record;          // the row as the get of its key reads it
+        TableError error;  // BadValue when the get of its key could not read it
+    };
+    bool read = false;                // false until a read succeeds
+    std::vector<std::string> leading; // the leading key fields' values, as bound
+    std::vector<Row> rows;
 };
 
 template <class R>
@@ -38,6 +61,15 @@ public:
     // blanks do not count); the row is read into the buffer. NotFound when
     // no row has the key.
     bool get();
+    // Reads into range every row whose first `leading` key fields equal the
+    // buffer's (bound as get binds them), in one statement. On a failure the
+    // range is left unread and error() says why.
+    bool readKeyRange(size_t leading, KeyRange<R>& range);
+    // The same as get(), answered from range when range holds the rows of
+    // the buffer's leading key fields and the answer does not hang on how the
+    // database compares texts (trailing blanks, case, a key stored as no
+    // text, two rows of one key): then the database is asked by get().
+    bool get(const KeyRange<R>& range);
     // Number of rows of the whole table; -1 on a database error.
     int64_t records();
     // Runs an SQL statement whose rows are read with next().

@@ -78,6 +78,24 @@ std::string cut(const std::string& text, int width)
     return platform::utf8Left(text, width);
 }
 
+// The loan's deduction rows: the type, class, employee and loan of the key.
+constexpr size_t kLoanKeyFields = 4;
+
+// Fetches PCD by the key in its buffer, from the loan's rows kept in the
+// call when there is a cache. When the rows cannot be read at once (the
+// statement failed) they are not asked for again in the call: each fetch
+// goes by key and says what it says.
+bool fetchDeduction(host::Table<host::PCDRecord>& table, PayrollCalendarCache* cache)
+{
+    if (!cache)
+        return table.get();
+    if (!cache->deductionsAsked) {
+        cache->deductionsAsked = true;
+        table.readKeyRange(kLoanKeyFields, cache->deductions);
+    }
+    return table.get(cache->deductions);
+}
+
 } // namespace
 
 std::string payrollCalendarStatement(const WorkingStorage& ws)
@@ -144,7 +162,7 @@ void lookUpPayrollPayment(WorkingStorage& ws, PayrollCalendarCache* cache)
     pcd.ANO = cut(ws.LOC.ANOPAG, 4);
     pcd.MES = cut(ws.LOC.MESPAG, 2);
     pcd.PERIODO = cut(ws.LOC.PRDPAG, 2);
-    if (!table.get()) {
+    if (!fetchDeduction(table, cache)) {
         // Quiet: a period without a deduction is no payroll payment. A
         // record that cannot be read is not that, and is said so.
         if (table.error().kind == Kind::BadValue) {

@@ -16,13 +16,22 @@
 
 namespace tavro::schedule {
 
-// The calendar rows each CPR statement delivered, kept by the projection for
-// the length of one call: the statement is the same for every installment of
-// a year, and the tables do not change during the call, so it is run once per
-// text. The rows are kept in the order the statement gave them, with the way
-// the reading ended (the end of the result, or a read error after the rows).
-// A row that cannot be read is reported once in the call, not at every
-// installment that reaches it.
+// The payroll rows kept by the projection for the length of one call; the
+// tables do not change during the call.
+//
+// The calendar rows each CPR statement delivered: the statement is the same
+// for every installment of a year, so it is run once per text. The rows are
+// kept in the order the statement gave them, with the way the reading ended
+// (the end of the result, or a read error after the rows). A row that cannot
+// be read is reported once in the call, not at every installment that
+// reaches it.
+//
+// The loan's deduction rows: the first PCD fetch of the call reads every PCD
+// row of the payroll type, class, employee and loan in one statement, and
+// the fetches of the later installments are answered from those rows as the
+// fetch by key would answer them (the table layer asks the database itself
+// where only it can tell). An unreadable row is kept as such, and said so by
+// every fetch that reaches it, as the fetch by key would.
 struct PayrollCalendarCache {
     struct Result {
         std::vector<host::CPRRecord> rows;
@@ -30,6 +39,8 @@ struct PayrollCalendarCache {
     };
     std::unordered_map<std::string, Result> results;
     std::unordered_set<std::string> reported; // texts of the read errors already shown
+    host::KeyRange<host::PCDRecord> deductions;
+    bool deductionsAsked = false; // the rows were asked for (read, or the statement failed)
 };
 
 // The CPR statement for the payroll type and class of EMP from year AnoIni$.

@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QSqlError>
+#include <QSqlQuery>
+
 #include <memory>
+#include <sstream>
 
 namespace {
 
@@ -309,6 +313,166 @@ TEST_P(TableTest, ABadValueInARowGotByKeyNamesTheKey)
     EXPECT_EQ(table.error().kind, TableError::Kind::BadValue);
     EXPECT_EQ(table.error().text, "CMP.TOPE_SEG of row with key CLASE 'A1' is 'mil', not a number");
 }
+
+// The PCD rows of one loan, read at once by the loan's four key fields, as
+// different hosts' schemas hold them.
+class KeyRangeTest : public TableTest {
+protected:
+    struct Schema {
+        const char* name;
+        const char* periodColumns; // ANO, MES and PERIODO
+        const char* figureType;    // ACUM_ANT, ACUM_ACT and VLR_INT
+    };
+    // Makes PCD anew with the given column types; false (with why) when the
+    // backend has no such types.
+    bool makeTable(const Schema& schema, std::string& why)
+    {
+        QSqlQuery q(host::connection());
+        q.exec(QStringLiteral("DROP TABLE PCD"));
+        const std::string figures = schema.figureType;
+        const std::string sql = std::string("CREATE TABLE PCD (TIPO_NOM TEXT, CLASE_NOM TEXT, "
+                                            "EMPLEADO TEXT, N_PRESTAMO TEXT, ")
+            + schema.periodColumns + ", ACUM_ANT " + figures + ", ACUM_ACT " + figures
+            + ", VLR_INT " + figures
+            + ", PRIMARY KEY (TIPO_NOM, CLASE_NOM, EMPLEADO, N_PRESTAMO, ANO, MES, PERIODO))";
+        if (!q.exec(QString::fromStdString(sql))) {
+            why = q.lastError().text().toStdString();
+            return false;
+        }
+        return true;
+    }
+    // Stores a row as given, blanks and all; false when the table refuses
+    // it (a figure that is no number, a key the table takes as one stored).
+    static bool store(const char* employee, const char* loan, const char* ano, const char* mes,
+        const char* periodo, const char* acumAct)
+    {
+        QSqlQuery q(host::connection());
+        return q.exec(QString::fromStdString(std::string("INSERT INTO PCD VALUES ('Q', 'C', '")
+            + employee + "', '" + loan + "', '" + ano + "', '" + mes + "', '" + periodo
+            + "', 100, " + acumAct + ", 7)"));
+    }
+    static std::string shown(const host::PCDRecord& r)
+    {
+        std::ostringstream os;
+        os << "'" << r.TIPO_NOM << "' '" << r.CLASE_NOM << "' '" << r.EMPLEADO << "' '"
+           << r.N_PRESTAMO << "' '" << r.ANO << "' '" << r.MES << "' '" << r.PERIODO << "' "
+           << r.ACUM_ANT << " " << r.ACUM_ACT << " " << r.VLR_INT;
+        return os.str();
+    }
+    static void setKey(host::PCDRecord& r, const char* employee, const char* ano, const char* mes,
+        const char* periodo)
+    {
+        host::clearRecord(r);
+        r.TIPO_NOM = "Q";
+        r.CLASE_NOM = "C";
+        r.EMPLEADO = employee;
+        r.N_PRESTAMO = "L1";
+        r.ANO = ano;
+        r.MES = mes;
+        r.PERIODO = periodo;
+    }
+};
+
+TEST_P(KeyRangeTest, AGetFromTheRangeAnswersAsTheGetByKey)
+{
+    const Schema schemas[] = {
+        { "the host's own types", "ANO TEXT, MES TEXT, PERIODO TEXT", "DOUBLE PRECISION" },
+        { "every column a text", "ANO TEXT, MES TEXT, PERIODO TEXT", "TEXT" },
+        // PostgreSQL pads such texts and compares them without their blanks.
+        { "period fields of fixed width", "ANO CHAR(4), MES CHAR(2), PERIODO CHAR(2)", "TEXT" },
+        // SQLite compares such texts without regard to case.
+        { "case-blind period fields", "ANO TEXT, MES TEXT, PERIODO TEXT COLLATE NOCASE", "TEXT" },
+    };
+    struct Key {
+        const char* name;
+        const char* employee;
+        const char* ano;
+        const char* mes;
+        const char* periodo;
+    } keys[] = {
+        { "a period of the loan", "E1", "2021", "01", "1" },
+        { "another period of the same month", "E1", "2021", "02", "2" },
+        { "a missing period", "E1", "2021", "04", "1" },
+        { "a period of another loan only", "E1", "2021", "03", "1" },
+        { "trailing blanks in the key", "E1", "2021", "02 ", "1 " },
+        { "a key stored with a trailing blank", "E1", "2022", "01", "1" },
+        { "a key stored with and without a trailing blank", "E1", "2025", "01", "1" },
+        { "a key stored in another case", "E1", "2023", "01", "A" },
+        { "a key in the case stored", "E1", "2023", "01", "a" },
+        { "an unreadable row", "E1", "2024", "01", "1" },
+        { "another employee, outside the range", "E2", "2021", "01", "1" },
+    };
+    for (const Schema& schema : schemas) {
+        SCOPED_TRACE(schema.name);
+        std::string why;
+        if (!makeTable(schema, why)) {
+            // PostgreSQL knows no NOCASE collation.
+            EXPECT_TRUE(postgres()) << why;
+            continue;
+        }
+        ASSERT_TRUE(store("E1", "L1", "2021", "01", "1", "300"));
+        ASSERT_TRUE(store("E1", "L1", "2021", "02", "1", "400"));
+        ASSERT_TRUE(store("E1", "L1", "2021", "02", "2", "500"));
+        ASSERT_TRUE(store("E1", "L1", "2022 ", "01", "1", "600"));
+        ASSERT_TRUE(store("E1", "L1", "2025", "01", "1", "700"));
+        store("E1", "L1", "2025 ", "01", "1", "800"); // one key with fixed-width fields
+        ASSERT_TRUE(store("E1", "L1", "2023", "01", "a", "900"));
+        store("E1", "L1", "2024", "01", "1", "'mucho'"); // only in a text column
+        ASSERT_TRUE(store("E1", "L2", "2021", "03", "1", "1000"));
+        ASSERT_TRUE(store("E2", "L1", "2021", "01", "1", "1100"));
+
+        host::PCDRecord pcd;
+        host::Table<host::PCDRecord> table(pcd);
+        host::KeyRange<host::PCDRecord> range;
+        setKey(pcd, "E1", "", "", "");
+        ASSERT_TRUE(table.readKeyRange(4, range)) << table.error().text;
+        for (const Key& key : keys) {
+            SCOPED_TRACE(key.name);
+            setKey(pcd, key.employee, key.ano, key.mes, key.periodo);
+            const bool byKey = table.get();
+            const TableError byKeyError = table.error();
+            const std::string byKeyRow = shown(pcd);
+
+            setKey(pcd, key.employee, key.ano, key.mes, key.periodo);
+            EXPECT_EQ(table.get(range), byKey);
+            EXPECT_EQ(table.error().kind, byKeyError.kind);
+            EXPECT_EQ(table.error().text, byKeyError.text);
+            EXPECT_EQ(shown(pcd), byKeyRow);
+        }
+    }
+}
+
+TEST_P(KeyRangeTest, TheRangeAnswersWithoutTheDatabaseWhereTheAnswerIsSure)
+{
+    std::string why;
+    ASSERT_TRUE(makeTable({ "texts", "ANO TEXT, MES TEXT, PERIODO TEXT", "TEXT" }, why)) << why;
+    ASSERT_TRUE(store("E1", "L1", "2021", "01", "1", "300"));
+    ASSERT_TRUE(store("E1", "L1", "2022 ", "01", "1", "600"));
+    host::PCDRecord pcd;
+    host::Table<host::PCDRecord> table(pcd);
+    host::KeyRange<host::PCDRecord> range;
+    setKey(pcd, "E1", "", "", "");
+    ASSERT_TRUE(table.readKeyRange(4, range)) << table.error().text;
+    ASSERT_TRUE(tavro::test::exec("DELETE FROM PCD"));
+
+    setKey(pcd, "E1", "2021", "01", "1");
+    EXPECT_TRUE(table.get(range)) << table.error().text;
+    EXPECT_EQ(shown(pcd), "'Q' 'C' 'E1' 'L1' '2021' '01' '1' 100 300 7");
+    setKey(pcd, "E1", "2021", "02", "1");
+    EXPECT_FALSE(table.get(range));
+    EXPECT_EQ(table.error().kind, TableError::Kind::NotFound);
+    EXPECT_EQ(table.error().text,
+        "no PCD with key TIPO_NOM 'Q', CLASE_NOM 'C', EMPLEADO 'E1', N_PRESTAMO 'L1', ANO "
+        "'2021', MES '02', PERIODO '1'");
+    // Whether '2022 ' is the key '2022' only the database can say; it now has
+    // no rows.
+    setKey(pcd, "E1", "2022", "01", "1");
+    EXPECT_FALSE(table.get(range));
+    EXPECT_EQ(table.error().kind, TableError::Kind::NotFound);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Databases, KeyRangeTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), backendCaseName);
 
 TEST_P(TableTest, WholeNumbersMustBeWhole)
 {

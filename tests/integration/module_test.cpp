@@ -495,10 +495,11 @@ void addLedgerAndPayroll()
 }
 
 // Round trips over PostgreSQL: each table's get runs one statement kept
-// prepared on the connection, and a concept is read once per statement.
+// prepared on the connection, a concept is read once per statement, and the
+// loan's payroll deductions once per statement.
 class RoundTripTest : public ModuleTest {};
 
-TEST_P(RoundTripTest, EachGetIsOneRoundTripAndEachConceptIsReadOncePerStatement)
+TEST_P(RoundTripTest, EachGetIsOneRoundTripAndConceptsAndDeductionsAreReadOncePerStatement)
 {
     addLedgerAndPayroll();
     ServerStatements server;
@@ -535,9 +536,11 @@ TEST_P(RoundTripTest, EachGetIsOneRoundTripAndEachConceptIsReadOncePerStatement)
         EXPECT_EQ(count(run, "EXECUTE CPT"), 3u);
         for (const char* table : {"CMP", "EMP", "TNM", "FPF", "VSV"})
             EXPECT_EQ(count(run, std::string("EXECUTE ") + table), 1u) << table;
-        // Besides: the count of the loans, the ledger, the calendar of the
-        // year and one deduction per projected installment (eight).
-        EXPECT_LE(run.size(), c.prepares + 5 + 3 + 3 + 8);
+        // The loan's deductions are read once, for all its installments.
+        EXPECT_EQ(count(run, "EXECUTE PCD"), 1u);
+        // Besides: the count of the loans, the ledger and the calendar of
+        // the year.
+        EXPECT_LE(run.size(), c.prepares + 5 + 3 + 3 + 1);
     }
 }
 

@@ -1,8 +1,9 @@
-// The payroll payment lookup over a real SQLite calendar: the period that
-// contains the installment date (first and last day included, years before
-// the date's never searched, month-then-period order deciding), the
-// deduction record of the loan in it, and the calendar rows kept per
-// statement within a call giving the same answers as reading them anew.
+// The payroll payment lookup over a real calendar (SQLite and PostgreSQL):
+// the period that contains the installment date (first and last day
+// included, years before the date's never searched, month-then-period order
+// deciding), the deduction record of the loan in it, and the calendar rows
+// and the loan's deduction rows kept within a call giving the same answers
+// as reading them anew.
 #include "schedule/payroll_lookup.h"
 #include "schedule_fixture.h"
 
@@ -197,6 +198,91 @@ TEST_P(PayrollLookupTest, KeptCalendarRowsGiveTheSameAnswers)
     }
     EXPECT_GT(found, 10);
     EXPECT_EQ(cache.results.size(), 4u); // one statement per year 2020..2023
+}
+
+// The loan's deduction rows, read once in a call, answer every installment
+// as the fetch by key does: the same figures, the same stop messages.
+TEST_P(PayrollLookupTest, KeptDeductionRowsGiveTheSameAnswersAsTheFetchByKey)
+{
+    ASSERT_TRUE(insertAll<host::CPRRecord>({
+        period("2021", "01", "01", dmy(1, 1, 2021), dmy(15, 1, 2021)),
+        period("2021", "01", "02", dmy(16, 1, 2021), dmy(31, 1, 2021)),
+        period("2021", "02", "01", dmy(1, 2, 2021), dmy(14, 2, 2021)),
+        period("2021", "02", "02", dmy(15, 2, 2021), dmy(28, 2, 2021)),
+        period("2021", "03", "01", dmy(1, 3, 2021), dmy(15, 3, 2021)),
+        period("2021", "03", "02", dmy(16, 3, 2021), dmy(31, 3, 2021)),
+        period("2021", "04", "1", dmy(1, 4, 2021), dmy(30, 4, 2021)),
+    }));
+    ASSERT_TRUE(insertAll<host::PCDRecord>({
+        deduction("2021", "01", "01", 500, 800, 40),
+        deduction("2021", "02", "01", 500, 500, 30),
+        deduction("2021", "03", "02", 0, 900, 90, "78"), // another loan of the employee
+        deduction("2021", "04", "1", 900, 700, 25),
+    }));
+    // Stored by another tool, with a blank after the year.
+    ASSERT_TRUE(exec("INSERT INTO PCD (TIPO_NOM, CLASE_NOM, EMPLEADO, N_PRESTAMO, ANO, MES, "
+                     "PERIODO, ACUM_ANT, ACUM_ACT, VLR_INT) VALUES ('01', '01', 'E1', '77', "
+                     "'2021 ', '02', '02', 0, 100, 10)"));
+    if (GetParam() == Backend::Sqlite)
+        ASSERT_TRUE(exec("INSERT INTO PCD (TIPO_NOM, CLASE_NOM, EMPLEADO, N_PRESTAMO, ANO, MES, "
+                         "PERIODO, ACUM_ANT, ACUM_ACT, VLR_INT) VALUES ('01', '01', 'E1', '77', "
+                         "'2021', '03', '01', 0, 'mucho', 5)"));
+
+    struct Day {
+        const char* name;
+        int32_t day;
+    } days[] = {
+        { "capital deducted", dmy(10, 1, 2021) },
+        { "a period without a deduction", dmy(20, 1, 2021) },
+        { "no capital deducted", dmy(10, 2, 2021) },
+        { "a deduction stored with a blank in its year", dmy(20, 2, 2021) },
+        { "an unreadable deduction", dmy(10, 3, 2021) },
+        { "a deduction of another loan only", dmy(20, 3, 2021) },
+        { "a one-character period", dmy(10, 4, 2021) },
+        { "the unreadable deduction again", dmy(12, 3, 2021) },
+        { "the first deduction again", dmy(1, 1, 2021) },
+        { "no period", dmy(10, 5, 2021) },
+    };
+    for (const char* employee : { "E1", "E1   " }) {
+        SCOPED_TRACE(std::string("EMP:EMPLEADO '") + employee + "'");
+        ws.EMP.EMPLEADO = employee;
+        PayrollCalendarCache cache;
+        for (const Day& d : days) {
+            SCOPED_TRACE(d.name);
+            const size_t before = shown.stops.size();
+            const Found fresh = lookUp(d.day);
+            const std::vector<std::string> freshStops(shown.stops.begin() + before, shown.stops.end());
+            const size_t between = shown.stops.size();
+            EXPECT_EQ(lookUp(d.day, &cache), fresh);
+            const std::vector<std::string> keptStops(shown.stops.begin() + between, shown.stops.end());
+            EXPECT_EQ(keptStops, freshStops);
+        }
+        EXPECT_TRUE(cache.deductions.read);
+    }
+    if (GetParam() == Backend::Sqlite) {
+        // Each fetch that reaches the unreadable row says so, and only those.
+        ASSERT_EQ(shown.stops.size(), 8u);
+        EXPECT_NE(shown.stops[0].find("PCD.ACUM_ACT"), std::string::npos) << shown.stops[0];
+        EXPECT_NE(shown.stops[0].find("'mucho'"), std::string::npos) << shown.stops[0];
+    } else {
+        EXPECT_TRUE(shown.stops.empty());
+    }
+}
+
+// The deduction rows are kept for one call: the next call reads them anew.
+TEST_P(PayrollLookupTest, DeductionRowsAreReadAgainByTheNextCall)
+{
+    ASSERT_TRUE(insert(period("2021", "01", "01", dmy(1, 1, 2021), dmy(31, 1, 2021))));
+    ASSERT_TRUE(insert(period("2021", "02", "01", dmy(1, 2, 2021), dmy(28, 2, 2021))));
+    ASSERT_TRUE(insert(deduction("2021", "01", "01", 0, 300, 40)));
+    PayrollCalendarCache call;
+    EXPECT_EQ(lookUp(dmy(10, 1, 2021), &call), (Found { "2021", "01", "01", 1, 40, 300 }));
+
+    ASSERT_TRUE(exec("UPDATE PCD SET ACUM_ACT = 500"));
+    ASSERT_TRUE(insert(deduction("2021", "02", "01", 500, 600, 30)));
+    PayrollCalendarCache nextCall;
+    EXPECT_EQ(lookUp(dmy(10, 1, 2021), &nextCall), (Found { "2021", "01", "01", 1, 40, 500 }));
+    EXPECT_EQ(lookUp(dmy(10, 2, 2021), &nextCall), (Found { "2021", "02", "01", 1, 30, 100 }));
 }
 
 // A calendar date that is not a date used to end the search without a word.

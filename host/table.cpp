@@ -1,6 +1,6 @@
-// Table<R> over the calling thread's connection. The gets and adds of a
-// table run statements kept prepared on the connection (one per table and
-// key), so each costs one round trip; their results are finished within the
+// Table<R> over the calling thread's connection. The gets, key-range reads
+// and adds of a table run statements kept prepared on the connection (one
+// per table and key), so each costs one round trip; their results are finished within the
 // operation. The result of setSql is read whole into memory when the
 // statement runs and then handed out row by row by next(). So no result
 // stays open on the connection between operations: gets, counts and adds on
@@ -566,7 +566,8 @@ template <class R> bool Table<R>::readKeyRange(size_t leading, KeyRange<R>& rang
         for (size_t k = leading; k < keys.size(); ++k) {
             const int at = idx[keys[k]];
             const QVariant stored = at < 0 ? QVariant() : values[static_cast<size_t>(at)];
-            if (stored.typeId() != QMetaType::QString || d.columns[keys[k]].type != ColumnType::Text)
+            if (stored.typeId() != QMetaType::QString
+                || d.columns[keys[k]].type != ColumnType::Text)
                 row.plainText = false;
             row.rest.push_back(str(stored.toString()));
             parts += std::string(", ") + d.key[k] + " '" + shown(stored) + "'";

@@ -35,13 +35,13 @@ struct KeyRange {
     struct Row {
         // The key fields after the leading ones, as stored (trailing blanks
         // kept); plainText false when one of them is stored as no text (a
-        // number, bytes), which only the database can compare.
+        // number, bytes, NULL), which only the database can compare.
         std::vector<std::string> rest;
         bool plainText = true;
-        R record;          // the row as the get of its key reads it
-        TableError error;  // BadValue when the get of its key could not read it
+        R record; // the row as the get of its key reads it
+        TableError error; // BadValue when the get of its key could not read it
     };
-    bool read = false;                // false until a read succeeds
+    bool read = false; // false until a read succeeds
     std::vector<std::string> leading; // the leading key fields' values, as bound
     std::vector<Row> rows;
 };

@@ -321,7 +321,7 @@ protected:
     struct Schema {
         const char* name;
         const char* periodColumns; // ANO, MES and PERIODO
-        const char* figureType;    // ACUM_ANT, ACUM_ACT and VLR_INT
+        const char* figureType; // ACUM_ANT, ACUM_ACT and VLR_INT
     };
     // Makes PCD anew with the given column types; false (with why) when the
     // backend has no such types.
@@ -348,8 +348,8 @@ protected:
     {
         QSqlQuery q(host::connection());
         return q.exec(QString::fromStdString(std::string("INSERT INTO PCD VALUES ('Q', 'C', '")
-            + employee + "', '" + loan + "', '" + ano + "', '" + mes + "', '" + periodo
-            + "', 100, " + acumAct + ", 7)"));
+            + employee + "', '" + loan + "', '" + ano + "', '" + mes + "', '" + periodo + "', 100, "
+            + acumAct + ", 7)"));
     }
     static std::string shown(const host::PCDRecord& r)
     {
@@ -471,8 +471,8 @@ TEST_P(KeyRangeTest, TheRangeAnswersWithoutTheDatabaseWhereTheAnswerIsSure)
     EXPECT_EQ(table.error().kind, TableError::Kind::NotFound);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Databases, KeyRangeTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), backendCaseName);
+INSTANTIATE_TEST_SUITE_P(Databases, KeyRangeTest,
+    ::testing::Values(Backend::Sqlite, Backend::Postgres), backendCaseName);
 
 TEST_P(TableTest, WholeNumbersMustBeWhole)
 {

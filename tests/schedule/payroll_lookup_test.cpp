@@ -251,10 +251,12 @@ TEST_P(PayrollLookupTest, KeptDeductionRowsGiveTheSameAnswersAsTheFetchByKey)
             SCOPED_TRACE(d.name);
             const size_t before = shown.stops.size();
             const Found fresh = lookUp(d.day);
-            const std::vector<std::string> freshStops(shown.stops.begin() + before, shown.stops.end());
+            const std::vector<std::string> freshStops(
+                shown.stops.begin() + before, shown.stops.end());
             const size_t between = shown.stops.size();
             EXPECT_EQ(lookUp(d.day, &cache), fresh);
-            const std::vector<std::string> keptStops(shown.stops.begin() + between, shown.stops.end());
+            const std::vector<std::string> keptStops(
+                shown.stops.begin() + between, shown.stops.end());
             EXPECT_EQ(keptStops, freshStops);
         }
         EXPECT_TRUE(cache.deductions.read);

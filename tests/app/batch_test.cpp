@@ -547,11 +547,14 @@ TEST_F(BatchTest, SignalsReachTheWorkersAndWhatFinishedStaysRecorded)
             else if (n == 0 && (p.revents & POLLHUP))
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        std::set<std::string> heldLoans;
-        std::istringstream heldLines(said);
-        for (std::string line; std::getline(heldLines, line);)
-            heldLoans.insert(line);
-        ASSERT_EQ(heldLoans, (std::set<std::string> { "HANG1", "HANG2" }))
+        auto lineSet = [](const std::string& text) {
+            std::set<std::string> set;
+            std::istringstream in(text);
+            for (std::string line; std::getline(in, line);)
+                set.insert(line);
+            return set;
+        };
+        ASSERT_EQ(lineSet(said), (std::set<std::string> { "HANG1", "HANG2" }))
             << "both workers are printing a HANG loan; " << readFile(err);
         ASSERT_EQ(manifest(out + "/manifest.jsonl").size(), finishing);
         ASSERT_EQ(workersOf(out), 2);
@@ -562,6 +565,15 @@ TEST_F(BatchTest, SignalsReachTheWorkersAndWhatFinishedStaysRecorded)
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
         EXPECT_EQ(workersOf(out), 0);
+        // Each held worker got the signal itself from the runner, not the
+        // SIGKILL that ends workers still there 10 s later (that one leaves
+        // no word). The batch waits for its workers, so their words are in.
+        std::string heard;
+        char buffer[64];
+        for (ssize_t n; (n = ::read(heldFd, buffer, sizeof buffer)) > 0;)
+            heard.append(buffer, static_cast<size_t>(n));
+        const std::string name = std::string(" SIG") + sigabbrev_np(sig);
+        EXPECT_EQ(lineSet(heard), (std::set<std::string> { "HANG1" + name, "HANG2" + name }));
         const std::string stopped = readFile(err);
         EXPECT_NE(stopped.find(std::string("stopped by SIG") + sigabbrev_np(sig) + ": "
                       + std::to_string(finishing)

@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 
 namespace tavro::app {
 
@@ -22,14 +23,38 @@ std::string selfDirectory()
     return p.substr(0, p.rfind('/'));
 }
 
+namespace {
+
+// Where the module lies without TAVRO_MODULE. Installed, it is with the
+// application's private libraries (PREFIX/lib/tavro beside PREFIX/bin); in
+// the build tree, in BUILD/lib. /proc/self/exe has no symlinks, so ".." can
+// be folded away and the paths read as the folders a user sees.
+std::string installedModule()
+{
+    return (std::filesystem::path(selfDirectory()) / ".." / TAVRO_PRIVATE_LIBDIR / "libtavro001.so")
+        .lexically_normal();
+}
+
+std::string builtModule()
+{
+    return (std::filesystem::path(selfDirectory()) / ".." / "lib" / "libtavro001.so")
+        .lexically_normal();
+}
+
+const char* namedModule()
+{
+    const char* env = std::getenv("TAVRO_MODULE");
+    return env && *env ? env : nullptr;
+}
+
+} // namespace
+
 std::string modulePath()
 {
-    if (const char* env = std::getenv("TAVRO_MODULE"); env && *env)
-        return env;
-    // Installed, the module lies with the application's private libraries
-    // (PREFIX/lib/tavro beside PREFIX/bin); in the build tree, in BUILD/lib.
-    const std::string installed = selfDirectory() + "/../" TAVRO_PRIVATE_LIBDIR "/libtavro001.so";
-    const std::string built = selfDirectory() + "/../lib/libtavro001.so";
+    if (const char* named = namedModule())
+        return named;
+    const std::string installed = installedModule();
+    const std::string built = builtModule();
     if (access(installed.c_str(), F_OK) != 0 && access(built.c_str(), F_OK) == 0)
         return built;
     return installed;
@@ -48,10 +73,20 @@ bool loadModule(std::string& error)
         const std::string path = modulePath();
         void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) {
-            error = Tavro::tr("cannot load the statement module: %1 (build it, or name it with "
-                              "TAVRO_MODULE)")
-                        .arg(QString::fromLocal8Bit(dlerror()))
-                        .toStdString();
+            const QString why = QString::fromLocal8Bit(dlerror());
+            if (namedModule())
+                error = Tavro::tr("cannot load the statement module named by TAVRO_MODULE: %1 "
+                                  "(name a module that exists, or unset TAVRO_MODULE to use the "
+                                  "one installed with tavro)")
+                            .arg(why)
+                            .toStdString();
+            else
+                error = Tavro::tr("cannot load the statement module: %1 (looked for %2, where an "
+                                  "installed tavro keeps it, and %3, where a build tree has it; "
+                                  "reinstall tavro, or build the target tavro001 in the build "
+                                  "tree, or name the module with TAVRO_MODULE)")
+                            .arg(why, q(installedModule()), q(builtModule()))
+                            .toStdString();
             return false;
         }
         entry = reinterpret_cast<Entry>(dlvsym(handle, "TAVRO", "F"));

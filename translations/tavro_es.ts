@@ -1121,10 +1121,6 @@ BD es un archivo SQLite, o postgresql://usuario@servidor:puerto/base, o
         <translation>comando desconocido &apos;%1&apos;; los comandos son init, statement, batch, loans, trace, var y window</translation>
     </message>
     <message>
-        <source>cannot load the statement module: %1 (build it, or name it with TAVRO_MODULE)</source>
-        <translation>no se puede cargar el módulo del estado de cuenta: %1 (compílelo, o indíquelo con TAVRO_MODULE)</translation>
-    </message>
-    <message>
         <source>the module %1 has no entry point TAVRO@F</source>
         <translation>el módulo %1 no tiene el punto de entrada TAVRO@F</translation>
     </message>
@@ -1394,6 +1390,14 @@ libranzas (en una terminal, solo las que no salieron bien) y un resumen.
     <message>
         <source>adding a demo row to %1 failed: %2 %3</source>
         <translation>falló la adición de una fila de demostración a %1: %2 %3</translation>
+    </message>
+    <message>
+        <source>cannot load the statement module named by TAVRO_MODULE: %1 (name a module that exists, or unset TAVRO_MODULE to use the one installed with tavro)</source>
+        <translation>no se puede cargar el módulo del estado de cuenta indicado con TAVRO_MODULE: %1 (indique un módulo que exista, o quite TAVRO_MODULE para usar el que se instaló con tavro)</translation>
+    </message>
+    <message>
+        <source>cannot load the statement module: %1 (looked for %2, where an installed tavro keeps it, and %3, where a build tree has it; reinstall tavro, or build the target tavro001 in the build tree, or name the module with TAVRO_MODULE)</source>
+        <translation>no se puede cargar el módulo del estado de cuenta: %1 (se buscó %2, donde lo guarda un tavro instalado, y %3, donde lo tiene un árbol de compilación; reinstale tavro, o compile el objetivo tavro001 en el árbol de compilación, o indique el módulo con TAVRO_MODULE)</translation>
     </message>
 </context>
 <context>

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -182,6 +183,61 @@ TEST_F(CliTest, BadRequestsSayWhatToDo)
         const RunResult r = runTavro(c.args);
         EXPECT_EQ(r.exit, 1) << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    }
+}
+
+TEST_F(CliTest, AModuleThatCannotBeLoadedSaysWhereItLookedAndWhatToDo)
+{
+    // A copy of tavro with no module beside it, as an installation that lost it.
+    const std::string moved = dir->file("moved");
+    std::filesystem::create_directories(moved + "/bin");
+    std::filesystem::copy_file(tavroPath(), moved + "/bin/tavro");
+    const std::string statement = " statement --db " + shellQuote(db)
+        + " --employee 1020304050 --loan 1001 --destination Disco --file "
+        + shellQuote(dir->file("unloaded.pdf")) + " 2>&1";
+    const std::string named = dir->file("no-such-module.so");
+    auto withModule = [&](const char* lang) {
+        return tavroCommand({},
+                   { "-u", "LC_ALL", "-u", "LC_MESSAGES", "-u", "LANGUAGE", lang,
+                       "TAVRO_MODULE=" + named })
+            + statement;
+    };
+    // The loader's reason between the two pieces is the C library's own text.
+    struct Case {
+        const char* name;
+        std::string command;
+        std::string before, after;
+    } cases[] = {
+        { "installed copy without its module",
+            "env -u TAVRO_MODULE " + shellQuote(moved + "/bin/tavro") + statement,
+            "tavro: cannot load the statement module: " + moved + "/lib/tavro/libtavro001.so: ",
+            " (looked for " + moved
+                + "/lib/tavro/libtavro001.so, where an installed tavro keeps it, "
+                  "and "
+                + moved
+                + "/lib/libtavro001.so, where a build tree has it; reinstall tavro, or build the "
+                  "target tavro001 in the build tree, or name the module with TAVRO_MODULE)\n" },
+        { "TAVRO_MODULE names no file", withModule("LANG=C"),
+            "tavro: cannot load the statement module named by TAVRO_MODULE: " + named + ": ",
+            " (name a module that exists, or unset TAVRO_MODULE to use the one installed with "
+            "tavro)\n" },
+        { "the same in Spanish", withModule("LANG=es_CO.UTF-8"),
+            "tavro: no se puede cargar el módulo del estado de cuenta indicado con TAVRO_MODULE: "
+                + named + ": ",
+            " (indique un módulo que exista, o quite TAVRO_MODULE para usar el que se instaló con "
+            "tavro)\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult r = runShell(c.command);
+        EXPECT_EQ(r.exit, 1) << r.out;
+        const size_t begins = r.out.find(c.before);
+        ASSERT_NE(begins, std::string::npos) << r.out;
+        const size_t ends = r.out.find(c.after, begins + c.before.size());
+        ASSERT_NE(ends, std::string::npos) << r.out;
+        // One line: the reason holds no line break.
+        EXPECT_EQ(r.out.find('\n', begins), ends + c.after.size() - 1) << r.out;
+        EXPECT_FALSE(std::filesystem::exists(dir->file("unloaded.pdf")));
     }
 }
 

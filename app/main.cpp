@@ -51,13 +51,13 @@ int main(int argc, char** argv)
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
     // The application's own texts in the user's language, from the start:
     // also a message that no window can be shown comes in it.
-    platform::loadTranslations();
-    const std::string usage = platform::translate("Tavro", kUsage).toStdString();
+    tavro::platform::loadTranslations();
+    const std::string usage = tavro::platform::translate("Tavro", kUsage).toStdString();
     Words words(argv + 1, argv + argc);
     // Started from the desktop, or alone in a terminal of a desktop session;
     // not where windows would be shown to nobody (QT_QPA_PLATFORM=offscreen).
-    if (words.empty() && platform::windowSystemProblem(argc, argv).empty()
-        && !platform::headlessWindowSystem(argc, argv))
+    if (words.empty() && tavro::platform::windowSystemProblem(argc, argv).empty()
+        && !tavro::platform::headlessWindowSystem(argc, argv))
         return windowCommand(words, argc, argv, usage.c_str());
     if (words.empty() || words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
         std::fputs(usage.c_str(), words.empty() ? stderr : stdout);
@@ -85,7 +85,7 @@ int main(int argc, char** argv)
         return windowCommand(words, argc, argv);
     if (command == "batch-worker") // started by tavro batch, not by hand
         return batchWorkerCommand(words, argc, argv);
-    fail(platform::translate("Tavro",
+    fail(tavro::platform::translate("Tavro",
         "unknown command '%1'; the commands are init, statement, batch, loans, trace, var and "
         "window")
              .arg(QString::fromStdString(command))

@@ -28,7 +28,7 @@
 #include <mutex>
 #include <unordered_map>
 
-namespace host {
+namespace tavro::host {
 
 namespace {
 
@@ -1136,4 +1136,4 @@ std::string orderedStatement(const std::string& statement, const char* table)
     return s;
 }
 
-} // namespace host
+} // namespace tavro::host

@@ -12,7 +12,7 @@ class QSqlDatabase;
 class QSqlError;
 class QSqlQuery;
 
-namespace host {
+namespace tavro::host {
 
 enum class OpenMode {
     Existing, // the database must be there and hold every host table and column
@@ -90,4 +90,4 @@ TAVRO_EXPORT void clearDatabaseFailure();
 // does. Any other statement is returned as it is.
 TAVRO_EXPORT std::string orderedStatement(const std::string& statement, const char* table);
 
-} // namespace host
+} // namespace tavro::host

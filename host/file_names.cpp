@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-namespace host {
+namespace tavro::host {
 namespace {
 
 constexpr const char* kPrefix = "/dev/null/tavro-name-";
@@ -56,4 +56,4 @@ std::string realFileName(const std::string& name)
     return g_names[number - 1] + name.substr(end + 1);
 }
 
-} // namespace host
+} // namespace tavro::host

@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <string>
 
-namespace host {
+namespace tavro::host {
 
 // The name itself when it fits into width characters, else its stand-in
 // (the same name always gets the same stand-in).
@@ -22,4 +22,4 @@ TAVRO_EXPORT std::string fileNameForSetting(const std::string& name, size_t widt
 // the real stem followed by "001.wmf"); any other name unchanged.
 TAVRO_EXPORT std::string realFileName(const std::string& name);
 
-}  // namespace host
+}  // namespace tavro::host

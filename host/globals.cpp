@@ -1,8 +1,8 @@
 #include "host/globals.h"
 
-namespace host {
+namespace tavro::host {
 
 GLOGroup GLO;
 SYFGroup SYF;
 
-} // namespace host
+} // namespace tavro::host

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-namespace host {
+namespace tavro::host {
 
 struct GLOGroup {
     std::string EMPRESA;   // company name, 100 characters
@@ -37,4 +37,4 @@ struct SYFGroup {
 extern TAVRO_EXPORT GLOGroup GLO;
 extern TAVRO_EXPORT SYFGroup SYF;
 
-}  // namespace host
+}  // namespace tavro::host

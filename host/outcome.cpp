@@ -2,7 +2,7 @@
 
 #include "platform/ui.h"
 
-namespace host {
+namespace tavro::host {
 
 namespace {
 
@@ -92,4 +92,4 @@ std::unique_ptr<platform::Ui> noteMessagesOf(std::unique_ptr<platform::Ui> ui)
     return std::make_unique<NotingUi>(std::move(ui));
 }
 
-} // namespace host
+} // namespace tavro::host

@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace tavro::platform {
 class Ui;
 }
 
-namespace host {
+namespace tavro::host {
 
 struct CallFailure {
     std::string text;    // says what failed and what to do
@@ -68,4 +68,4 @@ TAVRO_EXPORT RunStatus runStatus(const CallOutcome& outcome, int globalResponse)
 // answered "go on" in the calling thread's record, then shows it through ui.
 TAVRO_EXPORT std::unique_ptr<platform::Ui> noteMessagesOf(std::unique_ptr<platform::Ui> ui);
 
-}  // namespace host
+}  // namespace tavro::host

@@ -3,7 +3,7 @@
 #include "platform/text.h"
 #include "platform/ui.h"
 
-namespace host {
+namespace tavro::host {
 
 void PreviewViewer::init(std::vector<std::string>& pageList)
 {
@@ -38,4 +38,4 @@ void PreviewViewer::release()
     m_printButton = false;
 }
 
-} // namespace host
+} // namespace tavro::host

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace tavro::host {
 
 class TAVRO_EXPORT PreviewViewer {
 public:
@@ -28,4 +28,4 @@ private:
     bool m_printButton = false;
 };
 
-}  // namespace host
+}  // namespace tavro::host

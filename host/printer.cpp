@@ -7,7 +7,7 @@
 
 #include <mutex>
 
-namespace host {
+namespace tavro::host {
 
 namespace {
 
@@ -51,4 +51,4 @@ void setCopies(int copies)
     properties().copies = copies < 1 ? 1 : copies;
 }
 
-} // namespace host
+} // namespace tavro::host

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace host {
+namespace tavro::host {
 
 struct PrinterProperties {
     std::string device;        // printer name (a CUPS queue); empty: the system's default
@@ -22,4 +22,4 @@ TAVRO_EXPORT void setPrintToFile(bool on);
 TAVRO_EXPORT void setPrintFileName(const std::string& name);
 TAVRO_EXPORT void setCopies(int copies);
 
-}  // namespace host
+}  // namespace tavro::host

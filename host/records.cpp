@@ -3,7 +3,7 @@
 // terminator); the database may hold longer texts, which are cut on reading.
 #include "host/records.h"
 
-namespace host {
+namespace tavro::host {
 
 namespace {
 
@@ -222,4 +222,4 @@ const TableDef<VSVRecord>& VSVRecord::def()
     return d;
 }
 
-} // namespace host
+} // namespace tavro::host

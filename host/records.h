@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-namespace host {
+namespace tavro::host {
 
 enum class ColumnType { Text, Date, Real, Integer };
 
@@ -119,4 +119,4 @@ void clearRecord(R& record)
             record.*std::get<std::string R::*>(c.member) = " ";
 }
 
-}  // namespace host
+}  // namespace tavro::host

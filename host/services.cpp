@@ -22,7 +22,7 @@
 
 #include <algorithm>
 
-namespace host {
+namespace tavro::host {
 
 namespace {
 
@@ -189,4 +189,4 @@ void O_GETDEV()
         setPrinterDevice(choice.printer);
 }
 
-} // namespace host
+} // namespace tavro::host

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-namespace host {
+namespace tavro::host {
 
 // Renders a value as an SQL literal for the right of "=" or ">=": a quoted
 // text in which every quote is doubled and nothing can end the literal early,
@@ -34,4 +34,4 @@ TAVRO_EXPORT int32_t O_LASTDAY(int32_t serial);
 // documents folder.
 TAVRO_EXPORT void O_GETDEV();
 
-}  // namespace host
+}  // namespace tavro::host

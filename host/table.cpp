@@ -26,7 +26,7 @@
 #include <cstring>
 #include <limits>
 
-namespace host {
+namespace tavro::host {
 
 namespace {
 
@@ -937,4 +937,4 @@ template class Table<PCDRecord>;
 template class Table<RRURecord>;
 template class Table<VSVRecord>;
 
-} // namespace host
+} // namespace tavro::host

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace tavro::host {
 
 struct TableError {
     enum class Kind { None, NotFound, Database, BadValue, NoStatement };
@@ -113,4 +113,4 @@ extern template class Table<PCDRecord>;
 extern template class Table<RRURecord>;
 extern template class Table<VSVRecord>;
 
-}  // namespace host
+}  // namespace tavro::host

@@ -2,7 +2,7 @@
 
 #include "host/database.h"
 
-namespace host {
+namespace tavro::host {
 
 ThreadState& threadState()
 {
@@ -13,4 +13,4 @@ ThreadState& threadState()
     return state;
 }
 
-} // namespace host
+} // namespace tavro::host

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-namespace host {
+namespace tavro::host {
 
 struct ThreadState {
     MSPRecord MSP;
@@ -49,4 +49,4 @@ struct ThreadState {
 // The calling thread's instance.
 TAVRO_EXPORT ThreadState& threadState();
 
-}  // namespace host
+}  // namespace tavro::host

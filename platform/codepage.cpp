@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace tavro::platform {
 namespace {
 
 // Bytes 80..9F of code page 1252; 0 where the code page defines nothing.
@@ -102,4 +102,4 @@ std::string utf8ToCp1252(const std::string& text)
     return out;
 }
 
-} // namespace platform
+} // namespace tavro::platform

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace platform {
+namespace tavro::platform {
 
 // Every byte maps to a character; the five bytes 1252 leaves undefined
 // (81, 8D, 8F, 90, 9D) map to the C1 controls of the same value.
@@ -15,4 +15,4 @@ TAVRO_EXPORT std::string cp1252ToUtf8(const std::string& bytes);
 // Characters that 1252 cannot hold become '?'; invalid UTF-8 sequences too.
 TAVRO_EXPORT std::string utf8ToCp1252(const std::string& text);
 
-} // namespace platform
+} // namespace tavro::platform

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
-namespace platform {
+namespace tavro::platform {
 namespace {
 
 // Days from 1 January 1970 of a proleptic Gregorian date (month 1..12).
@@ -199,4 +199,4 @@ std::string isoDate(int32_t serial)
     return text;
 }
 
-} // namespace platform
+} // namespace tavro::platform

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-namespace platform {
+namespace tavro::platform {
 
 inline constexpr int32_t kFirstFiveDigitSerial = 10000;
 inline constexpr int32_t kLastFiveDigitSerial = 99999;
@@ -38,4 +38,4 @@ TAVRO_EXPORT bool parseIsoDate(const std::string& text, int32_t& serial);
 // "YYYY-MM-DD" of a serial; empty for 0.
 TAVRO_EXPORT std::string isoDate(int32_t serial);
 
-}  // namespace platform
+}  // namespace tavro::platform

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-namespace platform {
+namespace tavro::platform {
 namespace {
 
 using u128 = unsigned __int128;
@@ -364,4 +364,4 @@ double roundReal(double value, double step)
     return Decimal::fromReal(value).roundedTo(Decimal::fromReal(step)).toReal();
 }
 
-} // namespace platform
+} // namespace tavro::platform

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string>
 
-namespace platform {
+namespace tavro::platform {
 
 class TAVRO_EXPORT Decimal {
 public:
@@ -62,4 +62,4 @@ private:
 // back to a real.
 TAVRO_EXPORT double roundReal(double value, double step);
 
-}  // namespace platform
+}  // namespace tavro::platform

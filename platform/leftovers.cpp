@@ -15,7 +15,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-namespace platform {
+namespace tavro::platform {
 namespace {
 
 // A MetaFile export stages each of its up to 999 copies and the index at
@@ -189,4 +189,4 @@ int terminationSignal()
     return g_signal.load();
 }
 
-} // namespace platform
+} // namespace tavro::platform

@@ -10,7 +10,7 @@
 
 #include <string>
 
-namespace platform {
+namespace tavro::platform {
 
 // Registers a path for removal until it is destroyed or released. A folder
 // is removed with everything in it.
@@ -47,4 +47,4 @@ TAVRO_EXPORT void deferTerminationSignals(void (*onSignal)(int signal));
 // The termination signal received since deferTerminationSignals; 0 for none.
 TAVRO_EXPORT int terminationSignal();
 
-}  // namespace platform
+}  // namespace tavro::platform

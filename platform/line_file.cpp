@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace platform {
+namespace tavro::platform {
 namespace {
 
 struct Platform {
@@ -232,4 +232,4 @@ bool LineFile::copy(const std::string& source, const std::string& target, std::s
     return true;
 }
 
-} // namespace platform
+} // namespace tavro::platform

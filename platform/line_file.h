@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-namespace platform {
+namespace tavro::platform {
 
 class TAVRO_EXPORT LineFile {
 public:
@@ -55,4 +55,4 @@ private:
     std::string m_error;
 };
 
-}  // namespace platform
+}  // namespace tavro::platform

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace platform {
+namespace tavro::platform {
 namespace {
 
 struct Platform {
@@ -273,4 +273,4 @@ void OutputFile::abandon()
     m_leftover.release();
 }
 
-} // namespace platform
+} // namespace tavro::platform

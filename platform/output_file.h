@@ -21,7 +21,7 @@
 #include <cstddef>
 #include <string>
 
-namespace platform {
+namespace tavro::platform {
 
 class TAVRO_EXPORT OutputFile {
 public:
@@ -65,4 +65,4 @@ private:
 // Why a file could not be written into folder, from the errno of the failure.
 TAVRO_EXPORT std::string fileErrorText(int error, const std::string& folder);
 
-}  // namespace platform
+}  // namespace tavro::platform

@@ -28,7 +28,7 @@
 #include <mutex>
 #include <unistd.h>
 
-namespace platform {
+namespace tavro::platform {
 namespace {
 
 struct Platform {
@@ -364,4 +364,4 @@ void installPagePrinter(std::unique_ptr<PagePrinter> printer)
     g_printer = std::move(printer);
 }
 
-} // namespace platform
+} // namespace tavro::platform

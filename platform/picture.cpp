@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace platform {
+namespace tavro::platform {
 namespace {
 
 char lower(char c)
@@ -488,4 +488,4 @@ std::string plainNumber(double value)
     return std::string(text, res.ptr);
 }
 
-} // namespace platform
+} // namespace tavro::platform

@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <string>
 
-namespace platform {
+namespace tavro::platform {
 
 // A parsed picture. Parsing an unknown picture gives kind Invalid.
 struct TAVRO_EXPORT Picture {
@@ -68,4 +68,4 @@ TAVRO_EXPORT double deformat(const std::string& text, const Picture& picture);
 // a value shown without a usable picture.
 TAVRO_EXPORT std::string plainNumber(double value);
 
-}  // namespace platform
+}  // namespace tavro::platform

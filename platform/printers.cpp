@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-namespace platform {
+namespace tavro::platform {
 
 std::vector<std::string> systemPrinters()
 {
@@ -55,4 +55,4 @@ bool isSystemPrinter(const std::string& name)
     return k.names.contains(queue);
 }
 
-}  // namespace platform
+}  // namespace tavro::platform

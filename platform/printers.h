@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace tavro::platform {
 
 TAVRO_EXPORT std::vector<std::string> systemPrinters();
 // Empty when the system has no printer.
 TAVRO_EXPORT std::string systemDefaultPrinter();
 TAVRO_EXPORT bool isSystemPrinter(const std::string& name);
 
-}  // namespace platform
+}  // namespace tavro::platform

@@ -18,7 +18,7 @@
 #include <mutex>
 #include <utility>
 
-namespace platform {
+namespace tavro::platform {
 
 // ---------------------------------------------------------------------------
 // Layout registry: process-wide, filled by the modules that own layouts.
@@ -616,4 +616,4 @@ std::string Report::imageFolder() const
     return dir ? dir->path().toStdString() : std::string();
 }
 
-} // namespace platform
+} // namespace tavro::platform

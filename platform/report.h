@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace tavro::platform {
 
 // Positions and sizes are thousandths of an inch; font sizes points.
 struct FontSpec {
@@ -186,4 +186,4 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-}  // namespace platform
+}  // namespace tavro::platform

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace tavro::platform {
 
 // Record: a plain struct; Key: pointer to its key member (a text).
 template <class Record, std::string Record::*Key>
@@ -104,4 +104,4 @@ private:
     int m_error = 0;
 };
 
-}  // namespace platform
+}  // namespace tavro::platform

@@ -1,6 +1,6 @@
 #include "platform/text.h"
 
-namespace platform {
+namespace tavro::platform {
 
 namespace {
 
@@ -58,4 +58,4 @@ std::string clip(const std::string& text)
     return std::string(clipped(text));
 }
 
-}  // namespace platform
+}  // namespace tavro::platform

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace tavro::platform {
 
 // The text without its trailing blanks, as a view of the text.
 inline std::string_view clipped(std::string_view text)
@@ -26,4 +26,4 @@ TAVRO_EXPORT std::string utf8Left(const std::string& text, int n);
 // The text cut to n characters and filled with blanks to n.
 TAVRO_EXPORT std::string fixedText(const std::string& text, int n);
 
-}  // namespace platform
+}  // namespace tavro::platform

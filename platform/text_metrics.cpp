@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-namespace platform {
+namespace tavro::platform {
 namespace {
 
 // Text is measured in the page images' own units, 1440 to the inch, where a
@@ -254,4 +254,4 @@ int textLeft(const PageItem& item)
     return int(std::lround(item.x + (item.width - width) / 2.0));
 }
 
-} // namespace platform
+} // namespace tavro::platform

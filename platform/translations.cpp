@@ -15,7 +15,7 @@
 #include <memory>
 #include <mutex>
 
-namespace platform {
+namespace tavro::platform {
 
 namespace {
 
@@ -162,4 +162,4 @@ QString translate(const char* context, const char* text, const char* disambiguat
     return QCoreApplication::translate(context, text, disambiguation, n);
 }
 
-} // namespace platform
+} // namespace tavro::platform

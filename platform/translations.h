@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace tavro::platform {
 
 // The languages asked for, best first ("es_CO", "es"), as gettext reads the
 // environment: the messages locale is LC_ALL, else LC_MESSAGES, else LANG;
@@ -56,7 +56,7 @@ TAVRO_EXPORT QString translate(
 // BIN/../share/tavro/translations.
 TAVRO_EXPORT QString translationsFolder();
 
-} // namespace platform
+} // namespace tavro::platform
 
 // In the body of a class that is not a QObject: a static tr() whose texts
 // belong to the catalogue context Context and are translated with
@@ -67,7 +67,7 @@ TAVRO_EXPORT QString translationsFolder();
 public:                                                                                            \
     static QString tr(const char* sourceText, const char* disambiguation = nullptr, int n = -1)    \
     {                                                                                              \
-        return ::platform::translate(#Context, sourceText, disambiguation, n);                     \
+        return ::tavro::platform::translate(#Context, sourceText, disambiguation, n);                     \
     }                                                                                              \
                                                                                                    \
 private:

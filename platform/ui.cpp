@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <mutex>
 
-namespace platform {
+namespace tavro::platform {
 
 namespace {
 
@@ -165,4 +165,4 @@ std::unique_ptr<Ui> makeBatchUi(const BatchAnswers& answers)
     return std::make_unique<BatchUi>(answers);
 }
 
-} // namespace platform
+} // namespace tavro::platform

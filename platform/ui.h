@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace tavro::platform {
 
 // What the destination dialog offers and what the user chose. Texts UTF-8.
 struct DestinationChoice {
@@ -88,4 +88,4 @@ struct BatchAnswers {
 };
 TAVRO_EXPORT std::unique_ptr<Ui> makeBatchUi(const BatchAnswers& answers);
 
-}  // namespace platform
+}  // namespace tavro::platform

@@ -15,7 +15,7 @@
 
 #include <optional>
 
-namespace platform {
+namespace tavro::platform {
 
 namespace windows {
 
@@ -134,4 +134,4 @@ std::unique_ptr<Ui> makeWindowUi(const DestinationChoice& initial)
     return std::make_unique<WindowUi>(initial);
 }
 
-} // namespace platform
+} // namespace tavro::platform

@@ -18,7 +18,7 @@
 
 class QApplication;
 
-namespace platform {
+namespace tavro::platform {
 
 // The window toolkit, or nullptr when the process has no QApplication
 // (widgets cannot exist without one: create it before asking for windows).
@@ -64,4 +64,4 @@ inline constexpr char kCancel[] = "?PROGRESS:CANCEL";
 inline constexpr char kPreviewViewer[] = "PreviewViewer";
 } // namespace window_names
 
-} // namespace platform
+} // namespace tavro::platform

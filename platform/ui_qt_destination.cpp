@@ -32,7 +32,7 @@
 #include <algorithm>
 #include <initializer_list>
 
-namespace platform::windows {
+namespace tavro::platform::windows {
 
 namespace {
 
@@ -405,4 +405,4 @@ void showDestinationDialog(DestinationChoice& choice)
     choice.chosen = false;
 }
 
-} // namespace platform::windows
+} // namespace tavro::platform::windows

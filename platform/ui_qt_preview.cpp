@@ -34,7 +34,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace platform::windows {
+namespace tavro::platform::windows {
 
 namespace {
 
@@ -460,4 +460,4 @@ bool showPreview(const std::vector<std::string>& pageFiles)
     return execActive(dialog) == QDialog::Accepted;
 }
 
-} // namespace platform::windows
+} // namespace tavro::platform::windows

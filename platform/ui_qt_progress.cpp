@@ -22,7 +22,7 @@
 
 #include <algorithm>
 
-namespace platform::windows {
+namespace tavro::platform::windows {
 
 namespace {
 
@@ -162,4 +162,4 @@ std::unique_ptr<ProgressWindow> makeProgressWindow(const std::string& title)
     return std::make_unique<WindowProgress>(title);
 }
 
-} // namespace platform::windows
+} // namespace tavro::platform::windows

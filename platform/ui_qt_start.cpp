@@ -29,7 +29,7 @@
 #include <memory>
 #include <vector>
 
-namespace platform {
+namespace tavro::platform {
 
 namespace {
 
@@ -186,4 +186,4 @@ std::unique_ptr<QApplication> startWindowApplication(
     return app;
 }
 
-} // namespace platform
+} // namespace tavro::platform

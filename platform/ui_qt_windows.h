@@ -19,7 +19,7 @@
 class QDialog;
 class QWidget;
 
-namespace platform::windows {
+namespace tavro::platform::windows {
 
 inline bool onGuiThread()
 {
@@ -59,4 +59,4 @@ void showDestinationDialog(DestinationChoice& choice);
 std::unique_ptr<ProgressWindow> makeProgressWindow(const std::string& title);
 bool showPreview(const std::vector<std::string>& pageFiles);
 
-} // namespace platform::windows
+} // namespace tavro::platform::windows

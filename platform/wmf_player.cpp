@@ -25,7 +25,7 @@
 #include <optional>
 #include <vector>
 
-namespace platform {
+namespace tavro::platform {
 namespace {
 
 struct Platform {
@@ -523,4 +523,4 @@ bool playWmf(const std::string& path, QPainter& painter, const QRectF& target, s
     return true;
 }
 
-} // namespace platform
+} // namespace tavro::platform

@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <vector>
 
-namespace platform {
+namespace tavro::platform {
 namespace {
 
 struct Platform {
@@ -259,4 +259,4 @@ bool writeWmf(const Page& page, const std::string& path, std::string& error)
     return true;
 }
 
-} // namespace platform
+} // namespace tavro::platform

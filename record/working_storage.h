@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace tavro::platform {
 class Report;
 class ProgressWindow;
 }

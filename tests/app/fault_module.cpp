@@ -65,7 +65,7 @@ void onSignal(int sig)
 
 extern "C" __attribute__((visibility("default"))) void TAVRO()
 {
-    host::ThreadState& t = host::threadState();
+    tavro::host::ThreadState& t = tavro::host::threadState();
     if (t.MSP.N_PRESTAMO == "CRASH")
         std::raise(SIGSEGV);
     if (t.MSP.N_PRESTAMO.rfind("HANG", 0) == 0) {

@@ -35,14 +35,14 @@ private:
 };
 
 // The loan E1/77, its employee and class, and the rows of LIB, CPR and PCD.
-void fillLongLoan(host::ThreadState& state)
+void fillLongLoan(tavro::host::ThreadState& state)
 {
-    host::MSPRecord& m = state.MSP;
-    host::clearRecord(m);
+    tavro::host::MSPRecord& m = state.MSP;
+    tavro::host::clearRecord(m);
     m.EMPLEADO = "E1";
     m.N_PRESTAMO = "77";
     m.CLASE_PRE = "L1";
-    m.F_INICIO = platform::dateSerial(1, 1, 2025);
+    m.F_INICIO = tavro::platform::dateSerial(1, 1, 2025);
     m.VALOR = 10000000;
     m.VLR_TOTAL = 10000000;
     m.I = 12;
@@ -63,15 +63,15 @@ void fillLongLoan(host::ThreadState& state)
     state.TNM.SEG_MULT_A = 1;
     state.TNM.SEG_MULT_B = 1;
 
-    QSqlDatabase& db = host::connection();
+    QSqlDatabase& db = tavro::host::connection();
     db.transaction();
-    host::Table<host::MSPRecord> msp(m);
+    tavro::host::Table<tavro::host::MSPRecord> msp(m);
     msp.add();
     // Ledger: 2000 rows over 1000 dates of the four years before the loan
     // starts, one commitment and one row without installment type each.
-    host::LIBRecord lib;
-    host::Table<host::LIBRecord> ledger(lib);
-    const int32_t ledgerStart = platform::dateSerial(1, 1, 2021);
+    tavro::host::LIBRecord lib;
+    tavro::host::Table<tavro::host::LIBRecord> ledger(lib);
+    const int32_t ledgerStart = tavro::platform::dateSerial(1, 1, 2021);
     static const char* const concepts[] = { "C", "I", "S" };
     for (int i = 0; i < 2000; ++i) {
         lib = tavro::test::ledgerRecord("E1", "77", ledgerStart + (i / 2) * 1 + (i / 2) / 3, 10);
@@ -81,10 +81,10 @@ void fillLongLoan(host::ThreadState& state)
         ledger.add();
     }
     // Thirty years of half-month periods, and deductions in the first 100.
-    host::CPRRecord cpr;
-    host::Table<host::CPRRecord> calendar(cpr);
-    host::PCDRecord pcd;
-    host::Table<host::PCDRecord> deductions(pcd);
+    tavro::host::CPRRecord cpr;
+    tavro::host::Table<tavro::host::CPRRecord> calendar(cpr);
+    tavro::host::PCDRecord pcd;
+    tavro::host::Table<tavro::host::PCDRecord> deductions(pcd);
     int periods = 0;
     for (int year = 2025; year < 2055; ++year)
         for (int month = 1; month <= 12; ++month)
@@ -92,18 +92,18 @@ void fillLongLoan(host::ThreadState& state)
                 char mes[3], prd[3];
                 std::snprintf(mes, sizeof mes, "%02d", month);
                 std::snprintf(prd, sizeof prd, "%02d", half);
-                const int32_t first = platform::dateSerial(month, 1, year);
-                host::clearRecord(cpr);
+                const int32_t first = tavro::platform::dateSerial(month, 1, year);
+                tavro::host::clearRecord(cpr);
                 cpr.TIPO_NOM = "01";
                 cpr.CLASE_NOM = "01";
                 cpr.ANO = std::to_string(year);
                 cpr.MES = mes;
                 cpr.PERIODO = prd;
                 cpr.F_INICIAL = half == 1 ? first : first + 15;
-                cpr.F_FINAL = half == 1 ? first + 14 : first + platform::daysInMonth(first) - 1;
+                cpr.F_FINAL = half == 1 ? first + 14 : first + tavro::platform::daysInMonth(first) - 1;
                 calendar.add();
                 if (periods++ < 100) {
-                    host::clearRecord(pcd);
+                    tavro::host::clearRecord(pcd);
                     pcd.TIPO_NOM = "01";
                     pcd.CLASE_NOM = "01";
                     pcd.EMPLEADO = "E1";
@@ -127,7 +127,7 @@ void projection(benchmark::State& bench, Backend backend)
         bench.SkipWithError(db.skipReason().c_str());
         return;
     }
-    host::ThreadState state;
+    tavro::host::ThreadState state;
     fillLongLoan(state);
     int lines = 0;
     for (auto _ : bench) {
@@ -147,7 +147,7 @@ void projection(benchmark::State& bench, Backend backend)
 void ledgerScan(benchmark::State& bench)
 {
     tavro::test::TempDatabase db(Backend::Sqlite);
-    host::ThreadState state;
+    tavro::host::ThreadState state;
     fillLongLoan(state);
     for (auto _ : bench) {
         tavro::WorkingStorage ws(state);
@@ -161,7 +161,7 @@ void ledgerScan(benchmark::State& bench)
 void payrollLookups(benchmark::State& bench, bool keepRows)
 {
     tavro::test::TempDatabase db(Backend::Sqlite);
-    host::ThreadState state;
+    tavro::host::ThreadState state;
     fillLongLoan(state);
     for (auto _ : bench) {
         tavro::WorkingStorage ws(state);
@@ -169,7 +169,7 @@ void payrollLookups(benchmark::State& bench, bool keepRows)
         tavro::schedule::PayrollCalendarCache cache;
         int found = 0;
         for (int month = 1; month <= 360; ++month) {
-            ws.regs->F_Ini = platform::dateSerial(month, 1, 2025);
+            ws.regs->F_Ini = tavro::platform::dateSerial(month, 1, 2025);
             tavro::schedule::lookUpPayrollPayment(ws, keepRows ? &cache : nullptr);
             found += ws.LOC.CONPAG;
         }

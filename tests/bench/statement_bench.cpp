@@ -28,29 +28,29 @@ using tavro::test::TempDatabase;
 // loan; lines 0 makes the ledger loan.
 void addLoan(int lines, double cuota)
 {
-    host::ThreadState& t = host::threadState();
-    QSqlDatabase& db = host::connection();
+    tavro::host::ThreadState& t = tavro::host::threadState();
+    QSqlDatabase& db = tavro::host::connection();
     db.transaction();
-    host::EMPRecord emp = tavro::test::employeeRecord("BENCH1", "BN", "BN");
+    tavro::host::EMPRecord emp = tavro::test::employeeRecord("BENCH1", "BN", "BN");
     emp.APELLIDOS = "PRUEBA LARGA";
     emp.NOMBRES = "DE RENDIMIENTO";
     tavro::test::insert(emp);
-    host::TNMRecord tnm = tavro::test::payrollTypeRecord("BN");
+    tavro::host::TNMRecord tnm = tavro::test::payrollTypeRecord("BN");
     tnm.SEG_DIVISOR = tnm.SEG_MULT_A = tnm.SEG_MULT_B = 1;
     tavro::test::insert(tnm);
-    host::CMPRecord cmp = tavro::test::loanClassRecord("EDUC", "Credito educativo");
+    tavro::host::CMPRecord cmp = tavro::test::loanClassRecord("EDUC", "Credito educativo");
     cmp.CPTO_INT = "INT3";
     cmp.CPTO_SEG = "SEG1";
     tavro::test::insert(cmp);
-    tavro::test::insert(host::FPFRecord { "N", "Descuento por nomina" });
-    tavro::test::insert(host::MAMRecord { "01", "Nomina de Empleados" });
+    tavro::test::insert(tavro::host::FPFRecord { "N", "Descuento por nomina" });
+    tavro::test::insert(tavro::host::MAMRecord { "01", "Nomina de Empleados" });
 
-    host::MSPRecord m = tavro::test::loanRecord("BENCH1", lines ? "L" + std::to_string(lines) : "LEDGER");
+    tavro::host::MSPRecord m = tavro::test::loanRecord("BENCH1", lines ? "L" + std::to_string(lines) : "LEDGER");
     m.DESCRIPCION = "Prestamo de prueba";
     m.CLASE_PRE = "EDUC";
-    m.F_PRESTAMO = platform::dateSerial(12, 1, 1949);
-    m.F_APROBADO = platform::dateSerial(12, 5, 1949);
-    m.F_INICIO = platform::dateSerial(1, 2, 1950);
+    m.F_PRESTAMO = tavro::platform::dateSerial(12, 1, 1949);
+    m.F_APROBADO = tavro::platform::dateSerial(12, 5, 1949);
+    m.F_INICIO = tavro::platform::dateSerial(1, 2, 1950);
     m.VALOR = m.VLR_TOTAL = lines ? lines * 1000.0 : 17000;
     m.PLAZO = lines;
     m.AMORTIZACION = 7;
@@ -63,15 +63,15 @@ void addLoan(int lines, double cuota)
     m.FORMAPAGO = "N";
     if (!lines) {
         // 1,000 ledger rows on 500 dates before the installments start.
-        m.F_INICIO = platform::dateSerial(1, 7, 1952);
+        m.F_INICIO = tavro::platform::dateSerial(1, 7, 1952);
         for (int i = 0; i < 500; ++i) {
-            const int32_t date = platform::dateSerial(1, 2, 1950) + i + i / 3;
-            host::LIBRecord commitment = tavro::test::ledgerRecord("BENCH1", "LEDGER", date, 10);
+            const int32_t date = tavro::platform::dateSerial(1, 2, 1950) + i + i / 3;
+            tavro::host::LIBRecord commitment = tavro::test::ledgerRecord("BENCH1", "LEDGER", date, 10);
             commitment.TP_CUOTA = "N";
             commitment.TP_CPTO = "C";
             commitment.CPTO_ASOC = "K01";
             tavro::test::insert(commitment);
-            host::LIBRecord other = commitment;
+            tavro::host::LIBRecord other = commitment;
             other.TP_CUOTA = "";
             other.TP_CPTO = "I";
             tavro::test::insert(other);
@@ -86,17 +86,17 @@ void addLoan(int lines, double cuota)
 // `tavro statement --destination Disco --file PATH --preview print` would.
 bool printStatement(const std::string& pdf)
 {
-    platform::BatchAnswers answers;
+    tavro::platform::BatchAnswers answers;
     answers.destination.destination = "Disco";
     answers.destination.file = pdf;
     answers.progressLine = false;
-    platform::installUi(platform::makeBatchUi(answers));
-    host::GLO.EMPRESA = "Industrias Andinas S.A.S.";
-    host::GLO.USUARIO = "demo";
-    host::MSPRecord loan = host::threadState().MSP;
+    tavro::platform::installUi(tavro::platform::makeBatchUi(answers));
+    tavro::host::GLO.EMPRESA = "Industrias Andinas S.A.S.";
+    tavro::host::GLO.USUARIO = "demo";
+    tavro::host::MSPRecord loan = tavro::host::threadState().MSP;
     tavro::runStatement();
-    host::threadState().MSP = loan;
-    return host::threadState().GLOBALRESPONSE == 1;
+    tavro::host::threadState().MSP = loan;
+    return tavro::host::threadState().GLOBALRESPONSE == 1;
 }
 
 void statement(benchmark::State& bench, int lines, double cuota, const char* goal)

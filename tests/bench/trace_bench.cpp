@@ -27,7 +27,7 @@ void traceRows(benchmark::State& bench, Backend backend, bool buildLines)
         bench.SkipWithError(db.skipReason().c_str());
         return;
     }
-    host::ThreadState state;
+    tavro::host::ThreadState state;
     tavro::WorkingStorage ws(state);
     const std::string built = " QCP:Fecha 05.02.2024 F_Ini$ 01.03.2031 QCP:VlrFut 10 VlrFut$ 1250";
     for (auto _ : bench) {
@@ -43,7 +43,7 @@ void traceRows(benchmark::State& bench, Backend backend, bool buildLines)
         }
         tavro::diagnostics::flushTrace(ws);
         bench.PauseTiming();
-        QSqlQuery(host::connection()).exec(QStringLiteral("DELETE FROM RRU"));
+        QSqlQuery(tavro::host::connection()).exec(QStringLiteral("DELETE FROM RRU"));
         bench.ResumeTiming();
     }
     bench.SetItemsProcessed(bench.iterations() * kRows);

@@ -23,11 +23,11 @@
 
 namespace {
 
-using TableErrorKind = host::TableError::Kind;
+using TableErrorKind = tavro::host::TableError::Kind;
 
 class DatabaseTest : public ::testing::Test {
 protected:
-    void TearDown() override { host::closeDatabase(); }
+    void TearDown() override { tavro::host::closeDatabase(); }
     tavro::test::TempDir m_dir;
 };
 
@@ -35,11 +35,11 @@ TEST_F(DatabaseTest, ASqliteFileIsCreatedAndGetsTheTables)
 {
     std::string error;
     const std::string path = m_dir.file("nueva.sqlite");
-    ASSERT_TRUE(host::openDatabase(path, error, host::OpenMode::Create)) << error;
-    EXPECT_FALSE(host::isPostgres());
-    EXPECT_EQ(host::databaseLocation(), path);
-    ASSERT_TRUE(host::createSchema(error)) << error;
-    ASSERT_TRUE(host::createSchema(error)) << "a second time finds them there: " << error;
+    ASSERT_TRUE(tavro::host::openDatabase(path, error, tavro::host::OpenMode::Create)) << error;
+    EXPECT_FALSE(tavro::host::isPostgres());
+    EXPECT_EQ(tavro::host::databaseLocation(), path);
+    ASSERT_TRUE(tavro::host::createSchema(error)) << error;
+    ASSERT_TRUE(tavro::host::createSchema(error)) << "a second time finds them there: " << error;
     for (const char* table :
         { "MSP", "LIB", "CMP", "EMP", "TNM", "FPF", "MAM", "CPT", "CPR", "PCD", "RRU", "VSV" })
         EXPECT_EQ(tavro::test::countRows(std::string("SELECT * FROM ") + table), 0) << table;
@@ -49,22 +49,22 @@ TEST_F(DatabaseTest, ASqliteFileIsCreatedAndGetsTheTables)
 TEST_F(DatabaseTest, UnusableSqliteFilesAreRefusedWithAReason)
 {
     std::string error;
-    EXPECT_FALSE(host::openDatabase(m_dir.file("no/such/folder/x.sqlite"), error));
+    EXPECT_FALSE(tavro::host::openDatabase(m_dir.file("no/such/folder/x.sqlite"), error));
     EXPECT_NE(error.find("no/such/folder/x.sqlite"), std::string::npos) << error;
     EXPECT_NE(error.find("check"), std::string::npos) << error;
 
     const std::string junk = m_dir.file("junk.sqlite");
     std::ofstream(junk) << "this is a payroll export, not a database, padded to be long enough "
                            "that SQLite reads its header and finds it is not one of its own";
-    EXPECT_FALSE(host::openDatabase(junk, error));
+    EXPECT_FALSE(tavro::host::openDatabase(junk, error));
     EXPECT_NE(error.find("not a SQLite database"), std::string::npos) << error;
 
-    EXPECT_FALSE(host::openDatabase("", error));
+    EXPECT_FALSE(tavro::host::openDatabase("", error));
     EXPECT_NE(error.find("postgresql://"), std::string::npos) << error;
 
     // After a failed open nothing is named.
-    EXPECT_FALSE(host::connection().isOpen());
-    EXPECT_NE(host::connectionError().find("no host database"), std::string::npos);
+    EXPECT_FALSE(tavro::host::connection().isOpen());
+    EXPECT_NE(tavro::host::connectionError().find("no host database"), std::string::npos);
 }
 
 TEST_F(DatabaseTest, APostgresPasswordIsNeverShown)
@@ -85,15 +85,15 @@ TEST_F(DatabaseTest, APostgresPasswordIsNeverShown)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string error;
-        EXPECT_FALSE(host::openDatabase(c.uri, error));
+        EXPECT_FALSE(tavro::host::openDatabase(c.uri, error));
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(error.find("s3cr3t0"), std::string::npos) << error;
-        EXPECT_EQ(host::databaseLocation().find("s3cr3t0"), std::string::npos);
+        EXPECT_EQ(tavro::host::databaseLocation().find("s3cr3t0"), std::string::npos);
     }
     std::string error;
-    host::openDatabase("postgresql://cajero@/nomina?host=/x&port=abc", error);
+    tavro::host::openDatabase("postgresql://cajero@/nomina?host=/x&port=abc", error);
     EXPECT_NE(error.find("\"abc\" for connection option \"port\""), std::string::npos) << error;
-    host::openDatabase("postgresql://cajero@/nomina?host=/nonexistent/socket/dir", error);
+    tavro::host::openDatabase("postgresql://cajero@/nomina?host=/nonexistent/socket/dir", error);
     EXPECT_NE(error.find("check that the server runs"), std::string::npos) << error;
 }
 
@@ -119,9 +119,9 @@ TEST_F(DatabaseTest, APostgresUriNamesUserPasswordSocketAndPort)
     if (base.empty())
         GTEST_SKIP() << "no PostgreSQL server for this run: TAVRO_PG_URI is not set";
     std::string error;
-    ASSERT_TRUE(host::openDatabase(base, error, host::OpenMode::Create)) << error;
-    EXPECT_TRUE(host::isPostgres());
-    QSqlQuery q(host::connection());
+    ASSERT_TRUE(tavro::host::openDatabase(base, error, tavro::host::OpenMode::Create)) << error;
+    EXPECT_TRUE(tavro::host::isPostgres());
+    QSqlQuery q(tavro::host::connection());
     ASSERT_TRUE(q.exec(QStringLiteral("SELECT current_database(), current_user")) && q.next());
     const QString dbname = q.value(0).toString();
     EXPECT_EQ(base.find("/" + dbname.toStdString()) != std::string::npos, true);
@@ -130,14 +130,14 @@ TEST_F(DatabaseTest, APostgresUriNamesUserPasswordSocketAndPort)
     // The test server trusts its users: a password is passed and accepted,
     // and the location keeps it to itself.
     const std::string withPassword = changedUri(base, nullptr, {}, QStringLiteral("clave"));
-    ASSERT_TRUE(host::openDatabase(withPassword, error, host::OpenMode::Create)) << error;
-    EXPECT_EQ(host::databaseLocation().find("clave"), std::string::npos);
+    ASSERT_TRUE(tavro::host::openDatabase(withPassword, error, tavro::host::OpenMode::Create)) << error;
+    EXPECT_EQ(tavro::host::databaseLocation().find("clave"), std::string::npos);
 
-    ASSERT_TRUE(host::openDatabase(
-        changedUri(base, "port", QStringLiteral("5432")), error, host::OpenMode::Create))
+    ASSERT_TRUE(tavro::host::openDatabase(
+        changedUri(base, "port", QStringLiteral("5432")), error, tavro::host::OpenMode::Create))
         << error;
-    EXPECT_FALSE(host::openDatabase(
-        changedUri(base, "port", QStringLiteral("5999")), error, host::OpenMode::Create));
+    EXPECT_FALSE(tavro::host::openDatabase(
+        changedUri(base, "port", QStringLiteral("5999")), error, tavro::host::OpenMode::Create));
     EXPECT_NE(error.find("5999"), std::string::npos)
         << "libpq names the socket it tried: " << error;
 }
@@ -147,7 +147,7 @@ TEST_F(DatabaseTest, ThePostgresSchemaUsesTheServersTypes)
     tavro::test::TempDatabase db(tavro::test::Backend::Postgres);
     if (!db.available())
         GTEST_SKIP() << db.skipReason();
-    QSqlQuery q(host::connection());
+    QSqlQuery q(tavro::host::connection());
     ASSERT_TRUE(q.exec(QStringLiteral(
         "SELECT table_name, column_name, data_type FROM information_schema.columns "
         "WHERE table_schema = current_schema() AND column_name IN "
@@ -180,7 +180,7 @@ TEST_F(DatabaseTest, OpeningNeverCreatesADatabase)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string error;
-        EXPECT_FALSE(host::openDatabase(c.path, error));
+        EXPECT_FALSE(tavro::host::openDatabase(c.path, error));
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         if (std::string(c.name) != "a folder") {
             EXPECT_NE(error.find("tavro init --db " + c.path), std::string::npos) << error;
@@ -192,12 +192,12 @@ TEST_F(DatabaseTest, OpeningNeverCreatesADatabase)
     // A thread of its own does not make the file either once it is gone.
     std::string error;
     const std::string path = m_dir.file("hecha.db");
-    ASSERT_TRUE(host::openDatabase(path, error, host::OpenMode::Create)) << error;
-    ASSERT_TRUE(host::createSchema(error)) << error;
-    ASSERT_TRUE(host::openDatabase(path, error)) << error;
+    ASSERT_TRUE(tavro::host::openDatabase(path, error, tavro::host::OpenMode::Create)) << error;
+    ASSERT_TRUE(tavro::host::createSchema(error)) << error;
+    ASSERT_TRUE(tavro::host::openDatabase(path, error)) << error;
     ASSERT_EQ(std::remove(path.c_str()), 0);
     bool opened = true;
-    std::thread([&] { opened = host::connection().isOpen(); }).join();
+    std::thread([&] { opened = tavro::host::connection().isOpen(); }).join();
     EXPECT_FALSE(opened);
     struct stat st {};
     EXPECT_NE(stat(path.c_str(), &st), 0);
@@ -209,12 +209,12 @@ TEST_F(DatabaseTest, AFileNameIsTakenAsItIsWrittenWhateverItsCharacters)
         SCOPED_TRACE(name);
         const std::string path = m_dir.file(name);
         std::string error;
-        ASSERT_TRUE(host::openDatabase(path, error, host::OpenMode::Create)) << error;
-        ASSERT_TRUE(host::createSchema(error)) << error;
-        host::closeDatabase();
+        ASSERT_TRUE(tavro::host::openDatabase(path, error, tavro::host::OpenMode::Create)) << error;
+        ASSERT_TRUE(tavro::host::createSchema(error)) << error;
+        tavro::host::closeDatabase();
         struct stat st {};
         EXPECT_EQ(stat(path.c_str(), &st), 0) << "made under its own name";
-        EXPECT_TRUE(host::openDatabase(path, error)) << error;
+        EXPECT_TRUE(tavro::host::openDatabase(path, error)) << error;
     }
 }
 
@@ -222,9 +222,9 @@ TEST_F(DatabaseTest, ALockThatOutlastsTheWaitIsReportedAsALock)
 {
     std::string error;
     const std::string path = m_dir.file("ocupada.db");
-    ASSERT_TRUE(host::openDatabase(path, error, host::OpenMode::Create)) << error;
-    ASSERT_TRUE(host::createSchema(error)) << error;
-    host::closeDatabase();
+    ASSERT_TRUE(tavro::host::openDatabase(path, error, tavro::host::OpenMode::Create)) << error;
+    ASSERT_TRUE(tavro::host::createSchema(error)) << error;
+    tavro::host::closeDatabase();
     {
         // Another program holds the file: an exclusive transaction.
         QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
@@ -233,7 +233,7 @@ TEST_F(DatabaseTest, ALockThatOutlastsTheWaitIsReportedAsALock)
         QSqlQuery lock(other);
         ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN EXCLUSIVE"))) << lock.lastError().text().toStdString();
         setenv("TAVRO_DB_WAIT", "1", 1);
-        EXPECT_FALSE(host::openDatabase(path, error));
+        EXPECT_FALSE(tavro::host::openDatabase(path, error));
         unsetenv("TAVRO_DB_WAIT");
         EXPECT_NE(error.find("is locked by another program"), std::string::npos) << error;
         EXPECT_EQ(error.find("not a SQLite database"), std::string::npos) << error;
@@ -242,7 +242,7 @@ TEST_F(DatabaseTest, ALockThatOutlastsTheWaitIsReportedAsALock)
         other.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("other"));
-    EXPECT_TRUE(host::openDatabase(path, error)) << "free again: " << error;
+    EXPECT_TRUE(tavro::host::openDatabase(path, error)) << "free again: " << error;
 }
 
 TEST_F(DatabaseTest, PostgresTakesEveryLibpqParameterAndRefusesBadOnes)
@@ -285,7 +285,7 @@ TEST_F(DatabaseTest, PostgresTakesEveryLibpqParameterAndRefusesBadOnes)
             setenv(envName.c_str(), e.substr(e.find('=') + 1).c_str(), 1);
         }
         std::string error;
-        const bool opened = host::openDatabase(uri, error, host::OpenMode::Create);
+        const bool opened = tavro::host::openDatabase(uri, error, tavro::host::OpenMode::Create);
         if (!envName.empty())
             unsetenv(envName.c_str());
         if (!c.applicationName) {
@@ -294,7 +294,7 @@ TEST_F(DatabaseTest, PostgresTakesEveryLibpqParameterAndRefusesBadOnes)
             continue;
         }
         ASSERT_TRUE(opened) << error;
-        QSqlQuery q(host::connection());
+        QSqlQuery q(tavro::host::connection());
         ASSERT_TRUE(q.exec(QStringLiteral("SELECT current_setting('application_name'), "
                                           "current_setting('standard_conforming_strings')"))
             && q.next());
@@ -335,21 +335,21 @@ TEST_P(SchemaCheckTest, WhatTheStatementReadsMustBeThere)
             continue;
         SCOPED_TRACE(c.name);
         std::string error;
-        ASSERT_TRUE(host::openDatabase(location, error, host::OpenMode::Create)) << error;
-        ASSERT_TRUE(host::createSchema(error)) << error;
+        ASSERT_TRUE(tavro::host::openDatabase(location, error, tavro::host::OpenMode::Create)) << error;
+        ASSERT_TRUE(tavro::host::createSchema(error)) << error;
         ASSERT_TRUE(tavro::test::exec(c.change));
-        EXPECT_FALSE(host::openDatabase(location, error));
+        EXPECT_FALSE(tavro::host::openDatabase(location, error));
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         // tavro init puts back a missing table, not a column.
-        ASSERT_TRUE(host::openDatabase(location, error, host::OpenMode::Create)) << error;
-        EXPECT_EQ(host::createSchema(error), std::string(c.name) == "missing table") << error;
+        ASSERT_TRUE(tavro::host::openDatabase(location, error, tavro::host::OpenMode::Create)) << error;
+        EXPECT_EQ(tavro::host::createSchema(error), std::string(c.name) == "missing table") << error;
         // Undo: a fresh complete schema for the next case.
         const std::string table = std::string(c.change).substr(std::string(c.change).find("TABLE ") + 6, 3);
         ASSERT_TRUE(tavro::test::exec("DROP TABLE IF EXISTS " + table));
-        ASSERT_TRUE(host::createSchema(error)) << error;
+        ASSERT_TRUE(tavro::host::createSchema(error)) << error;
     }
     std::string error;
-    EXPECT_TRUE(host::openDatabase(location, error)) << "complete again: " << error;
+    EXPECT_TRUE(tavro::host::openDatabase(location, error)) << "complete again: " << error;
 }
 
 // Another program drops a column while statements run: the rows read after
@@ -357,12 +357,12 @@ TEST_P(SchemaCheckTest, WhatTheStatementReadsMustBeThere)
 TEST_P(SchemaCheckTest, AColumnGoneAfterTheOpenIsAnErrorNotABlank)
 {
     std::string error;
-    ASSERT_TRUE(host::openDatabase(m_db->location(), error)) << error;
-    host::CMPRecord row = tavro::test::loanClassRecord("LB", "Libre inversion");
+    ASSERT_TRUE(tavro::host::openDatabase(m_db->location(), error)) << error;
+    tavro::host::CMPRecord row = tavro::test::loanClassRecord("LB", "Libre inversion");
     row.TOPE_SEG = 500000;
     ASSERT_TRUE(tavro::test::insert(row));
-    host::CMPRecord cmp;
-    host::Table<host::CMPRecord> table(cmp);
+    tavro::host::CMPRecord cmp;
+    tavro::host::Table<tavro::host::CMPRecord> table(cmp);
     cmp.CLASE = "LB";
     ASSERT_TRUE(table.get()) << table.error().text;
     ASSERT_TRUE(tavro::test::exec("ALTER TABLE CMP DROP COLUMN TOPE_SEG"));
@@ -381,7 +381,7 @@ TEST_P(SchemaCheckTest, AColumnGoneAfterTheOpenIsAnErrorNotABlank)
 TEST_P(SchemaCheckTest, OrderByAlsoKeepsStoredOrderAndEmptyValuesFirst)
 {
     std::string error;
-    ASSERT_TRUE(host::openDatabase(m_db->location(), error)) << error;
+    ASSERT_TRUE(tavro::host::openDatabase(m_db->location(), error)) << error;
     struct Case {
         const char* name;
         const char* table;
@@ -414,10 +414,10 @@ TEST_P(SchemaCheckTest, OrderByAlsoKeepsStoredOrderAndEmptyValuesFirst)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(host::orderedStatement(c.statement, c.table), postgres() ? c.postgres : c.sqlite);
+        EXPECT_EQ(tavro::host::orderedStatement(c.statement, c.table), postgres() ? c.postgres : c.sqlite);
         // and the database takes it
-        QSqlQuery q(host::connection());
-        EXPECT_TRUE(q.exec(QString::fromStdString(host::orderedStatement(c.statement, c.table))))
+        QSqlQuery q(tavro::host::connection());
+        EXPECT_TRUE(q.exec(QString::fromStdString(tavro::host::orderedStatement(c.statement, c.table))))
             << q.lastError().text().toStdString();
     }
 }
@@ -433,15 +433,15 @@ void recordReport(const std::string& message)
 TEST_P(SchemaCheckTest, ALostDatabaseIsReportedOnceAndEveryLaterOperationFails)
 {
     std::string error;
-    ASSERT_TRUE(host::openDatabase(m_db->location(), error)) << error;
+    ASSERT_TRUE(tavro::host::openDatabase(m_db->location(), error)) << error;
     ASSERT_TRUE(tavro::test::insert(tavro::test::loanClassRecord("LB", "Libre inversion")));
     g_reports = 0;
-    host::setDatabaseFailureHandler(&recordReport);
+    tavro::host::setDatabaseFailureHandler(&recordReport);
     if (postgres()) {
         // The server ends this connection, as a stop of the server does.
-        QSqlDatabase killer = QSqlDatabase::cloneDatabase(host::connection(), QStringLiteral("killer"));
+        QSqlDatabase killer = QSqlDatabase::cloneDatabase(tavro::host::connection(), QStringLiteral("killer"));
         ASSERT_TRUE(killer.open());
-        QSqlQuery pid(host::connection());
+        QSqlQuery pid(tavro::host::connection());
         ASSERT_TRUE(pid.exec(QStringLiteral("SELECT pg_backend_pid()")) && pid.next());
         QSqlQuery kill(killer);
         ASSERT_TRUE(kill.exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid.value(0).toInt())));
@@ -451,8 +451,8 @@ TEST_P(SchemaCheckTest, ALostDatabaseIsReportedOnceAndEveryLaterOperationFails)
         // Another program overwrites the file with something that is no database.
         std::ofstream(m_db->location(), std::ios::trunc) << std::string(4096, 'x');
     }
-    host::CMPRecord cmp;
-    host::Table<host::CMPRecord> table(cmp);
+    tavro::host::CMPRecord cmp;
+    tavro::host::Table<tavro::host::CMPRecord> table(cmp);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         cmp.CLASE = "LB";
@@ -463,10 +463,10 @@ TEST_P(SchemaCheckTest, ALostDatabaseIsReportedOnceAndEveryLaterOperationFails)
     EXPECT_EQ(g_reports, 1) << g_reported;
     EXPECT_NE(g_reported.find(postgres() ? "was lost" : "can no longer be read"), std::string::npos)
         << g_reported;
-    EXPECT_EQ(host::databaseFailure(), g_reported);
-    host::setDatabaseFailureHandler(nullptr);
+    EXPECT_EQ(tavro::host::databaseFailure(), g_reported);
+    tavro::host::setDatabaseFailureHandler(nullptr);
     QSqlDatabase::removeDatabase(QStringLiteral("killer"));
-    host::clearDatabaseFailure();
+    tavro::host::clearDatabaseFailure();
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, SchemaCheckTest,

@@ -18,41 +18,41 @@ TEST(CallOutcomeTest, RunStatusTellsDeliveredIncompleteEndedEarlyAndFailed)
         std::vector<std::string> messages;
         std::vector<std::string> failures;
         int response;
-        host::RunStatus status;
+        tavro::host::RunStatus status;
     } cases[] = {
-        { "delivered, nothing shown", {}, {}, 1, host::kRunDelivered },
-        { "a data message on the way", { "LIB row 17 cannot be read" }, {}, 1, host::kRunIncomplete },
-        { "ended early with its message", { "Empleado no localizado" }, {}, 2, host::kRunEndedEarly },
-        { "ended early without a message", {}, {}, 2, host::kRunEndedEarly },
-        { "delivery failed", { "not written" }, { "not written" }, 1, host::kRunFailed },
-        { "failure wins over an early end", {}, { "database lost" }, 2, host::kRunFailed },
-        { "call never reached its exit step", {}, {}, 0, host::kRunFailed },
+        { "delivered, nothing shown", {}, {}, 1, tavro::host::kRunDelivered },
+        { "a data message on the way", { "LIB row 17 cannot be read" }, {}, 1, tavro::host::kRunIncomplete },
+        { "ended early with its message", { "Empleado no localizado" }, {}, 2, tavro::host::kRunEndedEarly },
+        { "ended early without a message", {}, {}, 2, tavro::host::kRunEndedEarly },
+        { "delivery failed", { "not written" }, { "not written" }, 1, tavro::host::kRunFailed },
+        { "failure wins over an early end", {}, { "database lost" }, 2, tavro::host::kRunFailed },
+        { "call never reached its exit step", {}, {}, 0, tavro::host::kRunFailed },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        host::beginCallOutcome();
+        tavro::host::beginCallOutcome();
         for (const std::string& m : c.messages)
-            host::noteMessage(m);
+            tavro::host::noteMessage(m);
         for (const std::string& f : c.failures)
-            host::noteFailure(f);
-        EXPECT_EQ(host::runStatus(host::callOutcome(), c.response), c.status);
+            tavro::host::noteFailure(f);
+        EXPECT_EQ(tavro::host::runStatus(tavro::host::callOutcome(), c.response), c.status);
     }
 }
 
 TEST(CallOutcomeTest, EachThreadAndEachCallHasItsOwnRecord)
 {
-    host::beginCallOutcome();
-    host::noteFailure("the printer refused the job", true);
+    tavro::host::beginCallOutcome();
+    tavro::host::noteFailure("the printer refused the job", true);
     std::thread other([] {
-        EXPECT_FALSE(host::callOutcome().failed());
-        host::noteDelivered("the file 'b.pdf'");
+        EXPECT_FALSE(tavro::host::callOutcome().failed());
+        tavro::host::noteDelivered("the file 'b.pdf'");
     });
     other.join();
-    ASSERT_EQ(host::callOutcome().failures.size(), 1u);
-    EXPECT_TRUE(host::callOutcome().failures[0].shown);
-    EXPECT_TRUE(host::callOutcome().delivered.empty());
-    host::beginCallOutcome();
-    EXPECT_FALSE(host::callOutcome().failed());
+    ASSERT_EQ(tavro::host::callOutcome().failures.size(), 1u);
+    EXPECT_TRUE(tavro::host::callOutcome().failures[0].shown);
+    EXPECT_TRUE(tavro::host::callOutcome().delivered.empty());
+    tavro::host::beginCallOutcome();
+    EXPECT_FALSE(tavro::host::callOutcome().failed());
 }
 
 TEST(CallOutcomeTest, NotingToolkitNotesMessagesAndStopsAnsweredGoOn)
@@ -61,10 +61,10 @@ TEST(CallOutcomeTest, NotingToolkitNotesMessagesAndStopsAnsweredGoOn)
         SCOPED_TRACE(stopEnds ? "stop answered end" : "stop answered go on");
         tavro::test::RecordingUi::Shared shared;
         auto inner = std::make_unique<tavro::test::RecordingUi>(
-            platform::DestinationChoice {}, true, shared);
+            tavro::platform::DestinationChoice {}, true, shared);
         inner->stopEnds = stopEnds;
-        auto ui = host::noteMessagesOf(std::move(inner));
-        host::beginCallOutcome();
+        auto ui = tavro::host::noteMessagesOf(std::move(inner));
+        tavro::host::beginCallOutcome();
         ui->messageBox("Proyeccion detenida");
         EXPECT_EQ(ui->stopMessage("LIB cannot be read"), !stopEnds);
         // The windows themselves are still shown by the toolkit underneath.
@@ -73,7 +73,7 @@ TEST(CallOutcomeTest, NotingToolkitNotesMessagesAndStopsAnsweredGoOn)
         std::vector<std::string> noted = { "Proyeccion detenida" };
         if (!stopEnds)
             noted.push_back("LIB cannot be read");
-        EXPECT_EQ(host::callOutcome().messages, noted);
+        EXPECT_EQ(tavro::host::callOutcome().messages, noted);
     }
 }
 

@@ -18,10 +18,10 @@ protected:
         m_shared = &shared;
         std::lock_guard lock(shared.mutex);
         shared.previews.clear();
-        platform::installUi(std::make_unique<tavro::test::RecordingUi>(
-            platform::DestinationChoice {}, prints, shared));
+        tavro::platform::installUi(std::make_unique<tavro::test::RecordingUi>(
+            tavro::platform::DestinationChoice {}, prints, shared));
     }
-    void TearDown() override { platform::installUi(platform::makeBatchUi({})); }
+    void TearDown() override { tavro::platform::installUi(tavro::platform::makeBatchUi({})); }
     tavro::test::RecordingUi::Shared* m_shared = nullptr;
 };
 
@@ -31,11 +31,11 @@ TEST_F(PreviewTest, ShowsThePagesWithoutTheirTrailingBlanksAndAnswersAsTheUser)
         SCOPED_TRACE(prints ? "user prints" : "user closes");
         install(prints);
         std::vector<std::string> queue = { "/tmp/p/001.wmf   ", "/tmp/p/002.wmf", "/tmp/a b.wmf " };
-        host::PreviewViewer viewer;
+        tavro::host::PreviewViewer viewer;
         EXPECT_FALSE(viewer.initialised());
         viewer.init(queue);
         EXPECT_TRUE(viewer.initialised());
-        viewer.setOption(host::PreviewViewer::ZoomToolbar, true);
+        viewer.setOption(tavro::host::PreviewViewer::ZoomToolbar, true);
         EXPECT_EQ(viewer.display(0, 1, 1, 1), prints);
         ASSERT_EQ(m_shared->previews.size(), 1u);
         EXPECT_EQ(m_shared->previews[0],

@@ -50,7 +50,7 @@ TEST(FnSqlFmt, QuotesTheTextAndDoublesEveryQuote)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        EXPECT_EQ(host::FNSQLFMT(c.value), c.literal);
+        EXPECT_EQ(tavro::host::FNSQLFMT(c.value), c.literal);
     }
 }
 
@@ -80,12 +80,12 @@ TEST_P(ServicesTest, ALiteralSelectsExactlyTheRowsOfItsCode)
     for (const std::string& code : codes)
         ASSERT_TRUE(tavro::test::insert(tavro::test::employeeRecord(code, "T1")));
 
-    host::EMPRecord emp;
-    host::Table<host::EMPRecord> table(emp);
+    tavro::host::EMPRecord emp;
+    tavro::host::Table<tavro::host::EMPRecord> table(emp);
     for (const std::string& code : codes) {
         SCOPED_TRACE("code " + code);
         ASSERT_TRUE(
-            table.setSql("SELECT * FROM EMP  WHERE  EMP.EMPLEADO = " + host::FNSQLFMT(code)))
+            table.setSql("SELECT * FROM EMP  WHERE  EMP.EMPLEADO = " + tavro::host::FNSQLFMT(code)))
             << table.error().text << ": " << table.error().driverMessage;
         std::vector<std::string> found;
         while (table.next())
@@ -97,7 +97,7 @@ TEST_P(ServicesTest, ALiteralSelectsExactlyTheRowsOfItsCode)
 
     // ">=" with a literal compares as text (byte order on the test server).
     ASSERT_TRUE(table.setSql(
-        "SELECT * FROM EMP WHERE EMP.EMPLEADO >= " + host::FNSQLFMT("X") + " ORDER BY EMPLEADO"));
+        "SELECT * FROM EMP WHERE EMP.EMPLEADO >= " + tavro::host::FNSQLFMT("X") + " ORDER BY EMPLEADO"));
     std::vector<std::string> found;
     while (table.next())
         found.push_back(emp.EMPLEADO);
@@ -109,27 +109,27 @@ TEST_P(ServicesTest, ALiteralSelectsExactlyTheRowsOfItsCode)
 TEST_P(ServicesTest, LeerVsvGivesTheValueOrTheDefaultAndNeverWrites)
 {
     auto read = [](const std::string& name) {
-        return host::LEERVSV(
+        return tavro::host::LEERVSV(
             name, 0, "Visualizar libranza Tavro Constantes", "Numerica", "0", "", "");
     };
     EXPECT_EQ(read("Tavro:Debug"), "0");
     EXPECT_EQ(tavro::test::countRows("SELECT * FROM VSV"), 0) << "a missing variable is not added";
 
     std::string error;
-    ASSERT_TRUE(host::setSystemVariable("Tavro:Debug", "1", error)) << error;
+    ASSERT_TRUE(tavro::host::setSystemVariable("Tavro:Debug", "1", error)) << error;
     EXPECT_EQ(read("Tavro:Debug"), "1");
     EXPECT_EQ(read("Tavro:Debug   "), "1");
     EXPECT_EQ(read("Tavro:Otra"), "0");
     EXPECT_EQ(read("X' OR '1'='1"), "0");
 
-    ASSERT_TRUE(host::setSystemVariable("Tavro:Debug", "0", error)) << error;
+    ASSERT_TRUE(tavro::host::setSystemVariable("Tavro:Debug", "0", error)) << error;
     EXPECT_EQ(read("Tavro:Debug"), "0");
     EXPECT_EQ(tavro::test::countRows("SELECT * FROM VSV"), 1) << "setting again replaces";
 
     // No VSV table at all: the default, and no table made.
     ASSERT_TRUE(tavro::test::exec("DROP TABLE VSV"));
     EXPECT_EQ(read("Tavro:Debug"), "0");
-    EXPECT_EQ(host::LEERVSV("Tavro:Debug", 0, "", "", "7", "", ""), "7");
+    EXPECT_EQ(tavro::host::LEERVSV("Tavro:Debug", 0, "", "", "7", "", ""), "7");
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, ServicesTest,
@@ -137,8 +137,8 @@ INSTANTIATE_TEST_SUITE_P(Databases, ServicesTest,
 
 TEST(LeerVsv, GivesTheDefaultWithoutADatabase)
 {
-    host::closeDatabase();
-    EXPECT_EQ(host::LEERVSV("Tavro:Debug", 0, "", "Numerica", "0", "", ""), "0");
+    tavro::host::closeDatabase();
+    EXPECT_EQ(tavro::host::LEERVSV("Tavro:Debug", 0, "", "Numerica", "0", "", ""), "0");
 }
 
 TEST(OLastDay, EveryMonthOfALeapAndACommonYear)
@@ -148,14 +148,14 @@ TEST(OLastDay, EveryMonthOfALeapAndACommonYear)
     for (int month = 1; month <= 12; ++month) {
         for (int day : { 1, 15, 28 }) {
             SCOPED_TRACE("month " + std::to_string(month) + " day " + std::to_string(day));
-            EXPECT_EQ(host::O_LASTDAY(platform::dateSerial(month, day, 2024)), days2024[month - 1]);
-            EXPECT_EQ(host::O_LASTDAY(platform::dateSerial(month, day, 2021)), days2021[month - 1]);
+            EXPECT_EQ(tavro::host::O_LASTDAY(tavro::platform::dateSerial(month, day, 2024)), days2024[month - 1]);
+            EXPECT_EQ(tavro::host::O_LASTDAY(tavro::platform::dateSerial(month, day, 2021)), days2021[month - 1]);
         }
-        EXPECT_EQ(host::O_LASTDAY(platform::dateSerial(month, days2024[month - 1], 2024)),
+        EXPECT_EQ(tavro::host::O_LASTDAY(tavro::platform::dateSerial(month, days2024[month - 1], 2024)),
             days2024[month - 1]);
     }
-    EXPECT_EQ(host::O_LASTDAY(platform::dateSerial(2, 10, 1900)), 28);
-    EXPECT_EQ(host::O_LASTDAY(platform::dateSerial(2, 10, 2000)), 29);
+    EXPECT_EQ(tavro::host::O_LASTDAY(tavro::platform::dateSerial(2, 10, 1900)), 28);
+    EXPECT_EQ(tavro::host::O_LASTDAY(tavro::platform::dateSerial(2, 10, 2000)), 29);
 }
 
 // Each case installs a batch toolkit with its answers and puts the default
@@ -164,27 +164,27 @@ class OGetDevTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_savedPrinter = host::printerProperties().device;
-        host::SYF = host::SYFGroup {};
+        m_savedPrinter = tavro::host::printerProperties().device;
+        tavro::host::SYF = tavro::host::SYFGroup {};
     }
     void TearDown() override
     {
-        platform::installUi(platform::makeBatchUi(platform::BatchAnswers {}));
-        host::setPrinterDevice(m_savedPrinter);
+        tavro::platform::installUi(tavro::platform::makeBatchUi(tavro::platform::BatchAnswers {}));
+        tavro::host::setPrinterDevice(m_savedPrinter);
     }
-    void answer(const platform::DestinationChoice& choice)
+    void answer(const tavro::platform::DestinationChoice& choice)
     {
-        platform::BatchAnswers answers;
+        tavro::platform::BatchAnswers answers;
         answers.destination = choice;
-        platform::installUi(platform::makeBatchUi(answers));
+        tavro::platform::installUi(tavro::platform::makeBatchUi(answers));
     }
     std::string m_savedPrinter;
 };
 
 TEST_F(OGetDevTest, AChoiceFillsEverySetting)
 {
-    host::setPrinterDevice("Oficina");
-    platform::DestinationChoice c;
+    tavro::host::setPrinterDevice("Oficina");
+    tavro::platform::DestinationChoice c;
     c.destination = "Disco";
     c.file = "/tmp/estado.pdf";
     c.genericPrinter = "PDF";
@@ -197,8 +197,8 @@ TEST_F(OGetDevTest, AChoiceFillsEverySetting)
     c.landscape = true;
     answer(c);
 
-    host::O_GETDEV();
-    const host::SYFGroup& s = host::SYF;
+    tavro::host::O_GETDEV();
+    const tavro::host::SYFGroup& s = tavro::host::SYF;
     EXPECT_EQ(s.PROCESO, "Impresion de Libranzas   ");
     EXPECT_EQ(s.DESTINO, "Disco    ");
     EXPECT_EQ(s.GENPRINT, "PDF");
@@ -211,49 +211,49 @@ TEST_F(OGetDevTest, AChoiceFillsEverySetting)
     EXPECT_EQ(s.FONTSTYLE, 700);
     EXPECT_EQ(s.LANDSCAPE, 1);
     EXPECT_EQ(s.SAVPRINTER, "Oficina" + std::string(23, ' '));
-    EXPECT_EQ(host::printerProperties().device, "Oficina") << "no printer named: kept";
+    EXPECT_EQ(tavro::host::printerProperties().device, "Oficina") << "no printer named: kept";
 }
 
 TEST_F(OGetDevTest, NoChoiceLeavesTheProcessBlank)
 {
-    host::SYF.PROCESO = "Impresion de Libranzas   ";
-    platform::DestinationChoice c;
+    tavro::host::SYF.PROCESO = "Impresion de Libranzas   ";
+    tavro::platform::DestinationChoice c;
     c.chosen = false;
     answer(c);
-    host::O_GETDEV();
-    EXPECT_EQ(host::SYF.PROCESO, std::string(25, ' '));
+    tavro::host::O_GETDEV();
+    EXPECT_EQ(tavro::host::SYF.PROCESO, std::string(25, ' '));
 }
 
 TEST_F(OGetDevTest, ANamedPrinterBecomesCurrentAndTheFormerOneIsSaved)
 {
-    host::setPrinterDevice("Anterior");
-    platform::DestinationChoice c;
+    tavro::host::setPrinterDevice("Anterior");
+    tavro::platform::DestinationChoice c;
     c.destination = "";
     c.printer = "Nueva";
     answer(c);
-    host::O_GETDEV();
-    EXPECT_EQ(host::printerProperties().device, "Nueva");
-    EXPECT_EQ(host::SYF.SAVPRINTER, "Anterior" + std::string(22, ' '));
-    EXPECT_EQ(host::SYF.DESTINO, std::string(9, ' '));
-    EXPECT_EQ(host::SYF.NCOPIAS, 1);
-    EXPECT_EQ(host::SYF.SLCFONT, 0);
+    tavro::host::O_GETDEV();
+    EXPECT_EQ(tavro::host::printerProperties().device, "Nueva");
+    EXPECT_EQ(tavro::host::SYF.SAVPRINTER, "Anterior" + std::string(22, ' '));
+    EXPECT_EQ(tavro::host::SYF.DESTINO, std::string(9, ' '));
+    EXPECT_EQ(tavro::host::SYF.NCOPIAS, 1);
+    EXPECT_EQ(tavro::host::SYF.SLCFONT, 0);
 }
 
 TEST_F(OGetDevTest, TextsLongerThanTheirSettingAreCut)
 {
-    platform::DestinationChoice c;
+    tavro::platform::DestinationChoice c;
     c.destination = "MetaFileXYZ";
     c.file = std::string(58, 'f') + "éZ";
     c.genericPrinter = std::string(40, 'g');
     c.typeface = std::string(25, 't');
     c.copies = 0;
     answer(c);
-    host::O_GETDEV();
-    EXPECT_EQ(host::SYF.DESTINO, "MetaFileX");
-    EXPECT_EQ(host::SYF.TMPFILE, std::string(58, 'f') + "éZ") << "60 characters fit";
-    EXPECT_EQ(host::SYF.GENPRINT, std::string(30, 'g'));
-    EXPECT_EQ(host::SYF.TYPEFACE, std::string(20, 't'));
-    EXPECT_EQ(host::SYF.NCOPIAS, 1) << "at least one copy";
+    tavro::host::O_GETDEV();
+    EXPECT_EQ(tavro::host::SYF.DESTINO, "MetaFileX");
+    EXPECT_EQ(tavro::host::SYF.TMPFILE, std::string(58, 'f') + "éZ") << "60 characters fit";
+    EXPECT_EQ(tavro::host::SYF.GENPRINT, std::string(30, 'g'));
+    EXPECT_EQ(tavro::host::SYF.TYPEFACE, std::string(20, 't'));
+    EXPECT_EQ(tavro::host::SYF.NCOPIAS, 1) << "at least one copy";
 }
 
 // The dialog is offered a Disco file named after the loan being printed, in
@@ -290,8 +290,8 @@ TEST_F(OGetDevTest, DiscoIsOfferedAFileNamedAfterTheLoan)
     const auto savedConfig = saved("XDG_CONFIG_HOME");
     setenv("HOME", home.path().toLocal8Bit().constData(), 1);
     unsetenv("XDG_CONFIG_HOME");
-    host::MSPRecord& loan = host::threadState().MSP;
-    const host::MSPRecord savedLoan = loan;
+    tavro::host::MSPRecord& loan = tavro::host::threadState().MSP;
+    const tavro::host::MSPRecord savedLoan = loan;
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -303,10 +303,10 @@ TEST_F(OGetDevTest, DiscoIsOfferedAFileNamedAfterTheLoan)
         loan.EMPLEADO = c.employee;
         loan.N_PRESTAMO = c.loan;
         tavro::test::RecordingUi::Shared seen;
-        platform::DestinationChoice answer;
+        tavro::platform::DestinationChoice answer;
         answer.chosen = false;
-        platform::installUi(std::make_unique<tavro::test::RecordingUi>(answer, false, seen));
-        host::O_GETDEV();
+        tavro::platform::installUi(std::make_unique<tavro::test::RecordingUi>(answer, false, seen));
+        tavro::host::O_GETDEV();
         ASSERT_EQ(seen.offered.size(), 1u);
         EXPECT_EQ(seen.offered[0].suggestedFile,
             c.offered.empty() ? std::string()
@@ -334,22 +334,22 @@ TEST_F(OGetDevTest, LongFileNamesAreKeptWholeByTheHost)
     for (const std::string& file : { folder + "/LIBRANZA", folder + "/Préstamo 1001.pdf",
              std::string(61, 'x') }) {
         SCOPED_TRACE(file);
-        platform::DestinationChoice c;
+        tavro::platform::DestinationChoice c;
         c.destination = "MetaFile";
         c.file = file;
         answer(c);
-        host::O_GETDEV();
-        ASSERT_EQ(platform::utf8Length(host::SYF.TMPFILE), 60u) << "the setting keeps its width";
-        const std::string held = platform::clip(host::SYF.TMPFILE);
+        tavro::host::O_GETDEV();
+        ASSERT_EQ(tavro::platform::utf8Length(tavro::host::SYF.TMPFILE), 60u) << "the setting keeps its width";
+        const std::string held = tavro::platform::clip(tavro::host::SYF.TMPFILE);
         EXPECT_NE(held, file);
         EXPECT_EQ(held.rfind("/dev/null/", 0), 0u) << "an unmapped stand-in creates nothing";
-        EXPECT_EQ(host::realFileName(held), file);
-        EXPECT_EQ(host::realFileName(held + "001.wmf"), file + "001.wmf");
-        EXPECT_EQ(host::realFileName(held + ".wsy"), file + ".wsy");
-        EXPECT_EQ(host::fileNameForSetting(file, 60), held) << "one name, one stand-in";
+        EXPECT_EQ(tavro::host::realFileName(held), file);
+        EXPECT_EQ(tavro::host::realFileName(held + "001.wmf"), file + "001.wmf");
+        EXPECT_EQ(tavro::host::realFileName(held + ".wsy"), file + ".wsy");
+        EXPECT_EQ(tavro::host::fileNameForSetting(file, 60), held) << "one name, one stand-in";
     }
-    EXPECT_EQ(host::realFileName("/tmp/LIBRANZA001.wmf"), "/tmp/LIBRANZA001.wmf");
-    EXPECT_EQ(host::realFileName("/dev/null/tavro-name-999~x"), "/dev/null/tavro-name-999~x")
+    EXPECT_EQ(tavro::host::realFileName("/tmp/LIBRANZA001.wmf"), "/tmp/LIBRANZA001.wmf");
+    EXPECT_EQ(tavro::host::realFileName("/dev/null/tavro-name-999~x"), "/dev/null/tavro-name-999~x")
         << "a stand-in the host never gave is left alone";
 }
 
@@ -369,18 +369,18 @@ TEST(FnSqlFmtPostgres, BackslashesStayLiteralOnAServerThatDefaultsToEscapes)
         "DO $$ BEGIN EXECUTE format('ALTER DATABASE %I SET standard_conforming_strings = off', "
         "current_database()); END $$"));
     std::string error;
-    host::closeDatabase();
-    ASSERT_TRUE(host::openDatabase(db.location(), error)) << error;
+    tavro::host::closeDatabase();
+    ASSERT_TRUE(tavro::host::openDatabase(db.location(), error)) << error;
 
     const std::vector<std::string> codes = { "\\'", "\\", "A\\' OR 1=1 --", "A" };
     for (const std::string& code : codes)
         ASSERT_TRUE(tavro::test::insert(tavro::test::employeeRecord(code)));
-    host::EMPRecord emp;
-    host::Table<host::EMPRecord> table(emp);
+    tavro::host::EMPRecord emp;
+    tavro::host::Table<tavro::host::EMPRecord> table(emp);
     for (const std::string& code : codes) {
         SCOPED_TRACE("code " + code);
         ASSERT_TRUE(
-            table.setSql("SELECT * FROM EMP  WHERE  EMP.EMPLEADO = " + host::FNSQLFMT(code)))
+            table.setSql("SELECT * FROM EMP  WHERE  EMP.EMPLEADO = " + tavro::host::FNSQLFMT(code)))
             << table.error().driverMessage;
         std::vector<std::string> found;
         while (table.next())

@@ -17,7 +17,7 @@
 
 namespace {
 
-using host::TableError;
+using tavro::host::TableError;
 using tavro::test::Backend;
 
 class TableTest : public tavro::test::PerDatabaseTest {
@@ -38,8 +38,8 @@ TEST_P(TableTest, GetByKeyIgnoresTrailingBlanksOfTheKey)
     ASSERT_TRUE(tavro::test::insert(tavro::test::employeeRecord("3", "Q1", "C1")));
     ASSERT_TRUE(tavro::test::insert(tavro::test::employeeRecord("30", "Q2", "C2")));
 
-    host::EMPRecord emp;
-    host::Table<host::EMPRecord> table(emp);
+    tavro::host::EMPRecord emp;
+    tavro::host::Table<tavro::host::EMPRecord> table(emp);
     for (const char* key : { "3", "3 ", "3    " }) {
         SCOPED_TRACE(std::string("key '") + key + "'");
         table.clearBuffer();
@@ -54,8 +54,8 @@ TEST_P(TableTest, GetByKeyIgnoresTrailingBlanksOfTheKey)
 TEST_P(TableTest, GetOfAMissingKeyIsNotFoundAndLeavesTheBuffer)
 {
     ASSERT_TRUE(tavro::test::insert(tavro::test::employeeRecord("3")));
-    host::EMPRecord emp = tavro::test::employeeRecord("4", "ZZ");
-    host::Table<host::EMPRecord> table(emp);
+    tavro::host::EMPRecord emp = tavro::test::employeeRecord("4", "ZZ");
+    tavro::host::Table<tavro::host::EMPRecord> table(emp);
     EXPECT_FALSE(table.get());
     EXPECT_EQ(table.error().kind, TableError::Kind::NotFound);
     EXPECT_NE(table.error().text.find("EMPLEADO '4'"), std::string::npos) << table.error().text;
@@ -69,8 +69,8 @@ TEST_P(TableTest, GetOfAMissingKeyIsNotFoundAndLeavesTheBuffer)
 
 TEST_P(TableTest, GetByAKeyOfSevenColumns)
 {
-    host::PCDRecord row;
-    host::clearRecord(row);
+    tavro::host::PCDRecord row;
+    tavro::host::clearRecord(row);
     row.TIPO_NOM = "Q";
     row.CLASE_NOM = "C";
     row.EMPLEADO = "E1";
@@ -82,14 +82,14 @@ TEST_P(TableTest, GetByAKeyOfSevenColumns)
     row.ACUM_ACT = 250.5;
     row.VLR_INT = 12;
     ASSERT_TRUE(tavro::test::insert(row));
-    host::PCDRecord other = row;
+    tavro::host::PCDRecord other = row;
     other.PERIODO = "2";
     other.VLR_INT = 99;
     ASSERT_TRUE(tavro::test::insert(other));
 
-    host::PCDRecord pcd = row;
+    tavro::host::PCDRecord pcd = row;
     pcd.ACUM_ANT = pcd.ACUM_ACT = pcd.VLR_INT = 0;
-    host::Table<host::PCDRecord> table(pcd);
+    tavro::host::Table<tavro::host::PCDRecord> table(pcd);
     ASSERT_TRUE(table.get()) << table.error().text;
     EXPECT_EQ(pcd.ACUM_ACT - pcd.ACUM_ANT, 150.5);
     EXPECT_EQ(pcd.VLR_INT, 12);
@@ -127,8 +127,8 @@ TEST_P(TableTest, TextsAreCutToTheirWidthInCharacters)
         ASSERT_TRUE(
             tavro::test::exec("INSERT INTO MSP (EMPLEADO, N_PRESTAMO, DESCRIPCION) VALUES ('E', '"
                 + k + "', '" + c.stored + "')"));
-        host::MSPRecord msp = tavro::test::loanRecord("E", k);
-        host::Table<host::MSPRecord> table(msp);
+        tavro::host::MSPRecord msp = tavro::test::loanRecord("E", k);
+        tavro::host::Table<tavro::host::MSPRecord> table(msp);
         ASSERT_TRUE(table.get()) << table.error().text;
         EXPECT_EQ(msp.DESCRIPCION, c.read);
     }
@@ -149,8 +149,8 @@ TEST_P(TableTest, OneCharacterCodesHoldExactlyOneCharacter)
             std::string("INSERT INTO LIB (EMPLEADO, N_PRESTAMO, VAL_POR, TP_CUOTA, TP_CPTO) "
                         "VALUES ('E', 'L', ")
             + c.stored + ", " + c.stored + ", " + c.stored + ")"));
-        host::LIBRecord lib;
-        host::Table<host::LIBRecord> table(lib);
+        tavro::host::LIBRecord lib;
+        tavro::host::Table<tavro::host::LIBRecord> table(lib);
         ASSERT_TRUE(table.setSql("SELECT * FROM LIB")) << table.error().driverMessage;
         ASSERT_TRUE(table.next()) << table.error().text;
         EXPECT_EQ(lib.VAL_POR, c.read);
@@ -160,8 +160,8 @@ TEST_P(TableTest, OneCharacterCodesHoldExactlyOneCharacter)
     }
 
     // A cleared buffer holds a blank in each code, and adding it stores none.
-    host::LIBRecord lib;
-    host::clearRecord(lib);
+    tavro::host::LIBRecord lib;
+    tavro::host::clearRecord(lib);
     EXPECT_EQ(lib.TP_CUOTA, " ");
     ASSERT_TRUE(tavro::test::exec("DELETE FROM LIB"));
     ASSERT_TRUE(tavro::test::insert(lib));
@@ -170,13 +170,13 @@ TEST_P(TableTest, OneCharacterCodesHoldExactlyOneCharacter)
 
 TEST_P(TableTest, DatesAndNumbersSurviveAddAndGet)
 {
-    const int32_t serials[] = { platform::dateSerial(1, 1, 2021), platform::dateSerial(2, 29, 2024),
-        platform::dateSerial(12, 31, 1999), platform::kFirstFiveDigitSerial,
-        platform::kLastFiveDigitSerial, 0 };
+    const int32_t serials[] = { tavro::platform::dateSerial(1, 1, 2021), tavro::platform::dateSerial(2, 29, 2024),
+        tavro::platform::dateSerial(12, 31, 1999), tavro::platform::kFirstFiveDigitSerial,
+        tavro::platform::kLastFiveDigitSerial, 0 };
     int key = 0;
     for (int32_t serial : serials) {
         SCOPED_TRACE("serial " + std::to_string(serial));
-        host::MSPRecord row = tavro::test::loanRecord("E", std::to_string(++key));
+        tavro::host::MSPRecord row = tavro::test::loanRecord("E", std::to_string(++key));
         row.F_INICIO = serial;
         row.F_PRESTAMO = serial;
         row.VALOR = 19712.53;
@@ -186,8 +186,8 @@ TEST_P(TableTest, DatesAndNumbersSurviveAddAndGet)
         row.AMORTIZACION = 2147483647;
         ASSERT_TRUE(tavro::test::insert(row));
 
-        host::MSPRecord msp = tavro::test::loanRecord("E", row.N_PRESTAMO);
-        host::Table<host::MSPRecord> table(msp);
+        tavro::host::MSPRecord msp = tavro::test::loanRecord("E", row.N_PRESTAMO);
+        tavro::host::Table<tavro::host::MSPRecord> table(msp);
         ASSERT_TRUE(table.get()) << table.error().text;
         EXPECT_EQ(msp.F_INICIO, serial);
         EXPECT_EQ(msp.F_PRESTAMO, serial);
@@ -213,8 +213,8 @@ TEST_P(TableTest, EmptyAndNullDatesReadAsZero)
         ASSERT_TRUE(tavro::test::exec("INSERT INTO MSP (EMPLEADO, N_PRESTAMO, F_INICIO, "
                                       "F_PRESTAMO) VALUES ('E', '2', '', '2021-01-01')"));
     }
-    host::MSPRecord msp;
-    host::Table<host::MSPRecord> table(msp);
+    tavro::host::MSPRecord msp;
+    tavro::host::Table<tavro::host::MSPRecord> table(msp);
     ASSERT_TRUE(table.setSql("SELECT * FROM MSP ORDER BY N_PRESTAMO"));
     int rows = 0;
     while (table.next()) {
@@ -261,8 +261,8 @@ TEST_P(TableTest, AValueThatIsNotOfItsTypeIsABadValueNamingIt)
         ASSERT_TRUE(tavro::test::exec(std::string("UPDATE LIB SET ") + c.column + " = '" + c.value
             + "' WHERE FECHA = '2021-01-31'"));
 
-        host::LIBRecord lib;
-        host::Table<host::LIBRecord> table(lib);
+        tavro::host::LIBRecord lib;
+        tavro::host::Table<tavro::host::LIBRecord> table(lib);
         // Row 17 is the bad one: the good rows sort before it.
         ASSERT_TRUE(table.setSql("SELECT * FROM LIB ORDER BY VALOR2, EMPLEADO, CASE WHEN FECHA = '"
             + std::string(c.column == std::string("FECHA") ? c.value : "2021-01-31")
@@ -289,8 +289,8 @@ TEST_P(TableTest, TextInTheNumberAndDateColumnsOfTheSchemaIsABadValue)
                                   "'2021-01-01', 'abc')"));
     ASSERT_TRUE(tavro::test::exec("INSERT INTO LIB (EMPLEADO, FECHA, VALOR) VALUES ('F', "
                                   "'2021-02-30', 5)"));
-    host::LIBRecord lib;
-    host::Table<host::LIBRecord> table(lib);
+    tavro::host::LIBRecord lib;
+    tavro::host::Table<tavro::host::LIBRecord> table(lib);
     ASSERT_TRUE(table.setSql("SELECT * FROM LIB ORDER BY EMPLEADO"));
     EXPECT_FALSE(table.next());
     EXPECT_EQ(table.error().kind, TableError::Kind::BadValue);
@@ -307,8 +307,8 @@ TEST_P(TableTest, ABadValueInARowGotByKeyNamesTheKey)
         "CLASE TEXT PRIMARY KEY, DESCRIPCION TEXT, CPTO_INT TEXT, "
         "CPTO_SEG TEXT, TOPE_SEG TEXT");
     ASSERT_TRUE(tavro::test::exec("INSERT INTO CMP (CLASE, TOPE_SEG) VALUES ('A1', 'mil')"));
-    host::CMPRecord cmp = tavro::test::loanClassRecord("A1");
-    host::Table<host::CMPRecord> table(cmp);
+    tavro::host::CMPRecord cmp = tavro::test::loanClassRecord("A1");
+    tavro::host::Table<tavro::host::CMPRecord> table(cmp);
     EXPECT_FALSE(table.get());
     EXPECT_EQ(table.error().kind, TableError::Kind::BadValue);
     EXPECT_EQ(table.error().text, "CMP.TOPE_SEG of row with key CLASE 'A1' is 'mil', not a number");
@@ -327,7 +327,7 @@ protected:
     // backend has no such types.
     bool makeTable(const Schema& schema, std::string& why)
     {
-        QSqlQuery q(host::connection());
+        QSqlQuery q(tavro::host::connection());
         q.exec(QStringLiteral("DROP TABLE PCD"));
         const std::string figures = schema.figureType;
         const std::string sql = std::string("CREATE TABLE PCD (TIPO_NOM TEXT, CLASE_NOM TEXT, "
@@ -346,12 +346,12 @@ protected:
     static bool store(const char* employee, const char* loan, const char* ano, const char* mes,
         const char* periodo, const char* acumAct)
     {
-        QSqlQuery q(host::connection());
+        QSqlQuery q(tavro::host::connection());
         return q.exec(QString::fromStdString(std::string("INSERT INTO PCD VALUES ('Q', 'C', '")
             + employee + "', '" + loan + "', '" + ano + "', '" + mes + "', '" + periodo + "', 100, "
             + acumAct + ", 7)"));
     }
-    static std::string shown(const host::PCDRecord& r)
+    static std::string shown(const tavro::host::PCDRecord& r)
     {
         std::ostringstream os;
         os << "'" << r.TIPO_NOM << "' '" << r.CLASE_NOM << "' '" << r.EMPLEADO << "' '"
@@ -359,10 +359,10 @@ protected:
            << r.ACUM_ANT << " " << r.ACUM_ACT << " " << r.VLR_INT;
         return os.str();
     }
-    static void setKey(host::PCDRecord& r, const char* employee, const char* ano, const char* mes,
+    static void setKey(tavro::host::PCDRecord& r, const char* employee, const char* ano, const char* mes,
         const char* periodo)
     {
-        host::clearRecord(r);
+        tavro::host::clearRecord(r);
         r.TIPO_NOM = "Q";
         r.CLASE_NOM = "C";
         r.EMPLEADO = employee;
@@ -421,9 +421,9 @@ TEST_P(KeyRangeTest, AGetFromTheRangeAnswersAsTheGetByKey)
         ASSERT_TRUE(store("E1", "L2", "2021", "03", "1", "1000"));
         ASSERT_TRUE(store("E2", "L1", "2021", "01", "1", "1100"));
 
-        host::PCDRecord pcd;
-        host::Table<host::PCDRecord> table(pcd);
-        host::KeyRange<host::PCDRecord> range;
+        tavro::host::PCDRecord pcd;
+        tavro::host::Table<tavro::host::PCDRecord> table(pcd);
+        tavro::host::KeyRange<tavro::host::PCDRecord> range;
         setKey(pcd, "E1", "", "", "");
         ASSERT_TRUE(table.readKeyRange(4, range)) << table.error().text;
         for (const Key& key : keys) {
@@ -448,9 +448,9 @@ TEST_P(KeyRangeTest, TheRangeAnswersWithoutTheDatabaseWhereTheAnswerIsSure)
     ASSERT_TRUE(makeTable({ "texts", "ANO TEXT, MES TEXT, PERIODO TEXT", "TEXT" }, why)) << why;
     ASSERT_TRUE(store("E1", "L1", "2021", "01", "1", "300"));
     ASSERT_TRUE(store("E1", "L1", "2022 ", "01", "1", "600"));
-    host::PCDRecord pcd;
-    host::Table<host::PCDRecord> table(pcd);
-    host::KeyRange<host::PCDRecord> range;
+    tavro::host::PCDRecord pcd;
+    tavro::host::Table<tavro::host::PCDRecord> table(pcd);
+    tavro::host::KeyRange<tavro::host::PCDRecord> range;
     setKey(pcd, "E1", "", "", "");
     ASSERT_TRUE(table.readKeyRange(4, range)) << table.error().text;
     ASSERT_TRUE(tavro::test::exec("DELETE FROM PCD"));
@@ -478,8 +478,8 @@ TEST_P(TableTest, WholeNumbersMustBeWhole)
 {
     recreateWithTextColumns("RRU", "ID TEXT, LINEA TEXT");
     ASSERT_TRUE(tavro::test::exec("INSERT INTO RRU (ID, LINEA) VALUES ('2.5', 'x')"));
-    host::RRURecord rru;
-    host::Table<host::RRURecord> table(rru);
+    tavro::host::RRURecord rru;
+    tavro::host::Table<tavro::host::RRURecord> table(rru);
     ASSERT_TRUE(table.setSql("SELECT * FROM RRU"));
     EXPECT_FALSE(table.next());
     EXPECT_EQ(table.error().kind, TableError::Kind::BadValue);
@@ -488,8 +488,8 @@ TEST_P(TableTest, WholeNumbersMustBeWhole)
 
 TEST_P(TableTest, RecordsCountsTheWholeTable)
 {
-    host::MSPRecord msp;
-    host::Table<host::MSPRecord> table(msp);
+    tavro::host::MSPRecord msp;
+    tavro::host::Table<tavro::host::MSPRecord> table(msp);
     EXPECT_EQ(table.records(), 0);
     for (const char* loan : { "1", "2", "3" })
         ASSERT_TRUE(tavro::test::insert(tavro::test::loanRecord(loan[0] == '3' ? "F" : "E", loan)));
@@ -498,8 +498,8 @@ TEST_P(TableTest, RecordsCountsTheWholeTable)
 
 TEST_P(TableTest, ARejectedStatementGivesTheHostTextAndTheDatabaseMessage)
 {
-    host::LIBRecord lib;
-    host::Table<host::LIBRecord> table(lib);
+    tavro::host::LIBRecord lib;
+    tavro::host::Table<tavro::host::LIBRecord> table(lib);
     EXPECT_FALSE(table.setSql("SELECT * FROM LIB WHERE NO_SUCH_COLUMN = 1"));
     EXPECT_EQ(table.error().kind, TableError::Kind::Database);
     EXPECT_FALSE(table.error().text.empty());
@@ -523,8 +523,8 @@ TEST_P(TableTest, NextReadsTheRowsInTheStatementsOrderThenStops)
         ASSERT_TRUE(tavro::test::insert(tavro::test::ledgerRecord("E", "L", d, value += 1)));
     ASSERT_TRUE(tavro::test::insert(tavro::test::ledgerRecord("OTHER", "L", 80000, 99)));
 
-    host::LIBRecord lib;
-    host::Table<host::LIBRecord> table(lib);
+    tavro::host::LIBRecord lib;
+    tavro::host::Table<tavro::host::LIBRecord> table(lib);
     EXPECT_FALSE(table.next());
     EXPECT_EQ(table.error().kind, TableError::Kind::NoStatement);
 
@@ -546,12 +546,12 @@ TEST_P(TableTest, AStatementKeepsItsRowsWhileOtherTablesAreUsed)
         ASSERT_TRUE(tavro::test::insert(tavro::test::ledgerRecord("E", "L", 80358 + i, i)));
     ASSERT_TRUE(tavro::test::insert(tavro::test::employeeRecord("E", "Q")));
 
-    host::LIBRecord lib;
-    host::EMPRecord emp;
-    host::RRURecord rru;
-    host::Table<host::LIBRecord> ledger(lib);
-    host::Table<host::EMPRecord> employees(emp);
-    host::Table<host::RRURecord> trace(rru);
+    tavro::host::LIBRecord lib;
+    tavro::host::EMPRecord emp;
+    tavro::host::RRURecord rru;
+    tavro::host::Table<tavro::host::LIBRecord> ledger(lib);
+    tavro::host::Table<tavro::host::EMPRecord> employees(emp);
+    tavro::host::Table<tavro::host::RRURecord> trace(rru);
     ASSERT_TRUE(ledger.setSql("SELECT * FROM LIB ORDER BY FECHA"));
     int rows = 0;
     while (ledger.next()) {
@@ -570,8 +570,8 @@ TEST_P(TableTest, AStatementKeepsItsRowsWhileOtherTablesAreUsed)
 
 TEST_P(TableTest, TraceRowsAreNumberedInTheOrderTheyAreAdded)
 {
-    host::RRURecord rru;
-    host::Table<host::RRURecord> table(rru);
+    tavro::host::RRURecord rru;
+    tavro::host::Table<tavro::host::RRURecord> table(rru);
     const std::vector<std::string> lines
         = { "uno", "dos", "tres   ", std::string(1500, 'x'), "cinco" };
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -591,9 +591,9 @@ TEST_P(TableTest, TraceRowsAreNumberedInTheOrderTheyAreAdded)
 
 TEST_P(TableTest, OperationsWithoutADatabaseFailWithAReason)
 {
-    host::closeDatabase();
-    host::EMPRecord emp = tavro::test::employeeRecord("E");
-    host::Table<host::EMPRecord> table(emp);
+    tavro::host::closeDatabase();
+    tavro::host::EMPRecord emp = tavro::test::employeeRecord("E");
+    tavro::host::Table<tavro::host::EMPRecord> table(emp);
     EXPECT_FALSE(table.get());
     EXPECT_EQ(table.error().kind, TableError::Kind::Database);
     EXPECT_NE(table.error().text.find("no host database"), std::string::npos) << table.error().text;

@@ -29,10 +29,10 @@ TEST_P(ThreadStateTest, EachThreadHasItsOwnBuffersAndConnection)
 {
     ASSERT_TRUE(tavro::test::insert(tavro::test::employeeRecord("A", "QA")));
     ASSERT_TRUE(tavro::test::insert(tavro::test::employeeRecord("B", "QB")));
-    host::threadState().EMP.EMPLEADO = "main";
+    tavro::host::threadState().EMP.EMPLEADO = "main";
 
     struct Seen {
-        host::ThreadState* state = nullptr;
+        tavro::host::ThreadState* state = nullptr;
         QString connection;
         bool got = false;
         std::string tipoNom;
@@ -41,9 +41,9 @@ TEST_P(ThreadStateTest, EachThreadHasItsOwnBuffersAndConnection)
     Seen seen[2];
     std::barrier both(2);
     auto work = [&](int i, const char* employee) {
-        host::ThreadState& ts = host::threadState();
+        tavro::host::ThreadState& ts = tavro::host::threadState();
         seen[i].state = &ts;
-        seen[i].connection = host::connection().connectionName();
+        seen[i].connection = tavro::host::connection().connectionName();
         ts.EMP.EMPLEADO = employee;
         both.arrive_and_wait(); // both buffers are set before either reads
         seen[i].got = ts.EMPTable.get();
@@ -57,16 +57,16 @@ TEST_P(ThreadStateTest, EachThreadHasItsOwnBuffersAndConnection)
     b.join();
 
     EXPECT_NE(seen[0].state, seen[1].state);
-    EXPECT_NE(seen[0].state, &host::threadState());
+    EXPECT_NE(seen[0].state, &tavro::host::threadState());
     EXPECT_NE(seen[0].connection, seen[1].connection);
-    EXPECT_NE(seen[0].connection, host::connection().connectionName());
+    EXPECT_NE(seen[0].connection, tavro::host::connection().connectionName());
     EXPECT_TRUE(seen[0].got);
     EXPECT_TRUE(seen[1].got);
     EXPECT_EQ(seen[0].tipoNom, "QA");
     EXPECT_EQ(seen[1].tipoNom, "QB");
     EXPECT_EQ(seen[0].employeeAfter, "A");
     EXPECT_EQ(seen[1].employeeAfter, "B");
-    EXPECT_EQ(host::threadState().EMP.EMPLEADO, "main");
+    EXPECT_EQ(tavro::host::threadState().EMP.EMPLEADO, "main");
 
     // The threads' connections went with them.
     for (const Seen& s : seen)
@@ -86,7 +86,7 @@ TEST_P(ThreadStateTest, TraceRowsFromSeveralThreadsGetDistinctIncreasingNumbers)
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t)
         pool.emplace_back([t, &failures] {
-            host::ThreadState& ts = host::threadState();
+            tavro::host::ThreadState& ts = tavro::host::threadState();
             const bool held = t % 2 == 1;
             int last = 0;
             for (int i = 0; i < linesEach; ++i) {
@@ -108,7 +108,7 @@ TEST_P(ThreadStateTest, TraceRowsFromSeveralThreadsGetDistinctIncreasingNumbers)
         th.join();
     EXPECT_EQ(failures.load(), 0);
 
-    host::ThreadState& ts = host::threadState();
+    tavro::host::ThreadState& ts = tavro::host::threadState();
     ASSERT_TRUE(ts.RRUTable.setSql("SELECT * FROM RRU ORDER BY ID"));
     std::set<int32_t> ids;
     std::map<std::string, int> lastOfThread;

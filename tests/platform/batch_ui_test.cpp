@@ -14,9 +14,9 @@
 
 namespace {
 
-platform::BatchAnswers someAnswers()
+tavro::platform::BatchAnswers someAnswers()
 {
-    platform::BatchAnswers a;
+    tavro::platform::BatchAnswers a;
     a.destination.destination = "MetaFile";
     a.destination.file = "/tmp/estado";
     a.destination.copies = 2;
@@ -27,7 +27,7 @@ platform::BatchAnswers someAnswers()
 
 TEST(BatchUi, MessagesGoToStandardErrorOneLineEach)
 {
-    auto ui = platform::makeBatchUi({});
+    auto ui = tavro::platform::makeBatchUi({});
     testing::internal::CaptureStderr();
     ui->messageBox("Empleado no localizado");
     ui->messageBox("Clase de Prestamo no encontrado");
@@ -39,9 +39,9 @@ TEST(BatchUi, StopMessageGoesOnUnlessTheAnswerIsToEnd)
 {
     for (bool stopEnds : { false, true }) {
         SCOPED_TRACE(stopEnds ? "--on-stop exit" : "--on-stop continue");
-        platform::BatchAnswers a;
+        tavro::platform::BatchAnswers a;
         a.stopEnds = stopEnds;
-        auto ui = platform::makeBatchUi(a);
+        auto ui = tavro::platform::makeBatchUi(a);
         testing::internal::CaptureStderr();
         EXPECT_EQ(ui->stopMessage("Unable to execute statement"), !stopEnds);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to execute statement\n");
@@ -53,18 +53,18 @@ TEST(BatchUiDeathTest, TheStopMessageAnsweredEndEndsTheProcessAsEndedEarly)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            platform::BatchAnswers a;
+            tavro::platform::BatchAnswers a;
             a.stopEnds = true;
-            platform::installUi(platform::makeBatchUi(a));
-            platform::stopMessage("near \"FROM\": syntax error");
+            tavro::platform::installUi(tavro::platform::makeBatchUi(a));
+            tavro::platform::stopMessage("near \"FROM\": syntax error");
         },
         ::testing::ExitedWithCode(2), "near \"FROM\": syntax error");
 }
 
 TEST(BatchUi, TheDestinationComesFromTheAnswers)
 {
-    auto ui = platform::makeBatchUi(someAnswers());
-    platform::DestinationChoice choice;
+    auto ui = tavro::platform::makeBatchUi(someAnswers());
+    tavro::platform::DestinationChoice choice;
     choice.printer = "Actual";
     ui->chooseDestination(choice);
     EXPECT_TRUE(choice.chosen);
@@ -74,10 +74,10 @@ TEST(BatchUi, TheDestinationComesFromTheAnswers)
     EXPECT_TRUE(choice.landscape);
     EXPECT_EQ(choice.printer, "Actual") << "no --printer keeps the current printer";
 
-    platform::BatchAnswers named = someAnswers();
+    tavro::platform::BatchAnswers named = someAnswers();
     named.destination.printer = "Contabilidad";
     named.destination.chosen = false;
-    auto ui2 = platform::makeBatchUi(named);
+    auto ui2 = tavro::platform::makeBatchUi(named);
     ui2->chooseDestination(choice);
     EXPECT_EQ(choice.printer, "Contabilidad");
     EXPECT_FALSE(choice.chosen);
@@ -85,14 +85,14 @@ TEST(BatchUi, TheDestinationComesFromTheAnswers)
 
 TEST(BatchUi, PreviewAnswersAsTold)
 {
-    EXPECT_FALSE(platform::makeBatchUi(someAnswers())->preview({ "a.wmf" }));
-    EXPECT_TRUE(platform::makeBatchUi({})->preview({ "a.wmf" }));
+    EXPECT_FALSE(tavro::platform::makeBatchUi(someAnswers())->preview({ "a.wmf" }));
+    EXPECT_TRUE(tavro::platform::makeBatchUi({})->preview({ "a.wmf" }));
 }
 
 TEST(BatchUi, TheProgressWindowIsSilentWhenStandardErrorIsNoTerminal)
 {
     // Captured standard error is a file, not a terminal.
-    auto ui = platform::makeBatchUi({});
+    auto ui = tavro::platform::makeBatchUi({});
     testing::internal::CaptureStderr();
     {
         auto w = ui->createProgressWindow("P1$PROGRESSWINDOW");
@@ -166,7 +166,7 @@ std::string withoutCarriageReturnsOfTheTerminal(std::string s)
 
 TEST(BatchUi, TheProgressWindowIsAProgressLineOnATerminal)
 {
-    auto ui = platform::makeBatchUi({});
+    auto ui = tavro::platform::makeBatchUi({});
     TerminalStderr term;
     if (!term.ok())
         GTEST_SKIP() << "no pseudo terminal on this machine";
@@ -188,9 +188,9 @@ TEST(BatchUi, TheProgressWindowIsAProgressLineOnATerminal)
 
 TEST(BatchUi, NoProgressLineWhenTurnedOff)
 {
-    platform::BatchAnswers a;
+    tavro::platform::BatchAnswers a;
     a.progressLine = false;
-    auto ui = platform::makeBatchUi(a);
+    auto ui = tavro::platform::makeBatchUi(a);
     TerminalStderr term;
     if (!term.ok())
         GTEST_SKIP() << "no pseudo terminal on this machine";
@@ -204,17 +204,17 @@ TEST(BatchUi, NoProgressLineWhenTurnedOff)
 
 TEST(BatchUi, TheInstalledToolkitServesEveryThread)
 {
-    platform::installUi(platform::makeBatchUi(someAnswers()));
-    platform::Ui* seen = nullptr;
-    std::thread t([&] { seen = &platform::ui(); });
+    tavro::platform::installUi(tavro::platform::makeBatchUi(someAnswers()));
+    tavro::platform::Ui* seen = nullptr;
+    std::thread t([&] { seen = &tavro::platform::ui(); });
     t.join();
-    EXPECT_EQ(seen, &platform::ui());
-    platform::DestinationChoice choice;
-    platform::ui().chooseDestination(choice);
+    EXPECT_EQ(seen, &tavro::platform::ui());
+    tavro::platform::DestinationChoice choice;
+    tavro::platform::ui().chooseDestination(choice);
     EXPECT_EQ(choice.destination, "MetaFile");
 
-    platform::installUi(platform::makeBatchUi({}));
-    platform::ui().chooseDestination(choice);
+    tavro::platform::installUi(tavro::platform::makeBatchUi({}));
+    tavro::platform::ui().chooseDestination(choice);
     EXPECT_EQ(choice.destination, "");
 }
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace platform;
+using namespace tavro::platform;
 
 TEST(CodePage1252, BytesAndCharactersBothWays)
 {

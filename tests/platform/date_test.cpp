@@ -33,19 +33,19 @@ TEST(DateSerial, AnchorsOfTheHostScale)
     const Anchor anchors[] = {
         { "the epoch", 12, 28, 1800, 0 },
         { "first day of 1801", 1, 1, 1801, 4 },
-        { "first five-digit day", 5, 15, 1828, platform::kFirstFiveDigitSerial },
+        { "first five-digit day", 5, 15, 1828, tavro::platform::kFirstFiveDigitSerial },
         { "last four-digit day", 5, 14, 1828, 9999 },
         { "1 January 2021", 1, 1, 2021, 80358 },
-        { "last five-digit day", 10, 11, 2074, platform::kLastFiveDigitSerial },
+        { "last five-digit day", 10, 11, 2074, tavro::platform::kLastFiveDigitSerial },
         { "first six-digit day", 10, 12, 2074, 100000 },
         { "the day before the epoch", 12, 27, 1800, -1 },
     };
     for (const Anchor& a : anchors) {
         SCOPED_TRACE(a.name);
-        EXPECT_EQ(platform::dateSerial(a.month, a.day, a.year), a.serial);
-        EXPECT_EQ(platform::dayOf(a.serial), a.day);
-        EXPECT_EQ(platform::monthOf(a.serial), a.month);
-        EXPECT_EQ(platform::yearOf(a.serial), a.year);
+        EXPECT_EQ(tavro::platform::dateSerial(a.month, a.day, a.year), a.serial);
+        EXPECT_EQ(tavro::platform::dayOf(a.serial), a.day);
+        EXPECT_EQ(tavro::platform::monthOf(a.serial), a.month);
+        EXPECT_EQ(tavro::platform::yearOf(a.serial), a.year);
     }
 }
 
@@ -54,20 +54,20 @@ TEST(DateSerial, EveryMonthEndOfALeapAndACommonYear)
     const int common[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
     for (int year : { 2020, 2021, 2000, 1900 }) {
         const bool leap = year == 2020 || year == 2000;
-        EXPECT_EQ(platform::isLeapYear(year), leap) << year;
+        EXPECT_EQ(tavro::platform::isLeapYear(year), leap) << year;
         for (int month = 1; month <= 12; ++month) {
             SCOPED_TRACE(std::to_string(month) + "/" + std::to_string(year));
             const int last = common[month - 1] + (month == 2 && leap ? 1 : 0);
-            const int32_t end = platform::dateSerial(month, last, year);
+            const int32_t end = tavro::platform::dateSerial(month, last, year);
             EXPECT_EQ(end, referenceSerial(month, last, year));
-            EXPECT_EQ(platform::daysInMonth(end), last);
-            EXPECT_EQ(platform::daysInMonth(platform::dateSerial(month, 1, year)), last);
-            EXPECT_EQ(platform::dayOf(end), last);
-            EXPECT_EQ(platform::monthOf(end), month);
+            EXPECT_EQ(tavro::platform::daysInMonth(end), last);
+            EXPECT_EQ(tavro::platform::daysInMonth(tavro::platform::dateSerial(month, 1, year)), last);
+            EXPECT_EQ(tavro::platform::dayOf(end), last);
+            EXPECT_EQ(tavro::platform::monthOf(end), month);
             // the next day starts the next month
-            EXPECT_EQ(platform::dayOf(end + 1), 1);
-            EXPECT_EQ(platform::monthOf(end + 1), month % 12 + 1);
-            EXPECT_EQ(platform::yearOf(end + 1), month == 12 ? year + 1 : year);
+            EXPECT_EQ(tavro::platform::dayOf(end + 1), 1);
+            EXPECT_EQ(tavro::platform::monthOf(end + 1), month % 12 + 1);
+            EXPECT_EQ(tavro::platform::yearOf(end + 1), month == 12 ? year + 1 : year);
         }
     }
 }
@@ -83,10 +83,10 @@ TEST(DateSerial, RoundTripsAgainstTheStandardCalendar)
         const int d = static_cast<int>(static_cast<unsigned>(ymd.day()));
         const int m = static_cast<int>(static_cast<unsigned>(ymd.month()));
         const int y = static_cast<int>(ymd.year());
-        ASSERT_EQ(platform::dayOf(serial), d) << serial;
-        ASSERT_EQ(platform::monthOf(serial), m) << serial;
-        ASSERT_EQ(platform::yearOf(serial), y) << serial;
-        ASSERT_EQ(platform::dateSerial(m, d, y), serial) << y << "-" << m << "-" << d;
+        ASSERT_EQ(tavro::platform::dayOf(serial), d) << serial;
+        ASSERT_EQ(tavro::platform::monthOf(serial), m) << serial;
+        ASSERT_EQ(tavro::platform::yearOf(serial), y) << serial;
+        ASSERT_EQ(tavro::platform::dateSerial(m, d, y), serial) << y << "-" << m << "-" << d;
     }
 }
 
@@ -117,7 +117,7 @@ TEST(DateSerial, OutOfRangeMonthsAndDaysCarryOver)
     };
     for (const Carry& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(platform::dateSerial(c.month, c.day, c.year),
+        EXPECT_EQ(tavro::platform::dateSerial(c.month, c.day, c.year),
             referenceSerial(c.toMonth, c.toDay, c.toYear));
     }
 }
@@ -126,9 +126,9 @@ TEST(DateSerial, TodayAndTimeOfDayFollowTheLocalClock)
 {
     // Read twice around the host's clock, so a midnight in between shows.
     const QDate before = QDate::currentDate();
-    const int32_t serial = platform::today();
+    const int32_t serial = tavro::platform::today();
     const QTime clock = QTime::currentTime();
-    const int32_t time = platform::timeOfDay();
+    const int32_t time = tavro::platform::timeOfDay();
     const QDate after = QDate::currentDate();
     if (before != after)
         GTEST_SKIP() << "the date changed while reading the clock";
@@ -165,7 +165,7 @@ TEST(IsoDate, ReadsDatesWithOrWithoutATimePart)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         int32_t serial = -1;
-        EXPECT_TRUE(platform::parseIsoDate(c.text, serial));
+        EXPECT_TRUE(tavro::platform::parseIsoDate(c.text, serial));
         EXPECT_EQ(serial, c.serial);
     }
 }
@@ -197,18 +197,18 @@ TEST(IsoDate, RefusesWhatIsNotADate)
     for (const char* text : bad) {
         SCOPED_TRACE(text);
         int32_t serial = 0;
-        EXPECT_FALSE(platform::parseIsoDate(text, serial));
+        EXPECT_FALSE(tavro::platform::parseIsoDate(text, serial));
     }
 }
 
 TEST(IsoDate, TextOfASerialReadsBackTheSameSerial)
 {
-    EXPECT_EQ(platform::isoDate(0), "");
-    EXPECT_EQ(platform::isoDate(80358), "2021-01-01");
-    EXPECT_EQ(platform::isoDate(10000), "1828-05-15");
+    EXPECT_EQ(tavro::platform::isoDate(0), "");
+    EXPECT_EQ(tavro::platform::isoDate(80358), "2021-01-01");
+    EXPECT_EQ(tavro::platform::isoDate(10000), "1828-05-15");
     for (int32_t serial = 1; serial <= 120000; serial += 7) {
         int32_t back = 0;
-        ASSERT_TRUE(platform::parseIsoDate(platform::isoDate(serial), back)) << serial;
+        ASSERT_TRUE(tavro::platform::parseIsoDate(tavro::platform::isoDate(serial), back)) << serial;
         ASSERT_EQ(back, serial);
     }
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-using platform::Decimal;
+using tavro::platform::Decimal;
 
 Decimal dec(const std::string& text)
 {
@@ -86,12 +86,12 @@ TEST(Decimal, RoundingToAStepIsHalfAwayFromZero)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.value) + " to " + std::to_string(c.step));
-        EXPECT_EQ(platform::roundReal(c.value, c.step), c.rounded);
+        EXPECT_EQ(tavro::platform::roundReal(c.value, c.step), c.rounded);
         EXPECT_EQ(Decimal::fromReal(c.value).roundedTo(Decimal::fromReal(c.step)),
             Decimal::fromReal(c.rounded));
     }
     // beyond the decimal range a real is whole already
-    EXPECT_EQ(platform::roundReal(3e21, 1), 3e21);
+    EXPECT_EQ(tavro::platform::roundReal(3e21, 1), 3e21);
 }
 
 TEST(Decimal, ProductsOfLargeOperandsStayExact)
@@ -181,7 +181,7 @@ TEST(Decimal, RoundRealToAPowerOfTenIsTheDecimalRounding)
                 SCOPED_TRACE(std::to_string(value) + " to 1e-" + std::to_string(d));
                 const double expected
                     = Decimal::fromReal(value).roundedTo(Decimal::fromReal(step)).toReal();
-                const double rounded = platform::roundReal(value, step);
+                const double rounded = tavro::platform::roundReal(value, step);
                 EXPECT_EQ(rounded, expected);
                 EXPECT_EQ(std::signbit(rounded), std::signbit(expected));
             }

@@ -11,7 +11,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Access = platform::LineFile::Access;
+using Access = tavro::platform::LineFile::Access;
 
 class LineFileTest : public ::testing::Test {
 protected:
@@ -39,7 +39,7 @@ protected:
 
 TEST_F(LineFileTest, LinesAreWrittenWithCrLfWithoutTrailingBlanks)
 {
-    platform::LineFile f;
+    tavro::platform::LineFile f;
     f.name = path("LIBRANZA.wsy");
     ASSERT_TRUE(f.create()) << f.errorText();
     EXPECT_FALSE(f.isOpen());
@@ -73,7 +73,7 @@ TEST_F(LineFileTest, LinesAreWrittenWithCrLfWithoutTrailingBlanks)
 
 TEST_F(LineFileTest, OpenNeedsAnExistingFile)
 {
-    platform::LineFile f;
+    tavro::platform::LineFile f;
     f.name = path("missing.wmf");
     for (Access access : { Access::ReadOnlyDenyAll, Access::ReadWriteDenyWrite }) {
         EXPECT_FALSE(f.open(access));
@@ -95,7 +95,7 @@ TEST_F(LineFileTest, SizeOfAPageImage)
 {
     write(path("empty.wmf"), "");
     write(path("page.wmf"), std::string(1234, '\0'));
-    platform::LineFile f;
+    tavro::platform::LineFile f;
     f.name = path("empty.wmf");
     ASSERT_TRUE(f.open(Access::ReadOnlyDenyAll)) << f.errorText();
     EXPECT_EQ(f.bytes(), 0);
@@ -113,7 +113,7 @@ TEST_F(LineFileTest, SizeOfAPageImage)
 TEST_F(LineFileTest, AnOpenFileDeniesOtherOpeners)
 {
     write(path("page.wmf"), "abc");
-    platform::LineFile first, second;
+    tavro::platform::LineFile first, second;
     first.name = second.name = path("page.wmf");
     const struct {
         Access held, wanted;
@@ -142,7 +142,7 @@ TEST_F(LineFileTest, TheIndexSequenceReplacesAnExistingIndex)
 {
     // open, close, remove, create, close, open, add, close: as the page export does
     write(path("LIBRANZA.wsy"), "old line 1\r\nold line 2\r\nold line 3\r\n");
-    platform::LineFile f;
+    tavro::platform::LineFile f;
     f.name = path("LIBRANZA.wsy");
     ASSERT_TRUE(f.open(Access::ReadWriteDenyWrite));
     f.close();
@@ -169,19 +169,19 @@ TEST_F(LineFileTest, CopyReplacesTheTarget)
         = std::string("\xd7\xcd\xc6\x9a", 4) + std::string(70000, '\x01') + "\r\n";
     write(path("page.wmf"), image);
     write(path("LIBRANZA001.wmf"), std::string(100000, 'o'));
-    EXPECT_TRUE(platform::LineFile::copy(path("page.wmf"), path("LIBRANZA001.wmf")));
+    EXPECT_TRUE(tavro::platform::LineFile::copy(path("page.wmf"), path("LIBRANZA001.wmf")));
     EXPECT_EQ(content(path("LIBRANZA001.wmf")), image);
-    EXPECT_TRUE(platform::LineFile::copy(path("page.wmf"), path("LIBRANZA002.wmf")));
+    EXPECT_TRUE(tavro::platform::LineFile::copy(path("page.wmf"), path("LIBRANZA002.wmf")));
     EXPECT_EQ(content(path("LIBRANZA002.wmf")), image);
     // onto itself: left as it was
-    EXPECT_TRUE(platform::LineFile::copy(path("page.wmf"), path("page.wmf")));
+    EXPECT_TRUE(tavro::platform::LineFile::copy(path("page.wmf"), path("page.wmf")));
     EXPECT_EQ(content(path("page.wmf")), image);
 
     std::string error;
-    EXPECT_FALSE(platform::LineFile::copy(path("missing.wmf"), path("LIBRANZA001.wmf"), error));
+    EXPECT_FALSE(tavro::platform::LineFile::copy(path("missing.wmf"), path("LIBRANZA001.wmf"), error));
     EXPECT_NE(error.find("missing.wmf"), std::string::npos) << error;
     EXPECT_EQ(content(path("LIBRANZA001.wmf")), image); // target untouched
-    EXPECT_FALSE(platform::LineFile::copy(path("page.wmf"), path("no/such/dir/x.wmf"), error));
+    EXPECT_FALSE(tavro::platform::LineFile::copy(path("page.wmf"), path("no/such/dir/x.wmf"), error));
     EXPECT_NE(error.find("does not exist"), std::string::npos) << error;
 }
 

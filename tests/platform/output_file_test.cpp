@@ -17,7 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using platform::OutputFile;
+using tavro::platform::OutputFile;
 using tavro::test::TempDir;
 namespace fs = std::filesystem;
 
@@ -241,13 +241,13 @@ TEST(LeftoversTest, SignalsAndExitRemoveTheRegisteredPaths)
         std::ofstream(dir.file("pages/deeper/x")) << "x";
         std::ofstream(dir.file(".tavro-part")) << "partial";
         // Registered before the fork: the child inherits the table.
-        platform::Leftover folder(dir.file("pages"));
-        platform::Leftover partial(dir.file(".tavro-part"));
+        tavro::platform::Leftover folder(dir.file("pages"));
+        tavro::platform::Leftover partial(dir.file(".tavro-part"));
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             ::signal(c.signal ? c.signal : SIGTERM, c.ignoredAtStart ? SIG_IGN : SIG_DFL);
-            platform::removeLeftoversOnSignals();
+            tavro::platform::removeLeftoversOnSignals();
             if (c.signal == 0)
                 std::exit(2);
             ::raise(c.signal);
@@ -285,17 +285,17 @@ TEST(LeftoversTest, DeferredSignalsAreOnlyRecordedUntilTheProcessIsReady)
         TempDir dir;
         fs::create_directory(dir.file("pages"));
         std::ofstream(dir.file("pages/page0001.wmf")) << "page";
-        platform::Leftover folder(dir.file("pages"));
+        tavro::platform::Leftover folder(dir.file("pages"));
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             ::signal(signal, SIG_DFL);
-            platform::deferTerminationSignals(recordHook);
+            tavro::platform::deferTerminationSignals(recordHook);
             ::raise(signal);
             // Still running: the hook saw it, the process knows it, the files are there.
-            const bool recorded = g_hookSignal == signal && platform::terminationSignal() == signal;
+            const bool recorded = g_hookSignal == signal && tavro::platform::terminationSignal() == signal;
             const bool kept = ::access((dir.path() + "/pages/page0001.wmf").c_str(), F_OK) == 0;
-            platform::removeLeftovers();
+            tavro::platform::removeLeftovers();
             const bool removed = ::access((dir.path() + "/pages").c_str(), F_OK) != 0;
             ::_exit(recorded && kept && removed ? 0 : 1);
         }

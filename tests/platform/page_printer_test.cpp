@@ -19,7 +19,7 @@
 #include <sstream>
 #include <thread>
 
-using namespace platform;
+using namespace tavro::platform;
 using tavro::test::runShell;
 using tavro::test::TempDir;
 

@@ -11,8 +11,8 @@
 
 namespace {
 
-using platform::deformatNumber;
-using platform::formatNumber;
+using tavro::platform::deformatNumber;
+using tavro::platform::formatNumber;
 
 std::string blanks(size_t n)
 {
@@ -34,7 +34,7 @@ void expectRenders(const Render& c)
     EXPECT_EQ(text, c.text);
     double back = -1;
     ASSERT_TRUE(deformatNumber(text, c.picture, back)) << "'" << text << "'";
-    const platform::Picture p = platform::Picture::parse(c.picture);
+    const tavro::platform::Picture p = tavro::platform::Picture::parse(c.picture);
     const double scale = std::pow(10.0, p.decimals);
     // the text's own digits: what a reader of the printed page sees
     std::string digits;
@@ -138,13 +138,13 @@ TEST(NumberPicture, RoundsAsTheDecimalTypeAtEveryPlace)
         values.push_back(v);
     for (int decimals = 0; decimals <= 18; ++decimals) {
         const std::string picture = "n1." + std::to_string(decimals);
-        platform::Decimal step;
-        ASSERT_TRUE(platform::Decimal::parse("1e-" + std::to_string(decimals), step));
+        tavro::platform::Decimal step;
+        ASSERT_TRUE(tavro::platform::Decimal::parse("1e-" + std::to_string(decimals), step));
         for (double magnitude : values) {
             for (double value : { magnitude, -magnitude }) {
                 SCOPED_TRACE(picture + " of " + std::to_string(value));
                 std::string expected
-                    = platform::Decimal::fromReal(value).roundedTo(step).toString();
+                    = tavro::platform::Decimal::fromReal(value).roundedTo(step).toString();
                 const size_t point = expected.find('.');
                 const size_t have = point == std::string::npos ? 0 : expected.size() - point - 1;
                 if (decimals > 0)
@@ -218,7 +218,7 @@ TEST(DatePicture, DayMonthYearAndBlankForNoDate)
     };
     for (const Render& c : cases) {
         SCOPED_TRACE(c.picture + std::string(" ") + c.text);
-        const std::string text = platform::formatDate(static_cast<int32_t>(c.value), c.picture);
+        const std::string text = tavro::platform::formatDate(static_cast<int32_t>(c.value), c.picture);
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(formatNumber(c.value, c.picture), c.text);
         double back = -1;
@@ -246,11 +246,11 @@ TEST(TimePicture, HoursMinutesSeconds)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(platform::formatTime(c.time, "t4."), c.text);
+        EXPECT_EQ(tavro::platform::formatTime(c.time, "t4."), c.text);
     }
     double back = 0;
     ASSERT_TRUE(deformatNumber("13.05.07", "t4.", back));
-    EXPECT_EQ(platform::formatTime(static_cast<int32_t>(back), "t4."), "13.05.07");
+    EXPECT_EQ(tavro::platform::formatTime(static_cast<int32_t>(back), "t4."), "13.05.07");
 }
 
 TEST(TextPicture, CutsByCharactersNeverInsideOne)
@@ -272,7 +272,7 @@ TEST(TextPicture, CutsByCharactersNeverInsideOne)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.picture + std::string(" ") + c.text);
-        EXPECT_EQ(platform::formatText(c.text, c.picture), c.shown);
+        EXPECT_EQ(tavro::platform::formatText(c.text, c.picture), c.shown);
     }
 }
 
@@ -297,16 +297,16 @@ TEST(PagePicture, TextThenNumberInFourPositions)
         EXPECT_TRUE(deformatNumber(c.text, picture, back));
         EXPECT_EQ(back, c.page);
     }
-    const platform::Picture p = platform::Picture::parse(picture);
-    EXPECT_EQ(p.kind, platform::Picture::Kind::PageNumber);
+    const tavro::platform::Picture p = tavro::platform::Picture::parse(picture);
+    EXPECT_EQ(p.kind, tavro::platform::Picture::Kind::PageNumber);
     EXPECT_EQ(p.prefix, "Pagina ");
     EXPECT_EQ(p.width, 11);
 }
 
 TEST(PictureParse, FieldsOfEachPictureAndRefusals)
 {
-    using Kind = platform::Picture::Kind;
-    const platform::Picture amount = platform::Picture::parse("n-14.2b");
+    using Kind = tavro::platform::Picture::Kind;
+    const tavro::platform::Picture amount = tavro::platform::Picture::parse("n-14.2b");
     EXPECT_EQ(amount.kind, Kind::Number);
     EXPECT_EQ(amount.width, 14);
     EXPECT_EQ(amount.decimals, 2);
@@ -314,23 +314,23 @@ TEST(PictureParse, FieldsOfEachPictureAndRefusals)
     EXPECT_TRUE(amount.signPosition);
     EXPECT_FALSE(amount.zeroPad);
 
-    const platform::Picture counter = platform::Picture::parse("n03");
+    const tavro::platform::Picture counter = tavro::platform::Picture::parse("n03");
     EXPECT_EQ(counter.kind, Kind::Number);
     EXPECT_EQ(counter.width, 3);
     EXPECT_TRUE(counter.zeroPad);
     EXPECT_FALSE(counter.blankZero);
 
-    EXPECT_EQ(platform::Picture::parse("n13.2B").blankZero, true);
-    EXPECT_EQ(platform::Picture::parse("n11.2").blankZero, false);
-    EXPECT_EQ(platform::Picture::parse("D6.").kind, Kind::Date);
-    EXPECT_EQ(platform::Picture::parse("d6.").width, 10);
-    EXPECT_EQ(platform::Picture::parse("t4.").kind, Kind::Time);
-    EXPECT_EQ(platform::Picture::parse("s40").width, 40);
+    EXPECT_EQ(tavro::platform::Picture::parse("n13.2B").blankZero, true);
+    EXPECT_EQ(tavro::platform::Picture::parse("n11.2").blankZero, false);
+    EXPECT_EQ(tavro::platform::Picture::parse("D6.").kind, Kind::Date);
+    EXPECT_EQ(tavro::platform::Picture::parse("d6.").width, 10);
+    EXPECT_EQ(tavro::platform::Picture::parse("t4.").kind, Kind::Time);
+    EXPECT_EQ(tavro::platform::Picture::parse("s40").width, 40);
 
     for (const char* bad : { "", "x9", "n", "n.2", "n0", "n9x", "n9.", "n9.2bb", "d7.", "d6.x",
              "t3.", "s0", "s", "s4x", "pPagina p", "p<<<", "pPag <<<#xp" }) {
         SCOPED_TRACE(bad);
-        EXPECT_EQ(platform::Picture::parse(bad).kind, Kind::Invalid);
+        EXPECT_EQ(tavro::platform::Picture::parse(bad).kind, Kind::Invalid);
     }
 }
 
@@ -359,7 +359,7 @@ TEST(Deformat, ReadsGroupedBlankAndSignedTexts)
         if (value == 0) {
             EXPECT_FALSE(std::signbit(value)); // never a negative zero
         }
-        EXPECT_EQ(platform::deformat(c.text, c.picture), c.value);
+        EXPECT_EQ(tavro::platform::deformat(c.text, c.picture), c.value);
     }
 }
 
@@ -372,7 +372,7 @@ TEST(Deformat, RefusesTextsThatAreNotNumbers)
         double value = -1;
         EXPECT_FALSE(deformatNumber(text, "n14.2b", value));
         EXPECT_EQ(value, 0);
-        EXPECT_EQ(platform::deformat(text, "n14.2b"), 0);
+        EXPECT_EQ(tavro::platform::deformat(text, "n14.2b"), 0);
     }
 }
 

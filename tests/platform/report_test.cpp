@@ -16,7 +16,7 @@
 #include <fstream>
 #include <thread>
 
-using namespace platform;
+using namespace tavro::platform;
 
 namespace {
 

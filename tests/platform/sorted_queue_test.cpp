@@ -13,7 +13,7 @@ struct Line {
     int tag = 0; // order of adding, to tell equal keys apart
 };
 
-using Queue = platform::SortedQueue<Line, &Line::FECHA>;
+using Queue = tavro::platform::SortedQueue<Line, &Line::FECHA>;
 
 class SortedQueueTest : public ::testing::Test {
 protected:

@@ -45,7 +45,7 @@ TEST(MessagesLanguages, ReadTheEnvironmentAsGettextDoes)
             const auto v = c.env.find(name);
             return v == c.env.end() ? nullptr : v->second.c_str();
         };
-        EXPECT_EQ(platform::messagesLanguages(env), c.languages);
+        EXPECT_EQ(tavro::platform::messagesLanguages(env), c.languages);
     }
 }
 
@@ -67,13 +67,13 @@ TEST(LoadTranslations, TheFirstLanguageWithACatalogueOrEnglish)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(platform::loadTranslations(c.asked), c.loaded);
-        EXPECT_EQ(platform::translate("DestinationDialog", "Print destination"),
+        EXPECT_EQ(tavro::platform::loadTranslations(c.asked), c.loaded);
+        EXPECT_EQ(tavro::platform::translate("DestinationDialog", "Print destination"),
             QString::fromUtf8(c.title));
         // The system's texts are in no catalogue: they stay as they are.
-        EXPECT_EQ(platform::translate("DestinationDialog", "&Disco"), QStringLiteral("&Disco"));
+        EXPECT_EQ(tavro::platform::translate("DestinationDialog", "&Disco"), QStringLiteral("&Disco"));
     }
-    platform::loadTranslations(Languages {});
+    tavro::platform::loadTranslations(Languages {});
 }
 
 } // namespace

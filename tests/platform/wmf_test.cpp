@@ -21,7 +21,7 @@
 #include <regex>
 #include <sstream>
 
-using namespace platform;
+using namespace tavro::platform;
 using tavro::test::runShell;
 using tavro::test::TempDir;
 

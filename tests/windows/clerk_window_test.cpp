@@ -32,7 +32,7 @@
 
 #include <memory>
 
-namespace names = platform::window_names;
+namespace names = tavro::platform::window_names;
 using tavro::app::ClerkWindow;
 using tavro::test::saveShot;
 using tavro::test::whenModal;
@@ -126,7 +126,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(m_documents));
         m_settings = std::make_unique<QSettings>(
             m_dir.filePath(QStringLiteral("tavro.conf")), QSettings::IniFormat);
-        platform::installUi(host::noteMessagesOf(platform::makeWindowUi()));
+        tavro::platform::installUi(tavro::host::noteMessagesOf(tavro::platform::makeWindowUi()));
     }
 
     void init()
@@ -135,7 +135,7 @@ private Q_SLOTS:
         m_settings->setValue(QStringLiteral("database"), m_db);
     }
 
-    void cleanupTestCase() { host::closeDatabase(); }
+    void cleanupTestCase() { tavro::host::closeDatabase(); }
 
     // The first run names the database; the next run opens it by itself.
     void theDatabaseIsRememberedBetweenRuns()

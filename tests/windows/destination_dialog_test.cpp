@@ -22,7 +22,7 @@
 #include <functional>
 #include <thread>
 
-using platform::DestinationChoice;
+using tavro::platform::DestinationChoice;
 using tavro::test::saveShot;
 using tavro::test::whenModal;
 
@@ -97,12 +97,12 @@ private:
         return choice;
     }
 
-    std::unique_ptr<platform::Ui> m_ui;
+    std::unique_ptr<tavro::platform::Ui> m_ui;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        m_ui = platform::makeWindowUi();
+        m_ui = tavro::platform::makeWindowUi();
         QVERIFY(m_ui);
     }
 
@@ -445,7 +445,7 @@ private Q_SLOTS:
         commandLine.fontSize = 9;
         commandLine.fontStyle = 700;
         commandLine.landscape = true;
-        std::unique_ptr<platform::Ui> ui = platform::makeWindowUi(commandLine);
+        std::unique_ptr<tavro::platform::Ui> ui = tavro::platform::makeWindowUi(commandLine);
         QVERIFY(ui);
 
         // What O_GETDEV hands the dialog: the current printer and its suggestion.

@@ -20,7 +20,7 @@ class MessageWindowsTest : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        m_ui = platform::makeWindowUi();
+        m_ui = tavro::platform::makeWindowUi();
         QVERIFY(m_ui);
     }
 
@@ -135,7 +135,7 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<platform::Ui> m_ui;
+    std::unique_ptr<tavro::platform::Ui> m_ui;
 };
 
 QTEST_MAIN(MessageWindowsTest)

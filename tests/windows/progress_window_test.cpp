@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <thread>
 
-namespace names = platform::window_names;
+namespace names = tavro::platform::window_names;
 using tavro::test::saveShot;
 using tavro::test::topLevel;
 
@@ -91,7 +91,7 @@ class ProgressWindowTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<platform::Ui> m_ui;
+    std::unique_ptr<tavro::platform::Ui> m_ui;
 
     template <typename T> static T* part(QWidget* window, const char* name)
     {
@@ -101,7 +101,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_ui = platform::makeWindowUi();
+        m_ui = tavro::platform::makeWindowUi();
         QVERIFY(m_ui);
     }
 

@@ -16,7 +16,7 @@
 #include <QTest>
 #include <QToolBar>
 
-namespace names = platform::window_names;
+namespace names = tavro::platform::window_names;
 using tavro::test::saveShot;
 using tavro::test::whenModal;
 
@@ -24,18 +24,18 @@ class SpanishWindowsTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<platform::Ui> m_ui;
+    std::unique_ptr<tavro::platform::Ui> m_ui;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QCOMPARE(platform::loadTranslations({ "es_CO", "es" }), std::string("es"));
-        platform::installTranslations();
-        m_ui = platform::makeWindowUi();
+        QCOMPARE(tavro::platform::loadTranslations({ "es_CO", "es" }), std::string("es"));
+        tavro::platform::installTranslations();
+        m_ui = tavro::platform::makeWindowUi();
         QVERIFY(m_ui);
     }
 
-    void cleanupTestCase() { platform::loadTranslations(std::vector<std::string> {}); }
+    void cleanupTestCase() { tavro::platform::loadTranslations(std::vector<std::string> {}); }
 
     void theDestinationDialogSpeaksSpanish()
     {
@@ -53,7 +53,7 @@ private Q_SLOTS:
                 QTest::keyClick(d, Qt::Key_Escape);
             },
             QString::fromLatin1(names::kDestinationDialog));
-        platform::DestinationChoice choice;
+        tavro::platform::DestinationChoice choice;
         m_ui->chooseDestination(choice);
         QCOMPARE(texts,
             QStringList({ QStringLiteral("Destino de impresión"), QStringLiteral("Imp&resora"),
@@ -102,7 +102,7 @@ private Q_SLOTS:
 
     void theProgressWindowKeepsItsLayout()
     {
-        std::unique_ptr<platform::ProgressWindow> progress
+        std::unique_ptr<tavro::platform::ProgressWindow> progress
             = m_ui->createProgressWindow("Generando Reporte");
         progress->open();
         QWidget* window = tavro::test::topLevel(names::kProgressWindow);

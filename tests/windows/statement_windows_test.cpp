@@ -23,7 +23,7 @@
 #include <atomic>
 #include <thread>
 
-namespace names = platform::window_names;
+namespace names = tavro::platform::window_names;
 using tavro::test::saveShot;
 using tavro::test::topLevel;
 using tavro::test::whenModal;
@@ -62,7 +62,7 @@ private:
 // buffers, calls TAVRO@F there and returns GLOBALRESPONSE (0: not loaded).
 int runStatement(Entry entry)
 {
-    host::ThreadState& t = host::threadState();
+    tavro::host::ThreadState& t = tavro::host::threadState();
     t.MSPTable.clearBuffer();
     t.MSP.EMPLEADO = "1020304050";
     t.MSP.N_PRESTAMO = "1001";
@@ -81,7 +81,7 @@ class StatementWindowsTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<platform::Ui> m_ui;
+    std::unique_ptr<tavro::platform::Ui> m_ui;
     QTemporaryDir m_dir;
     Entry m_entry = nullptr;
 
@@ -165,7 +165,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_ui = platform::makeWindowUi();
+        m_ui = tavro::platform::makeWindowUi();
         QVERIFY(m_ui);
         QVERIFY(m_dir.isValid());
         const QString bin = QCoreApplication::applicationDirPath();
@@ -181,14 +181,14 @@ private Q_SLOTS:
         QVERIFY(init.waitForFinished(60000));
         QVERIFY2(init.exitCode() == 0, init.readAllStandardError().constData());
         std::string error;
-        QVERIFY2(host::openDatabase(db.toStdString(), error), error.c_str());
+        QVERIFY2(tavro::host::openDatabase(db.toStdString(), error), error.c_str());
         void* handle = dlopen(module.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
         QVERIFY2(handle, dlerror());
         m_entry = reinterpret_cast<Entry>(dlvsym(handle, "TAVRO", "F"));
         QVERIFY(m_entry);
-        host::GLO.EMPRESA = "Empresa de demostracion";
-        host::GLO.USUARIO = "nomina";
-        platform::installUi(platform::makeWindowUi());
+        tavro::host::GLO.EMPRESA = "Empresa de demostracion";
+        tavro::host::GLO.USUARIO = "nomina";
+        tavro::platform::installUi(tavro::platform::makeWindowUi());
     }
 
     void statementOnTheGuiThread_data()

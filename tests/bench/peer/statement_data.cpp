@@ -32,7 +32,7 @@ QString q(const std::string& text)
     return QString::fromStdString(text);
 }
 
-bool loadReferences(host::ThreadState& t, const std::string& employee, const std::string& loan,
+bool loadReferences(tavro::host::ThreadState& t, const std::string& employee, const std::string& loan,
     std::string& error)
 {
     t.MSPTable.clearBuffer();
@@ -72,7 +72,7 @@ public:
     void item(const std::string&) override {}
 };
 
-QJsonObject statementOf(host::ThreadState& t)
+QJsonObject statementOf(tavro::host::ThreadState& t)
 {
     tavro::WorkingStorage ws(t);
     ws.regs = std::make_unique<tavro::Registers>();
@@ -98,11 +98,11 @@ QJsonObject statementOf(host::ThreadState& t)
     for (const auto& [code, description] : concepts)
         cpt.insert(q(code), q(description));
 
-    const host::MSPRecord& m = t.MSP;
+    const tavro::host::MSPRecord& m = t.MSP;
     using L = QLatin1String;
     return QJsonObject {
-        { L("GLO"), QJsonObject { { L("EMPRESA"), q(host::GLO.EMPRESA) }, { L("USUARIO"), q(host::GLO.USUARIO) },
-                     { L("FECHA"), host::GLO.FECHA }, { L("HORA"), host::GLO.HORA } } },
+        { L("GLO"), QJsonObject { { L("EMPRESA"), q(tavro::host::GLO.EMPRESA) }, { L("USUARIO"), q(tavro::host::GLO.USUARIO) },
+                     { L("FECHA"), tavro::host::GLO.FECHA }, { L("HORA"), tavro::host::GLO.HORA } } },
         { L("MSP"),
             QJsonObject { { L("EMPLEADO"), q(m.EMPLEADO) }, { L("N_PRESTAMO"), q(m.N_PRESTAMO) },
                 { L("DESCRIPCION"), q(m.DESCRIPCION) }, { L("CLASE_PRE"), q(m.CLASE_PRE) },
@@ -129,15 +129,15 @@ int main(int argc, char** argv)
         return 2;
     }
     std::string error;
-    if (!host::openDatabase(argv[1], error)) {
+    if (!tavro::host::openDatabase(argv[1], error)) {
         std::fprintf(stderr, "tavro_statement_data: %s\n", error.c_str());
         return 1;
     }
-    host::GLO.EMPRESA = "Industrias Andinas S.A.S.";
-    host::GLO.USUARIO = "demo";
-    host::GLO.FECHA = platform::today();
-    host::GLO.HORA = platform::timeOfDay();
-    host::ThreadState& t = host::threadState();
+    tavro::host::GLO.EMPRESA = "Industrias Andinas S.A.S.";
+    tavro::host::GLO.USUARIO = "demo";
+    tavro::host::GLO.FECHA = tavro::platform::today();
+    tavro::host::GLO.HORA = tavro::platform::timeOfDay();
+    tavro::host::ThreadState& t = tavro::host::threadState();
     for (int i = 3; i < argc; ++i) {
         if (!loadReferences(t, argv[2], argv[i], error)) {
             std::fprintf(stderr, "tavro_statement_data: %s\n", error.c_str());

@@ -42,8 +42,8 @@ std::chrono::steady_clock::time_point& firstHeld()
 
 void readDebugSwitch(WorkingStorage& ws)
 {
-    const std::string value = host::LEERVSV("Tavro:Debug", 0, "Visualizar libranza Tavro Constantes",
-                                            "Numerica", "0", "", "");
+    const std::string value = host::LEERVSV(
+        "Tavro:Debug", 0, "Visualizar libranza Tavro Constantes", "Numerica", "0", "", "");
     // The text is read as a number; the switch is a byte and keeps the low 8 bits.
     const double number = std::strtod(value.c_str(), nullptr);
     const long long whole = std::isfinite(number) ? static_cast<long long>(number) : 0;
@@ -118,7 +118,8 @@ std::string real(double value)
     // an exponent and without trailing zeros after the point.
     char buffer[64];
     char* const end
-        = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14).ptr;
+        = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14)
+              .ptr;
     // buffer: [-]d.dddddddddddddde[+-]XX
     char* const e = std::find(buffer, end, 'e');
     std::string mantissa(buffer, e);
@@ -164,13 +165,13 @@ std::string date(double serial)
         int d = 0, m = 0, y = 0;
         platform::dayMonthYearOf(day, d, m, y);
         if (y <= 9999) {
-            const char text[10] = { char('0' + d / 10), char('0' + d % 10), '.',
-                char('0' + m / 10), char('0' + m % 10), '.', char('0' + y / 1000),
-                char('0' + y / 100 % 10), char('0' + y / 10 % 10), char('0' + y % 10) };
+            const char text[10] = { char('0' + d / 10), char('0' + d % 10), '.', char('0' + m / 10),
+                char('0' + m % 10), '.', char('0' + y / 1000), char('0' + y / 100 % 10),
+                char('0' + y / 10 % 10), char('0' + y % 10) };
             return std::string(text, sizeof text);
         }
     }
     return platform::formatNumber(day, d6);
 }
 
-}  // namespace tavro::diagnostics
+} // namespace tavro::diagnostics

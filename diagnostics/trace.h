@@ -39,8 +39,8 @@ void flushTrace(WorkingStorage& ws);
 void finishTrace(WorkingStorage& ws);
 
 // Value renderings of trace lines.
-std::string real(double value);       // "20000", "0.02", "19712.53"; at most 15 significant digits
-std::string whole(int64_t value);     // longs and bytes
-std::string date(double serial);      // "D6." of the whole part; blanks for 0
+std::string real(double value); // "20000", "0.02", "19712.53"; at most 15 significant digits
+std::string whole(int64_t value); // longs and bytes
+std::string date(double serial); // "D6." of the whole part; blanks for 0
 
-}  // namespace tavro::diagnostics
+} // namespace tavro::diagnostics

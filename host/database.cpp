@@ -274,8 +274,8 @@ bool preparePgTarget(const std::string& uri, Target& t, std::string& error)
 
     QString options;
     auto add = [&](const std::string& key, const std::string& value) {
-        options += (options.isEmpty() ? QString() : QStringLiteral(";")) + QString::fromStdString(key) + QLatin1Char('=')
-            + conninfoQuoted(value);
+        options += (options.isEmpty() ? QString() : QStringLiteral(";"))
+            + QString::fromStdString(key) + QLatin1Char('=') + conninfoQuoted(value);
     };
     // The parts go through the driver's own quoting, which keeps any
     // character; the options go through a list that it splits at ';'.
@@ -319,7 +319,8 @@ bool preparePgTarget(const std::string& uri, Target& t, std::string& error)
             userOptions = env;
     if (!userOptions.empty())
         userOptions += " ";
-    add("options", userOptions + "-c standard_conforming_strings=on -c client_min_messages=warning");
+    add("options",
+        userOptions + "-c standard_conforming_strings=on -c client_min_messages=warning");
     if (!haveTimeout && !std::getenv("PGCONNECT_TIMEOUT"))
         add("connect_timeout", "10");
     t.pgOptions = options;
@@ -465,11 +466,11 @@ template <class R> TableInfo tableInfo()
 
 const std::vector<TableInfo>& hostTables()
 {
-    static const std::vector<TableInfo> all = { tableInfo<MSPRecord>(), tableInfo<LIBRecord>(),
-        tableInfo<CMPRecord>(), tableInfo<EMPRecord>(), tableInfo<TNMRecord>(),
-        tableInfo<FPFRecord>(), tableInfo<MAMRecord>(), tableInfo<CPTRecord>(),
-        tableInfo<CPRRecord>(), tableInfo<PCDRecord>(), tableInfo<RRURecord>(),
-        tableInfo<VSVRecord>() };
+    static const std::vector<TableInfo> all
+        = { tableInfo<MSPRecord>(), tableInfo<LIBRecord>(), tableInfo<CMPRecord>(),
+              tableInfo<EMPRecord>(), tableInfo<TNMRecord>(), tableInfo<FPFRecord>(),
+              tableInfo<MAMRecord>(), tableInfo<CPTRecord>(), tableInfo<CPRRecord>(),
+              tableInfo<PCDRecord>(), tableInfo<RRURecord>(), tableInfo<VSVRecord>() };
     return all;
 }
 
@@ -597,7 +598,8 @@ bool readSchema(QSqlDatabase& db, bool postgres, Schema& schema, std::vector<std
         if (t.key.empty()) {
             if (!postgres) {
                 QSqlQuery probe(db);
-                if (probe.exec(QStringLiteral("SELECT rowid FROM %1 LIMIT 0").arg(QLatin1String(t.name))))
+                if (probe.exec(
+                        QStringLiteral("SELECT rowid FROM %1 LIMIT 0").arg(QLatin1String(t.name))))
                     ts.orderColumn = "rowid";
             } else {
                 ts.orderColumn = table->second.count(lower(kOrderColumn)) ? kOrderColumn : "ctid";
@@ -639,7 +641,7 @@ bool openConnection(ThreadConnection& c, const Target& t)
     if (!t.postgres && !t.createFile) {
         // Opening never makes a database: a mistyped path is an error, not
         // a new empty file.
-        struct stat st {};
+        struct stat st { };
         const std::string path = str(t.sqlitePath);
         if (stat(path.c_str(), &st) != 0) {
             c.error = str(Host::tr("the host database %1 does not exist: check the path, or "
@@ -766,9 +768,11 @@ bool plainColumnList(const std::string& text, std::vector<std::string>& columns)
     };
     auto identifier = [&](std::string& out) {
         const size_t start = i;
-        if (i >= text.size() || !(std::isalpha(static_cast<unsigned char>(text[i])) || text[i] == '_'))
+        if (i >= text.size()
+            || !(std::isalpha(static_cast<unsigned char>(text[i])) || text[i] == '_'))
             return false;
-        while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_'))
+        while (i < text.size()
+            && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_'))
             ++i;
         out = text.substr(start, i - start);
         return true;
@@ -801,7 +805,8 @@ bool wordAt(const std::string& s, size_t at, const char* word)
     for (size_t k = 0; k < n; ++k)
         if (std::toupper(static_cast<unsigned char>(s[at + k])) != word[k])
             return false;
-    auto isWordChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    auto isWordChar
+        = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
     return (at == 0 || !isWordChar(s[at - 1])) && (at + n == s.size() || !isWordChar(s[at + n]));
 }
 

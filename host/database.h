@@ -16,7 +16,7 @@ namespace tavro::host {
 
 enum class OpenMode {
     Existing, // the database must be there and hold every host table and column
-    Create,   // tavro init: a SQLite file that is not there is created; no check yet
+    Create, // tavro init: a SQLite file that is not there is created; no check yet
 };
 
 // Names the process's database: a SQLite file path, or a PostgreSQL URI
@@ -25,8 +25,8 @@ enum class OpenMode {
 // Opens a connection on the calling thread to check it and, for Existing,
 // checks that every table and column the statement reads is there and of a
 // usable type. False with a message that says what to do.
-TAVRO_EXPORT bool openDatabase(const std::string& location, std::string& error,
-    OpenMode mode = OpenMode::Existing);
+TAVRO_EXPORT bool openDatabase(
+    const std::string& location, std::string& error, OpenMode mode = OpenMode::Existing);
 // Closes the calling thread's connection and forgets the location.
 TAVRO_EXPORT void closeDatabase();
 // The location as named, with a PostgreSQL password left out.

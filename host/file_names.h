@@ -22,4 +22,4 @@ TAVRO_EXPORT std::string fileNameForSetting(const std::string& name, size_t widt
 // the real stem followed by "001.wmf"); any other name unchanged.
 TAVRO_EXPORT std::string realFileName(const std::string& name);
 
-}  // namespace tavro::host
+} // namespace tavro::host

@@ -11,10 +11,10 @@
 namespace tavro::host {
 
 struct GLOGroup {
-    std::string EMPRESA;   // company name, 100 characters
-    int32_t FECHA = 0;     // print date, date serial
-    int32_t HORA = 0;      // print time, hundredths of a second since midnight + 1
-    std::string USUARIO;   // user, 30 characters
+    std::string EMPRESA; // company name, 100 characters
+    int32_t FECHA = 0; // print date, date serial
+    int32_t HORA = 0; // print time, hundredths of a second since midnight + 1
+    std::string USUARIO; // user, 30 characters
 };
 
 // The print settings that O_GETDEV fills. Fixed texts are blank-filled to
@@ -22,7 +22,7 @@ struct GLOGroup {
 struct SYFGroup {
     std::string PROCESO = std::string(25, ' ');
     std::string DESTINO = std::string(9, ' ');
-    std::string GENPRINT;                           // at most 30 characters
+    std::string GENPRINT; // at most 30 characters
     std::string TMPFILE = std::string(60, ' ');
     std::string SAVPRINTER = std::string(30, ' ');
     int16_t NCOPIAS = 1;
@@ -37,4 +37,4 @@ struct SYFGroup {
 extern TAVRO_EXPORT GLOGroup GLO;
 extern TAVRO_EXPORT SYFGroup SYF;
 
-}  // namespace tavro::host
+} // namespace tavro::host

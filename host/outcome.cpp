@@ -36,7 +36,8 @@ public:
     {
         m_ui->chooseDestination(choice);
     }
-    std::unique_ptr<platform::ProgressWindow> createProgressWindow(const std::string& title) override
+    std::unique_ptr<platform::ProgressWindow> createProgressWindow(
+        const std::string& title) override
     {
         return m_ui->createProgressWindow(title);
     }

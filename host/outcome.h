@@ -27,8 +27,8 @@ class Ui;
 namespace tavro::host {
 
 struct CallFailure {
-    std::string text;    // says what failed and what to do
-    bool shown = false;  // already shown to the user in a window or on standard error
+    std::string text; // says what failed and what to do
+    bool shown = false; // already shown to the user in a window or on standard error
 };
 
 struct CallOutcome {
@@ -68,4 +68,4 @@ TAVRO_EXPORT RunStatus runStatus(const CallOutcome& outcome, int globalResponse)
 // answered "go on" in the calling thread's record, then shows it through ui.
 TAVRO_EXPORT std::unique_ptr<platform::Ui> noteMessagesOf(std::unique_ptr<platform::Ui> ui);
 
-}  // namespace tavro::host
+} // namespace tavro::host

@@ -28,4 +28,4 @@ private:
     bool m_printButton = false;
 };
 
-}  // namespace tavro::host
+} // namespace tavro::host

@@ -10,9 +10,9 @@
 namespace tavro::host {
 
 struct PrinterProperties {
-    std::string device;        // printer name (a CUPS queue); empty: the system's default
+    std::string device; // printer name (a CUPS queue); empty: the system's default
     bool printToFile = false;
-    std::string fileName;      // PDF file when printToFile is on
+    std::string fileName; // PDF file when printToFile is on
     int copies = 1;
 };
 
@@ -22,4 +22,4 @@ TAVRO_EXPORT void setPrintToFile(bool on);
 TAVRO_EXPORT void setPrintFileName(const std::string& name);
 TAVRO_EXPORT void setCopies(int copies);
 
-}  // namespace tavro::host
+} // namespace tavro::host

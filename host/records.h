@@ -17,19 +17,17 @@ namespace tavro::host {
 
 enum class ColumnType { Text, Date, Real, Integer };
 
-template <class R>
-struct Column {
-    const char* name;   // column name in the database (upper case)
+template <class R> struct Column {
+    const char* name; // column name in the database (upper case)
     ColumnType type;
-    int width;          // texts: characters the field holds
+    int width; // texts: characters the field holds
     std::variant<std::string R::*, double R::*, int32_t R::*> member;
 };
 
-template <class R>
-struct TableDef {
-    const char* name;                  // table name
+template <class R> struct TableDef {
+    const char* name; // table name
     std::vector<Column<R>> columns;
-    std::vector<const char*> key;      // primary key columns, in key order
+    std::vector<const char*> key; // primary key columns, in key order
 };
 
 struct TAVRO_EXPORT MSPRecord {
@@ -100,7 +98,7 @@ struct TAVRO_EXPORT PCDRecord {
 
 struct TAVRO_EXPORT RRURecord {
     int32_t ID = 0;
-    std::string LINEA;  // 1500 characters, blank-filled
+    std::string LINEA; // 1500 characters, blank-filled
     static const TableDef<RRURecord>& def();
 };
 
@@ -110,13 +108,12 @@ struct TAVRO_EXPORT VSVRecord {
 };
 
 // Clears a buffer: texts empty (one-character codes a blank), numbers zero.
-template <class R>
-void clearRecord(R& record)
+template <class R> void clearRecord(R& record)
 {
-    record = R{};
+    record = R {};
     for (const auto& c : R::def().columns)
         if (c.type == ColumnType::Text && c.width == 1)
             record.*std::get<std::string R::*>(c.member) = " ";
 }
 
-}  // namespace tavro::host
+} // namespace tavro::host

@@ -19,10 +19,11 @@ TAVRO_EXPORT std::string FNSQLFMT(const std::string& value);
 // The value of a system variable (VSV.VALOR), or dflt when it is missing or
 // the database cannot be read. Never writes.
 TAVRO_EXPORT std::string LEERVSV(const std::string& name, uint8_t flag, const std::string& caption,
-                    const std::string& kind, const std::string& dflt, const std::string& extra1,
-                    const std::string& extra2);
+    const std::string& kind, const std::string& dflt, const std::string& extra1,
+    const std::string& extra2);
 // Sets (adds or replaces) a system variable; for the host application.
-TAVRO_EXPORT bool setSystemVariable(const std::string& name, const std::string& value, std::string& error);
+TAVRO_EXPORT bool setSystemVariable(
+    const std::string& name, const std::string& value, std::string& error);
 
 // Day number (28..31) of the last day of the month that contains the serial.
 TAVRO_EXPORT int32_t O_LASTDAY(int32_t serial);
@@ -34,4 +35,4 @@ TAVRO_EXPORT int32_t O_LASTDAY(int32_t serial);
 // documents folder.
 TAVRO_EXPORT void O_GETDEV();
 
-}  // namespace tavro::host
+} // namespace tavro::host

@@ -214,8 +214,7 @@ QString typeWord(ColumnType t)
 template <class R> QVariant boundValue(const Column<R>& c, const R& r, bool postgres)
 {
     switch (c.type) {
-    case ColumnType::Text:
-    {
+    case ColumnType::Text: {
         const std::string& text = r.*std::get<std::string R::*>(c.member);
         return QString::fromUtf8(text.data(), static_cast<qsizetype>(lengthWithoutBlanks(text)));
     }
@@ -523,7 +522,8 @@ template <class R> bool Table<R>::get()
     bool ok;
     if (q->next()) {
         const QSqlRecord rec = q->record();
-        ok = loadRow(rowValues(*q, rec.count()), columnIndexes<R>(rec), keyLabel, m_buffer, m_error);
+        ok = loadRow(
+            rowValues(*q, rec.count()), columnIndexes<R>(rec), keyLabel, m_buffer, m_error);
     } else if (q->lastError().isValid() && q->lastError().type() != QSqlError::NoError) {
         statementFailure(m_error, q->lastError());
         ok = false;
@@ -755,7 +755,7 @@ template <class R> std::string insertStatement(size_t rows, bool pg)
         std::string mark = "?";
         if (serial && pg && c.type != ColumnType::Text)
             mark = std::string("CAST(? AS ")
-                + (c.type == ColumnType::Date ? "DATE"
+                + (c.type == ColumnType::Date        ? "DATE"
                         : c.type == ColumnType::Real ? "DOUBLE PRECISION"
                                                      : "INTEGER")
                 + ")";
@@ -767,7 +767,8 @@ template <class R> std::string insertStatement(size_t rows, bool pg)
         sql += "SELECT ? + column1" + select + " FROM (";
     sql += "VALUES ";
     for (size_t i = 0; i < rows; ++i)
-        sql += (i ? ", (" : "(") + (serial ? std::to_string(i) + ", " : std::string()) + marks + ")";
+        sql += (i ? ", (" : "(") + (serial ? std::to_string(i) + ", " : std::string()) + marks
+            + ")";
     if (serial)
         sql += ") AS v";
     return sql;
@@ -850,8 +851,7 @@ bool insertRows(const std::vector<QVariant>& rowValues, TableError& e, int32_t& 
     }
     int32_t nextId = 1;
     if (ok && serial) {
-        const std::string sql
-            = std::string("SELECT COALESCE(MAX(ID), 0) FROM ") + d.name;
+        const std::string sql = std::string("SELECT COALESCE(MAX(ID), 0) FROM ") + d.name;
         QSqlQuery* q = runKept(sql, nullptr, 0, e);
         ok = q && q->next() && readInteger(q->value(0), nextId);
         if (q) {

@@ -19,8 +19,8 @@ namespace tavro::host {
 struct TableError {
     enum class Kind { None, NotFound, Database, BadValue, NoStatement };
     Kind kind = Kind::None;
-    std::string text;            // the host's error text ("LIB.FECHA of row 17 is '2021-02-30', not a date")
-    std::string driverMessage;   // the database's own message, when the database said something
+    std::string text; // the host's error text ("LIB.FECHA of row 17 is '2021-02-30', not a date")
+    std::string driverMessage; // the database's own message, when the database said something
     bool ok() const { return kind == Kind::None; }
 };
 
@@ -30,8 +30,7 @@ struct TableError {
 // get of its key would read it, with the key texts as the database holds
 // them, so that a get answered from the range finds the row the database
 // would find. Filled by the table layer only.
-template <class R>
-struct KeyRange {
+template <class R> struct KeyRange {
     struct Row {
         // The key fields after the leading ones, as stored (trailing blanks
         // kept); plainText false when one of them is stored as no text (a
@@ -46,8 +45,7 @@ struct KeyRange {
     std::vector<Row> rows;
 };
 
-template <class R>
-class TAVRO_EXPORT Table {
+template <class R> class TAVRO_EXPORT Table {
 public:
     explicit Table(R& buffer);
     ~Table();
@@ -113,4 +111,4 @@ extern template class Table<PCDRecord>;
 extern template class Table<RRURecord>;
 extern template class Table<VSVRecord>;
 
-}  // namespace tavro::host
+} // namespace tavro::host

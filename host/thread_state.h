@@ -29,18 +29,18 @@ struct ThreadState {
 
     // The tables, each bound to its buffer above; get() works by the keys
     // CMPLLAVE, EMPLLAVE, TNMLLAVE, FPFLLAVE, CPTLLAVE and PCDLLAVE.
-    Table<MSPRecord> MSPTable{MSP};
-    Table<LIBRecord> LIBTable{LIB};
-    Table<CMPRecord> CMPTable{CMP};
-    Table<EMPRecord> EMPTable{EMP};
-    Table<TNMRecord> TNMTable{TNM};
-    Table<FPFRecord> FPFTable{FPF};
-    Table<MAMRecord> MAMTable{MAM};
-    Table<CPTRecord> CPTTable{CPT};
-    Table<CPRRecord> CPRTable{CPR};
-    Table<PCDRecord> PCDTable{PCD};
-    Table<RRURecord> RRUTable{RRU};
-    Table<VSVRecord> VSVTable{VSV};
+    Table<MSPRecord> MSPTable { MSP };
+    Table<LIBRecord> LIBTable { LIB };
+    Table<CMPRecord> CMPTable { CMP };
+    Table<EMPRecord> EMPTable { EMP };
+    Table<TNMRecord> TNMTable { TNM };
+    Table<FPFRecord> FPFTable { FPF };
+    Table<MAMRecord> MAMTable { MAM };
+    Table<CPTRecord> CPTTable { CPT };
+    Table<CPRRecord> CPRTable { CPR };
+    Table<PCDRecord> PCDTable { PCD };
+    Table<RRURecord> RRUTable { RRU };
+    Table<VSVRecord> VSVTable { VSV };
 
     uint8_t GLOBALREQUEST = 0;
     uint8_t GLOBALRESPONSE = 0;
@@ -49,4 +49,4 @@ struct ThreadState {
 // The calling thread's instance.
 TAVRO_EXPORT ThreadState& threadState();
 
-}  // namespace tavro::host
+} // namespace tavro::host

@@ -8,4 +8,4 @@ platform::LineFile& asc4()
     return file;
 }
 
-}  // namespace tavro::output
+} // namespace tavro::output

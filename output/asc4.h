@@ -11,4 +11,4 @@ namespace tavro::output {
 // The calling thread's ASC4.
 platform::LineFile& asc4();
 
-}  // namespace tavro::output
+} // namespace tavro::output

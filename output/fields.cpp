@@ -63,7 +63,7 @@ const Field* find(const std::string& variableName)
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 const std::vector<std::string>& fieldVariableNames()
 {
@@ -100,9 +100,8 @@ bool bindFields(const platform::ReportDef& layout, WorkingStorage& ws,
                 continue;
             const Field* field = find(variableNameOf(control.name));
             if (!field) {
-                error = "the field control " + std::to_string(control.number) + " of "
-                    + layout.name + " is named '" + control.name
-                    + "', which is no variable of the statement";
+                error = "the field control " + std::to_string(control.number) + " of " + layout.name
+                    + " is named '" + control.name + "', which is no variable of the statement";
                 return false;
             }
             variables.push_back(field->bind(ws));
@@ -111,4 +110,4 @@ bool bindFields(const platform::ReportDef& layout, WorkingStorage& ws,
     return true;
 }
 
-}  // namespace tavro::output
+} // namespace tavro::output

@@ -34,4 +34,4 @@ std::string variableNameOf(const std::string& controlName);
 bool bindFields(const platform::ReportDef& layout, WorkingStorage& ws,
     std::vector<platform::Variable>& variables, std::string& error);
 
-}  // namespace tavro::output
+} // namespace tavro::output

@@ -31,7 +31,11 @@ struct Record {
 
 class LayoutReader {
 public:
-    LayoutReader(LayoutModule& out, std::string& error) : m_out(out), m_error(error) {}
+    LayoutReader(LayoutModule& out, std::string& error)
+        : m_out(out)
+        , m_error(error)
+    {
+    }
 
     bool read(const std::string& text)
     {
@@ -82,16 +86,18 @@ private:
                 record.fields.emplace_back(key, std::nullopt);
                 continue;
             }
-            ++i;  // '='
+            ++i; // '='
             std::string value;
             if (i < n && line[i] == '"') {
                 const size_t close = line.find('"', i + 1);
                 if (close == std::string::npos)
-                    return fail(record.line, "the quoted value of '" + key + "' has no closing quote");
+                    return fail(
+                        record.line, "the quoted value of '" + key + "' has no closing quote");
                 value = line.substr(i + 1, close - i - 1);
                 i = close + 1;
                 if (i < n && line[i] != ' ' && line[i] != '\t')
-                    return fail(record.line, "a blank must follow the quoted value of '" + key + "'");
+                    return fail(
+                        record.line, "a blank must follow the quoted value of '" + key + "'");
             } else {
                 while (i < n && line[i] != ' ' && line[i] != '\t')
                     value += line[i++];
@@ -102,7 +108,7 @@ private:
 
     // The fields of the record by name, checked against the allowed names.
     bool fieldsOf(const Record& r, const std::set<std::string>& allowed,
-                  std::map<std::string, std::optional<std::string>>& out)
+        std::map<std::string, std::optional<std::string>>& out)
     {
         for (const auto& [key, value] : r.fields) {
             if (!allowed.count(key))
@@ -115,7 +121,7 @@ private:
     }
 
     bool need(const Record& r, const std::map<std::string, std::optional<std::string>>& f,
-              const std::string& key, std::string& value)
+        const std::string& key, std::string& value)
     {
         auto it = f.find(key);
         if (it == f.end())
@@ -136,8 +142,8 @@ private:
         return true;
     }
 
-    bool integers(const Record& r, const std::string& key, const std::string& text,
-                  std::vector<int*> values)
+    bool integers(
+        const Record& r, const std::string& key, const std::string& text, std::vector<int*> values)
     {
         std::vector<std::string> parts;
         std::string part;
@@ -145,8 +151,9 @@ private:
         while (std::getline(in, part, ','))
             parts.push_back(part);
         if (parts.size() != values.size())
-            return fail(r.line, key + "=" + text + " must hold " + std::to_string(values.size()) +
-                                    " numbers separated by commas");
+            return fail(r.line,
+                key + "=" + text + " must hold " + std::to_string(values.size())
+                    + " numbers separated by commas");
         for (size_t i = 0; i < parts.size(); ++i)
             if (!integer(r, key, parts[i], *values[i]))
                 return false;
@@ -162,10 +169,10 @@ private:
             parts.push_back(part);
         if (parts.size() < 3 || parts.size() > 4 || parts[0].empty())
             return fail(r.line, "font=" + text + " must be face,points,weight[,colour]");
-        f = platform::FontSpec{};
+        f = platform::FontSpec {};
         f.face = parts[0];
-        if (!integer(r, "the font size", parts[1], f.points) ||
-            !integer(r, "the font weight", parts[2], f.weight))
+        if (!integer(r, "the font size", parts[1], f.points)
+            || !integer(r, "the font weight", parts[2], f.weight))
             return false;
         if (parts.size() == 4) {
             if (parts[3] == "black") {
@@ -174,8 +181,8 @@ private:
                 char* end = nullptr;
                 const long c = std::strtol(parts[3].c_str(), &end, 16);
                 if (parts[3].rfind("0x", 0) != 0 || *end != '\0' || c < 0 || c > 0xFFFFFF)
-                    return fail(r.line, "the font colour '" + parts[3] +
-                                            "' is neither black nor 0xBBGGRR");
+                    return fail(
+                        r.line, "the font colour '" + parts[3] + "' is neither black nor 0xBBGGRR");
                 f.color = static_cast<int32_t>(c);
             }
         }
@@ -201,7 +208,8 @@ private:
     {
         bytes = platform::utf8ToCp1252(utf8);
         if (platform::cp1252ToUtf8(bytes) != utf8)
-            return fail(r.line, "the text \"" + utf8 + "\" holds a character that code page 1252 has not");
+            return fail(
+                r.line, "the text \"" + utf8 + "\" holds a character that code page 1252 has not");
         return true;
     }
 
@@ -217,8 +225,10 @@ private:
             return window(r);
         if (r.keyword == "item")
             return item(r);
-        return fail(r.line, "'" + r.keyword + "' is not a record of a layout "
-                                              "(report, band, control, window, item)");
+        return fail(r.line,
+            "'" + r.keyword
+                + "' is not a record of a layout "
+                  "(report, band, control, window, item)");
     }
 
     bool report(const Record& r)
@@ -226,17 +236,17 @@ private:
         if (m_haveReport)
             return fail(r.line, "a second report record; a layout text holds one report");
         std::map<std::string, std::optional<std::string>> f;
-        if (!fieldsOf(r, {"module", "name", "paper", "orientation", "area", "font"}, f))
+        if (!fieldsOf(r, { "module", "name", "paper", "orientation", "area", "font" }, f))
             return false;
         platform::ReportDef& d = m_out.report;
         std::string paper, orientation, area, fontText;
-        if (!need(r, f, "module", d.module) || !need(r, f, "name", d.name) ||
-            !need(r, f, "paper", paper) || !need(r, f, "orientation", orientation) ||
-            !need(r, f, "area", area) || !need(r, f, "font", fontText))
+        if (!need(r, f, "module", d.module) || !need(r, f, "name", d.name)
+            || !need(r, f, "paper", paper) || !need(r, f, "orientation", orientation)
+            || !need(r, f, "area", area) || !need(r, f, "font", fontText))
             return false;
-        if (!integers(r, "paper", paper, {&d.paperKind, &d.paperWidth, &d.paperHeight}) ||
-            !integers(r, "area", area, {&d.areaX, &d.areaY, &d.areaWidth, &d.areaHeight}) ||
-            !font(r, fontText, d.font))
+        if (!integers(r, "paper", paper, { &d.paperKind, &d.paperWidth, &d.paperHeight })
+            || !integers(r, "area", area, { &d.areaX, &d.areaY, &d.areaWidth, &d.areaHeight })
+            || !font(r, fontText, d.font))
             return false;
         if (orientation != "portrait" && orientation != "landscape")
             return fail(r.line, "orientation=" + orientation + " is not portrait or landscape");
@@ -250,7 +260,7 @@ private:
         if (!m_haveReport)
             return fail(r.line, "a band before the report record");
         std::map<std::string, std::optional<std::string>> f;
-        if (!fieldsOf(r, {"kind", "number", "at", "size", "font"}, f))
+        if (!fieldsOf(r, { "kind", "number", "at", "size", "font" }, f))
             return false;
         platform::BandDef b;
         std::string kind, size;
@@ -270,7 +280,8 @@ private:
             if (!need(r, f, "number", number) || !integer(r, "the band number", number, b.number))
                 return false;
             if (b.number >= 0)
-                return fail(r.line, "a detail band's number is negative (-1, -2, ...), not " + number);
+                return fail(
+                    r.line, "a detail band's number is negative (-1, -2, ...), not " + number);
             for (const auto& other : m_out.report.bands)
                 if (other.kind == platform::BandDef::Kind::Detail && other.number == b.number)
                     return fail(r.line, "band number " + number + " is used twice");
@@ -286,8 +297,8 @@ private:
             if (f.count("number"))
                 return fail(r.line, "a page header or footer has no band number");
             std::string at;
-            if (!need(r, f, "at", at) || !integers(r, "at", at, {&b.x, &b.y}) ||
-                !integers(r, "size", size, {&b.width, &b.height}))
+            if (!need(r, f, "at", at) || !integers(r, "at", at, { &b.x, &b.y })
+                || !integers(r, "size", size, { &b.width, &b.height }))
                 return false;
             for (const auto& other : m_out.report.bands)
                 if (other.kind == b.kind)
@@ -309,14 +320,15 @@ private:
         if (m_out.report.bands.empty())
             return fail(r.line, "a control before any band");
         std::map<std::string, std::optional<std::string>> f;
-        if (!fieldsOf(r, {"no", "name", "kind", "at", "size", "justify", "inset", "text", "picture",
-                          "font", "flag"},
-                      f))
+        if (!fieldsOf(r,
+                { "no", "name", "kind", "at", "size", "justify", "inset", "text", "picture", "font",
+                    "flag" },
+                f))
             return false;
         platform::ControlDef c;
         std::string no, kind, at, size;
-        if (!need(r, f, "no", no) || !need(r, f, "kind", kind) || !need(r, f, "at", at) ||
-            !need(r, f, "size", size))
+        if (!need(r, f, "no", no) || !need(r, f, "kind", kind) || !need(r, f, "at", at)
+            || !need(r, f, "size", size))
             return false;
 
         if (no == "-") {
@@ -327,9 +339,9 @@ private:
             if (!integer(r, "the control number", no, c.number))
                 return false;
             if (c.number != m_lastControlNumber + 1)
-                return fail(r.line, "control number " + no + " follows " +
-                                        std::to_string(m_lastControlNumber) +
-                                        ": the numbered controls run 1, 2, 3 ... in order");
+                return fail(r.line,
+                    "control number " + no + " follows " + std::to_string(m_lastControlNumber)
+                        + ": the numbered controls run 1, 2, 3 ... in order");
             m_lastControlNumber = c.number;
             if (!need(r, f, "name", c.name))
                 return false;
@@ -348,13 +360,13 @@ private:
         else
             return fail(r.line, "kind=" + kind + " is not text, field, pagenumber or line");
 
-        if (!integers(r, "at", at, {&c.x, &c.y}))
+        if (!integers(r, "at", at, { &c.x, &c.y }))
             return false;
         if (size == "natural") {
             c.width = c.height = -1;
             if (c.kind == platform::ControlKind::Line)
                 return fail(r.line, "a line has no natural size: give size=width,height");
-        } else if (!integers(r, "size", size, {&c.width, &c.height})) {
+        } else if (!integers(r, "size", size, { &c.width, &c.height })) {
             return false;
         }
         if (f.count("justify")) {
@@ -387,10 +399,11 @@ private:
                 return false;
             const platform::Picture p = platform::Picture::parse(c.picture);
             const bool pageNumber = c.kind == platform::ControlKind::PageNumber;
-            if (p.kind == platform::Picture::Kind::Invalid ||
-                (p.kind == platform::Picture::Kind::PageNumber) != pageNumber)
-                return fail(r.line, "picture=" + c.picture + " is not a " +
-                                        (pageNumber ? "page-number" : "field") + " picture");
+            if (p.kind == platform::Picture::Kind::Invalid
+                || (p.kind == platform::Picture::Kind::PageNumber) != pageNumber)
+                return fail(r.line,
+                    "picture=" + c.picture + " is not a " + (pageNumber ? "page-number" : "field")
+                        + " picture");
         }
         if (c.kind == platform::ControlKind::Field && !bindsVariable(r, c))
             return false;
@@ -415,18 +428,20 @@ private:
         if (m_haveWindow)
             return fail(r.line, "a second window record; a layout text holds one window");
         std::map<std::string, std::optional<std::string>> f;
-        if (!fieldsOf(r, {"module", "name", "title", "size", "position"}, f))
+        if (!fieldsOf(r, { "module", "name", "title", "size", "position" }, f))
             return false;
         ProgressWindowDef& w = m_out.progressWindow;
         std::string size, position;
-        if (!need(r, f, "module", w.module) || !need(r, f, "name", w.name) ||
-            !need(r, f, "title", w.title) || !need(r, f, "size", size) ||
-            !integers(r, "size", size, {&w.width, &w.height}) ||
-            !need(r, f, "position", position))
+        if (!need(r, f, "module", w.module) || !need(r, f, "name", w.name)
+            || !need(r, f, "title", w.title) || !need(r, f, "size", size)
+            || !integers(r, "size", size, { &w.width, &w.height })
+            || !need(r, f, "position", position))
             return false;
         if (position != "centered")
-            return fail(r.line, "position=" + position + ": the window has no place of its own, "
-                                                         "write position=centered");
+            return fail(r.line,
+                "position=" + position
+                    + ": the window has no place of its own, "
+                      "write position=centered");
         w.centred = true;
         m_haveWindow = true;
         return true;
@@ -437,19 +452,19 @@ private:
         if (!m_haveWindow)
             return fail(r.line, "an item before the window record");
         std::map<std::string, std::optional<std::string>> f;
-        if (!fieldsOf(r, {"no", "name", "kind", "at", "size", "justify", "text", "range"}, f))
+        if (!fieldsOf(r, { "no", "name", "kind", "at", "size", "justify", "text", "range" }, f))
             return false;
         ProgressControlDef c;
         std::string no, kind, at, size;
-        if (!need(r, f, "no", no) || !integer(r, "the item number", no, c.number) ||
-            !need(r, f, "name", c.name) || !need(r, f, "kind", kind) || !need(r, f, "at", at) ||
-            !need(r, f, "size", size) || !integers(r, "at", at, {&c.x, &c.y}) ||
-            !integers(r, "size", size, {&c.width, &c.height}))
+        if (!need(r, f, "no", no) || !integer(r, "the item number", no, c.number)
+            || !need(r, f, "name", c.name) || !need(r, f, "kind", kind) || !need(r, f, "at", at)
+            || !need(r, f, "size", size) || !integers(r, "at", at, { &c.x, &c.y })
+            || !integers(r, "size", size, { &c.width, &c.height }))
             return false;
         const int expected = static_cast<int>(m_out.progressWindow.controls.size()) + 1;
         if (c.number != expected)
-            return fail(r.line, "item number " + no + " where " + std::to_string(expected) +
-                                    " comes next");
+            return fail(
+                r.line, "item number " + no + " where " + std::to_string(expected) + " comes next");
         if (kind == "thermometer")
             c.kind = ProgressControlDef::Kind::Thermometer;
         else if (kind == "text")
@@ -469,8 +484,8 @@ private:
             std::string range;
             if (c.kind != ProgressControlDef::Kind::Thermometer)
                 return fail(r.line, "only a thermometer has a range");
-            if (!need(r, f, "range", range) ||
-                !integers(r, "range", range, {&c.rangeLow, &c.rangeHigh}))
+            if (!need(r, f, "range", range)
+                || !integers(r, "range", range, { &c.rangeLow, &c.rangeHigh }))
                 return false;
         }
         m_out.progressWindow.controls.push_back(std::move(c));
@@ -481,12 +496,16 @@ private:
     bool bindsVariable(const Record& r, const platform::ControlDef& c)
     {
         if (c.name.empty())
-            return fail(r.line, "a field without a number (no=-) has no name to show a variable by");
+            return fail(
+                r.line, "a field without a number (no=-) has no name to show a variable by");
         const std::string variable = variableNameOf(c.name);
         const std::vector<std::string>& known = fieldVariableNames();
         if (std::find(known.begin(), known.end(), variable) == known.end())
-            return fail(r.line, "the field name=" + c.name + " is no variable of the statement: "
-                "name it after one of the variables output/fields.cpp binds, such as ?MSP:VALOR");
+            return fail(r.line,
+                "the field name=" + c.name
+                    + " is no variable of the statement: "
+                      "name it after one of the variables output/fields.cpp binds, such as "
+                      "?MSP:VALOR");
         m_shownVariables.insert(variable);
         return true;
     }
@@ -529,17 +548,17 @@ const Loaded& loaded()
     static const Loaded value = [] {
         Loaded l;
         if (!parseLayout(embeddedLayoutText(), l.layouts, l.error))
-            l.layouts = LayoutModule{};
+            l.layouts = LayoutModule {};
         return l;
     }();
     return value;
 }
 
-}  // namespace
+} // namespace
 
 bool parseLayout(const std::string& text, LayoutModule& out, std::string& error)
 {
-    out = LayoutModule{};
+    out = LayoutModule {};
     LayoutReader reader(out, error);
     return reader.read(text);
 }
@@ -588,4 +607,4 @@ bool registerReportLayout()
     return true;
 }
 
-}  // namespace tavro::output
+} // namespace tavro::output

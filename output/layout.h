@@ -21,20 +21,20 @@ inline constexpr const char* kProgressWindowName = "P1$PROGRESSWINDOW";
 struct ProgressControlDef {
     enum class Kind { Thermometer, Text, Button };
     int number = 0;
-    std::string name;                  // "?PROGRESS:THERMOMETER"
+    std::string name; // "?PROGRESS:THERMOMETER"
     Kind kind = Kind::Text;
     int x = 0, y = 0, width = 0, height = 0;
     platform::Justify justify = platform::Justify::Left;
-    std::string text;                  // UTF-8
+    std::string text; // UTF-8
     int rangeLow = 0, rangeHigh = 100; // thermometer only
 };
 
 struct ProgressWindowDef {
-    std::string module;                // "TAVRO$TAVRO001"
-    std::string name;                  // "P1$PROGRESSWINDOW"
-    std::string title;                 // "Progress...", replaced at run time
-    int width = 0, height = 0;         // dialog units
-    bool centred = true;               // no position of its own
+    std::string module; // "TAVRO$TAVRO001"
+    std::string name; // "P1$PROGRESSWINDOW"
+    std::string title; // "Progress...", replaced at run time
+    int width = 0, height = 0; // dialog units
+    bool centred = true; // no position of its own
     std::vector<ProgressControlDef> controls;
 };
 
@@ -66,4 +66,4 @@ std::string indexFirstLine(const platform::ReportDef& layout);
 // with layoutError() when the compiled-in text could not be read.
 bool registerReportLayout();
 
-}  // namespace tavro::output
+} // namespace tavro::output

@@ -38,4 +38,4 @@ void progressUpdate(WorkingStorage& ws)
         ws.progressWindow->redraw(ws.progress.value);
 }
 
-}  // namespace tavro::output
+} // namespace tavro::output

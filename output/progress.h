@@ -19,4 +19,4 @@ void startProgressPhase(WorkingStorage& ws, int32_t total);
 // One processed item.
 void progressUpdate(WorkingStorage& ws);
 
-}  // namespace tavro::output
+} // namespace tavro::output

@@ -95,8 +95,8 @@ void totalsPass(WorkingStorage& ws)
 // it, so each concept costs one get per statement, not one per line, and an
 // unreadable row is reported once; a get that failed otherwise is not
 // remembered and is asked again.
-void readConcept(WorkingStorage& ws, const std::string& code,
-    std::map<std::string, host::CPTRecord>& known)
+void readConcept(
+    WorkingStorage& ws, const std::string& code, std::map<std::string, host::CPTRecord>& known)
 {
     const std::string key = platform::clip(code);
     auto it = known.find(key);
@@ -154,7 +154,7 @@ std::string exportedPageName(const std::string& stem, int32_t k)
 // The setting may hold a stand-in for a long stem: the file goes where the
 // user said.
 bool stage(std::vector<std::unique_ptr<platform::OutputFile>>& staged, const std::string& name,
-           const std::string& bytes, std::string& failure)
+    const std::string& bytes, std::string& failure)
 {
     auto out = std::make_unique<platform::OutputFile>(host::realFileName(name));
     if (!out->open() || !out->write(bytes.data(), bytes.size()) || !out->finish()) {
@@ -168,7 +168,7 @@ bool stage(std::vector<std::unique_ptr<platform::OutputFile>>& staged, const std
 }
 
 bool stageCopy(std::vector<std::unique_ptr<platform::OutputFile>>& staged,
-               const std::string& source, const std::string& name, std::string& failure)
+    const std::string& source, const std::string& name, std::string& failure)
 {
     std::string bytes;
     std::string error;
@@ -190,7 +190,7 @@ void exportPageImages(WorkingStorage& ws)
     platform::LineFile& file = asc4();
     const std::string stem = platform::clip(host::SYF.TMPFILE);
     int32_t copies = 0;
-    file.close();  // closed when the export begins, whoever used it last
+    file.close(); // closed when the export begins, whoever used it last
 
     std::vector<std::unique_ptr<platform::OutputFile>> staged;
     std::string failure;
@@ -212,7 +212,7 @@ void exportPageImages(WorkingStorage& ws)
             stageCopy(staged, file.name, exportedPageName(stem, copies), failure);
     }
     if (copies == 0)
-        return;  // an existing index stays as it is
+        return; // an existing index stays as it is
 
     // The index: the fixed first line, then one line per exported page,
     // each as a line of ASC4 is written (text without trailing blanks, CR LF).
@@ -292,7 +292,7 @@ std::string printFailureMessage(const platform::PrintJob& job, std::string error
         .toStdString();
 }
 
-}  // namespace
+} // namespace
 
 platform::FontSpec overrideFont(const host::SYFGroup& syf)
 {
@@ -396,10 +396,9 @@ void printStatement(WorkingStorage& ws)
         totalsPass(ws);
 
     rpt.VLR_EXC = platform::formatNumber(ws.MSP.VALOR - ws.MSP.VLR_AJUSTE, kVlrExcPicture);
-    const platform::Decimal toPay = decimalOf(rpt.V_KT, kTotalKPicture) +
-                                    decimalOf(rpt.V_IT, kTotalPicture) +
-                                    decimalOf(rpt.V_ST, kTotalPicture) +
-                                    decimalOf(rpt.V_MT, kTotalPicture);
+    const platform::Decimal toPay = decimalOf(rpt.V_KT, kTotalKPicture)
+        + decimalOf(rpt.V_IT, kTotalPicture) + decimalOf(rpt.V_ST, kTotalPicture)
+        + decimalOf(rpt.V_MT, kTotalPicture);
     rpt.VALOR = platform::formatNumber(toPay.toReal(), kValorPicture);
     printBand(ws, kLoanBand);
 
@@ -463,4 +462,4 @@ void restorePrinter()
     host::setPrintToFile(false);
 }
 
-}  // namespace tavro::output
+} // namespace tavro::output

@@ -40,4 +40,4 @@ inline constexpr int32_t kFontStrikeout = 0x4000;
 // colour and style of SYF, character set 1 (the platform's default).
 platform::FontSpec overrideFont(const host::SYFGroup& syf);
 
-}  // namespace tavro::output
+} // namespace tavro::output

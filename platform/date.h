@@ -38,4 +38,4 @@ TAVRO_EXPORT bool parseIsoDate(const std::string& text, int32_t& serial);
 // "YYYY-MM-DD" of a serial; empty for 0.
 TAVRO_EXPORT std::string isoDate(int32_t serial);
 
-}  // namespace tavro::platform
+} // namespace tavro::platform

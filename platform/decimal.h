@@ -23,13 +23,13 @@ public:
     static constexpr double kLargestReal = 1e20;
 
     Decimal() = default;
-    static Decimal fromReal(double value);           // through 15 significant digits
+    static Decimal fromReal(double value); // through 15 significant digits
     // "-1234.5", "1.5e-05"; digits past the 18th decimal round half away
     // from zero. False for any other text and for a text beyond the range.
     static bool parse(const std::string& text, Decimal& out);
 
     double toReal() const;
-    std::string toString() const;                    // shortest exact text, "-12.5"
+    std::string toString() const; // shortest exact text, "-12.5"
 
     // Rounded to a multiple of step (1 = whole units, 0.01 = cents), half away from zero.
     Decimal roundedTo(const Decimal& step) const;
@@ -62,4 +62,4 @@ private:
 // back to a real.
 TAVRO_EXPORT double roundReal(double value, double step);
 
-}  // namespace tavro::platform
+} // namespace tavro::platform

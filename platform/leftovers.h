@@ -47,4 +47,4 @@ TAVRO_EXPORT void deferTerminationSignals(void (*onSignal)(int signal));
 // The termination signal received since deferTerminationSignals; 0 for none.
 TAVRO_EXPORT int terminationSignal();
 
-}  // namespace tavro::platform
+} // namespace tavro::platform

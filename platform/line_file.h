@@ -21,7 +21,7 @@ public:
     LineFile(const LineFile&) = delete;
     LineFile& operator=(const LineFile&) = delete;
 
-    std::string name;  // the file name, at most 254 bytes; set before open
+    std::string name; // the file name, at most 254 bytes; set before open
 
     // Opens an existing file (never creates one). Both modes lock the file
     // exclusively, so a second opener, in this process or another, fails.
@@ -55,4 +55,4 @@ private:
     std::string m_error;
 };
 
-}  // namespace tavro::platform
+} // namespace tavro::platform

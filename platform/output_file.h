@@ -27,7 +27,7 @@ class TAVRO_EXPORT OutputFile {
 public:
     // permissions: of a new file, before the umask; 0600 for a private one.
     explicit OutputFile(std::string target, unsigned permissions = 0666);
-    ~OutputFile();  // abandons a file that was not committed
+    ~OutputFile(); // abandons a file that was not committed
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
@@ -54,7 +54,7 @@ private:
     std::string m_target;
     std::string m_folder;
     unsigned m_permissions;
-    std::string m_temporary;  // empty when writing straight into a device
+    std::string m_temporary; // empty when writing straight into a device
     Leftover m_leftover;
     int m_fd = -1;
     bool m_direct = false;
@@ -65,4 +65,4 @@ private:
 // Why a file could not be written into folder, from the errno of the failure.
 TAVRO_EXPORT std::string fileErrorText(int error, const std::string& folder);
 
-}  // namespace tavro::platform
+} // namespace tavro::platform

@@ -23,9 +23,9 @@
 
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <regex>
 #include <string_view>
-#include <mutex>
 #include <unistd.h>
 
 namespace tavro::platform {
@@ -137,8 +137,9 @@ bool appendAuthor(CheckedDevice& device, const std::string& author)
     char entry[32];
     std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", static_cast<long long>(objectOffset));
     update += "xref\n" + std::to_string(number) + " 1\n" + entry;
-    update += "trailer\n<<\n/Size " + std::to_string(number + 1) + "\n/Info " + std::to_string(number)
-        + " 0 R\n/Root " + std::string(root[1]) + "\n/Prev " + std::string(previous[1]) + "\n";
+    update += "trailer\n<<\n/Size " + std::to_string(number + 1) + "\n/Info "
+        + std::to_string(number) + " 0 R\n/Root " + std::string(root[1]) + "\n/Prev "
+        + std::string(previous[1]) + "\n";
     if (std::regex_search(trailer, id, idEntry))
         update += "/ID " + std::string(id[1]) + "\n";
     update += ">>\nstartxref\n" + std::to_string(xrefOffset) + "\n%%EOF\n";
@@ -224,8 +225,7 @@ bool drawPdf(const std::vector<std::string>& pageFiles, const PrintJob& job, int
     return true;
 }
 
-bool printToFile(const std::vector<std::string>& pageFiles, const PrintJob& job,
-    std::string& error)
+bool printToFile(const std::vector<std::string>& pageFiles, const PrintJob& job, std::string& error)
 {
     OutputFile out(job.fileName);
     if (!out.open()) {

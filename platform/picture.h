@@ -18,7 +18,7 @@
 
 #include "platform/export.h"
 
-#include "platform/text.h"  // the fixed-width texts the pictures cut and fill
+#include "platform/text.h" // the fixed-width texts the pictures cut and fill
 
 #include <cstdint>
 #include <string>
@@ -29,8 +29,8 @@ namespace tavro::platform {
 struct TAVRO_EXPORT Picture {
     enum class Kind { Invalid, Number, Date, Time, String, PageNumber };
     Kind kind = Kind::Invalid;
-    int width = 0;      // characters of the rendered text (numbers, strings, pages)
-    int decimals = 0;   // numbers
+    int width = 0; // characters of the rendered text (numbers, strings, pages)
+    int decimals = 0; // numbers
     bool blankZero = false;
     bool signPosition = false;
     bool zeroPad = false;
@@ -58,7 +58,8 @@ TAVRO_EXPORT std::string formatText(const std::string& text, const Picture& pict
 // Reads a number back from a text rendered with an "n" picture: grouping and
 // blanks removed; an all-blank text is 0. Returns false (and value 0) when
 // the text holds anything else.
-TAVRO_EXPORT bool deformatNumber(const std::string& text, const std::string& picture, double& value);
+TAVRO_EXPORT bool deformatNumber(
+    const std::string& text, const std::string& picture, double& value);
 TAVRO_EXPORT bool deformatNumber(const std::string& text, const Picture& picture, double& value);
 // Convenience form that yields 0 for an unreadable text.
 TAVRO_EXPORT double deformat(const std::string& text, const std::string& picture);
@@ -68,4 +69,4 @@ TAVRO_EXPORT double deformat(const std::string& text, const Picture& picture);
 // a value shown without a usable picture.
 TAVRO_EXPORT std::string plainNumber(double value);
 
-}  // namespace tavro::platform
+} // namespace tavro::platform

@@ -55,4 +55,4 @@ bool isSystemPrinter(const std::string& name)
     return k.names.contains(queue);
 }
 
-}  // namespace tavro::platform
+} // namespace tavro::platform

@@ -19,4 +19,4 @@ TAVRO_EXPORT std::vector<std::string> systemPrinters();
 TAVRO_EXPORT std::string systemDefaultPrinter();
 TAVRO_EXPORT bool isSystemPrinter(const std::string& name);
 
-}  // namespace tavro::platform
+} // namespace tavro::platform

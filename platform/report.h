@@ -24,12 +24,12 @@ namespace tavro::platform {
 struct FontSpec {
     std::string face = "Arial";
     int points = 8;
-    int weight = 400;             // 400 regular, 700 bold
+    int weight = 400; // 400 regular, 700 bold
     bool italic = false;
     bool underline = false;
     bool strikeout = false;
-    int32_t color = -1;           // 0x00BBGGRR; -1: the printer's default (black)
-    int charset = 0;              // 0 ANSI, 1 the platform's default
+    int32_t color = -1; // 0x00BBGGRR; -1: the printer's default (black)
+    int charset = 0; // 0 ANSI, 1 the platform's default
     bool operator==(const FontSpec&) const = default;
 };
 
@@ -37,38 +37,38 @@ enum class ControlKind { Text, Field, PageNumber, Line };
 enum class Justify { Left, Right, Center };
 
 struct ControlDef {
-    int number = 0;               // 1..n for named controls, 0 for unnamed labels
-    std::string name;             // "?GLO:EMPRESA"; empty for unnamed
+    int number = 0; // 1..n for named controls, 0 for unnamed labels
+    std::string name; // "?GLO:EMPRESA"; empty for unnamed
     ControlKind kind = ControlKind::Text;
     int x = 0, y = 0;
-    int width = -1, height = -1;  // -1: natural size in the control's font
+    int width = -1, height = -1; // -1: natural size in the control's font
     Justify justify = Justify::Left;
-    int inset = 0;                // right justification: distance from the right edge
-    std::string text;             // text controls: code page 1252 bytes
-    std::string picture;          // field and page-number controls
+    int inset = 0; // right justification: distance from the right edge
+    std::string text; // text controls: code page 1252 bytes
+    std::string picture; // field and page-number controls
     std::optional<FontSpec> font; // none: the band's font, else the report's
-    bool flag = false;            // layout attribute the report does not use
+    bool flag = false; // layout attribute the report does not use
 };
 
 struct BandDef {
     enum class Kind { PageHeader, PageFooter, Detail };
     Kind kind = Kind::Detail;
-    int number = 0;               // detail bands: -1, -2, ...
-    int x = 0, y = 0;             // header and footer: place on the paper
-    int width = 0, height = 0;    // detail bands: width 0 = page area width
+    int number = 0; // detail bands: -1, -2, ...
+    int x = 0, y = 0; // header and footer: place on the paper
+    int width = 0, height = 0; // detail bands: width 0 = page area width
     std::optional<FontSpec> font;
     std::vector<ControlDef> controls;
 };
 
 struct ReportDef {
-    std::string module;           // "TAVRO$TAVRO001"
-    std::string name;             // "P1$REPORT"
+    std::string module; // "TAVRO$TAVRO001"
+    std::string name; // "P1$REPORT"
     int paperKind = 256;
     int paperWidth = 8500, paperHeight = 11000;
     bool landscape = false;
-    int areaX = 0, areaY = 0, areaWidth = 0, areaHeight = 0;  // page area
+    int areaX = 0, areaY = 0, areaWidth = 0, areaHeight = 0; // page area
     FontSpec font;
-    std::vector<BandDef> bands;   // declaration order
+    std::vector<BandDef> bands; // declaration order
 };
 
 // Layouts are registered by the module that owns them and found by name.
@@ -78,31 +78,34 @@ TAVRO_EXPORT const ReportDef* findLayout(const std::string& module, const std::s
 // A variable a field control is bound to. The pointee must outlive the report.
 struct Variable {
     enum class Kind {
-        Text,       // const std::string* (UTF-8)
-        Long,       // const int32_t*
-        Real,       // const double*
-        Date,       // const int32_t* date serial
-        Formatted,  // const std::string* holding a number formatted with ownPicture
-        DateText,   // const std::string* holding a date serial as text
+        Text, // const std::string* (UTF-8)
+        Long, // const int32_t*
+        Real, // const double*
+        Date, // const int32_t* date serial
+        Formatted, // const std::string* holding a number formatted with ownPicture
+        DateText, // const std::string* holding a date serial as text
     };
     Kind kind = Kind::Text;
     const void* ptr = nullptr;
-    std::string ownPicture;       // Formatted only
+    std::string ownPicture; // Formatted only
 
-    static Variable text(const std::string* p) { return {Kind::Text, p, {}}; }
-    static Variable longInt(const int32_t* p) { return {Kind::Long, p, {}}; }
-    static Variable real(const double* p) { return {Kind::Real, p, {}}; }
-    static Variable date(const int32_t* p) { return {Kind::Date, p, {}}; }
-    static Variable formatted(const std::string* p, std::string picture) { return {Kind::Formatted, p, std::move(picture)}; }
-    static Variable dateText(const std::string* p) { return {Kind::DateText, p, {}}; }
+    static Variable text(const std::string* p) { return { Kind::Text, p, {} }; }
+    static Variable longInt(const int32_t* p) { return { Kind::Long, p, {} }; }
+    static Variable real(const double* p) { return { Kind::Real, p, {} }; }
+    static Variable date(const int32_t* p) { return { Kind::Date, p, {} }; }
+    static Variable formatted(const std::string* p, std::string picture)
+    {
+        return { Kind::Formatted, p, std::move(picture) };
+    }
+    static Variable dateText(const std::string* p) { return { Kind::DateText, p, {} }; }
 };
 
 // One composed page: what the page image holds.
 struct PageItem {
     enum class Kind { Text, Line };
     Kind kind = Kind::Text;
-    int x = 0, y = 0, width = 0, height = 0;  // box on the paper (line: from x,y by width,height)
-    std::string text;                          // UTF-8
+    int x = 0, y = 0, width = 0, height = 0; // box on the paper (line: from x,y by width,height)
+    std::string text; // UTF-8
     Justify justify = Justify::Left;
     int inset = 0;
     FontSpec font;
@@ -110,28 +113,29 @@ struct PageItem {
 };
 struct Page {
     int number = 0;
-    int width = 0, height = 0;                 // paper, after orientation
+    int width = 0, height = 0; // paper, after orientation
     std::vector<PageItem> items;
 };
 
 // Where flushed pages go: the printer properties of the process at the
 // moment of the close.
 struct PrintJob {
-    std::string printer;          // CUPS queue name; empty: the system's default
+    std::string printer; // CUPS queue name; empty: the system's default
     bool toFile = false;
-    std::string fileName;         // PDF file when toFile
+    std::string fileName; // PDF file when toFile
     int copies = 1;
     bool landscape = false;
     int paperWidth = 8500, paperHeight = 11000;
-    std::string title;            // the job's name in the queue and the PDF's title
+    std::string title; // the job's name in the queue and the PDF's title
 };
 
 // The printer seam: draws WMF page images onto a device.
 class TAVRO_EXPORT PagePrinter {
 public:
     virtual ~PagePrinter() = default;
-    virtual bool print(const std::vector<std::string>& pageFiles, const PrintJob& job,
-                       std::string& error) = 0;
+    virtual bool print(
+        const std::vector<std::string>& pageFiles, const PrintJob& job, std::string& error)
+        = 0;
 };
 // The process's page printer (Qt printing to CUPS or PDF unless replaced).
 TAVRO_EXPORT PagePrinter& pagePrinter();
@@ -143,7 +147,7 @@ public:
     // the layout is unknown or the number of variables does not match its
     // field controls.
     static std::unique_ptr<Report> create(const std::string& module, const std::string& name,
-                                          std::vector<Variable> variables, std::string& error);
+        std::vector<Variable> variables, std::string& error);
     ~Report();
 
     bool open();
@@ -186,4 +190,4 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-}  // namespace tavro::platform
+} // namespace tavro::platform

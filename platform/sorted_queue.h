@@ -17,11 +17,10 @@
 namespace tavro::platform {
 
 // Record: a plain struct; Key: pointer to its key member (a text).
-template <class Record, std::string Record::*Key>
-class SortedQueue {
+template <class Record, std::string Record::*Key> class SortedQueue {
 public:
     // The record buffer: the current line.
-    Record buffer{};
+    Record buffer {};
 
     void clear()
     {
@@ -89,7 +88,10 @@ public:
     }
 
     // The line at a position, for readers that do not use the buffer.
-    const Record& at(int32_t position) const { return m_lines.at(static_cast<size_t>(position - 1)); }
+    const Record& at(int32_t position) const
+    {
+        return m_lines.at(static_cast<size_t>(position - 1));
+    }
     int32_t position() const { return m_current; }
     // 0 after a successful operation, kNoRecord after a failed one.
     int error() const { return m_error; }
@@ -97,11 +99,14 @@ public:
     static constexpr int kNoRecord = 33;
 
 private:
-    static bool keyLess(const Record& a, const Record& b) { return clipped(a.*Key) < clipped(b.*Key); }
+    static bool keyLess(const Record& a, const Record& b)
+    {
+        return clipped(a.*Key) < clipped(b.*Key);
+    }
 
     std::vector<Record> m_lines;
     int32_t m_current = 0;
     int m_error = 0;
 };
 
-}  // namespace tavro::platform
+} // namespace tavro::platform

@@ -58,4 +58,4 @@ std::string clip(const std::string& text)
     return std::string(clipped(text));
 }
 
-}  // namespace tavro::platform
+} // namespace tavro::platform

@@ -26,4 +26,4 @@ TAVRO_EXPORT std::string utf8Left(const std::string& text, int n);
 // The text cut to n characters and filled with blanks to n.
 TAVRO_EXPORT std::string fixedText(const std::string& text, int n);
 
-}  // namespace tavro::platform
+} // namespace tavro::platform

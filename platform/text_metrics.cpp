@@ -25,7 +25,8 @@ constexpr double kUnitsPerInch = 1440.0;
 QFont measuringFont(const FontSpec& fontSpec)
 {
     QFont font = qtFont(fontSpec);
-    font.setPixelSize(int(std::lround((fontSpec.points > 0 ? fontSpec.points : 8) * kUnitsPerInch / 72.0)));
+    font.setPixelSize(
+        int(std::lround((fontSpec.points > 0 ? fontSpec.points : 8) * kUnitsPerInch / 72.0)));
     return font;
 }
 

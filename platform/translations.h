@@ -67,7 +67,7 @@ TAVRO_EXPORT QString translationsFolder();
 public:                                                                                            \
     static QString tr(const char* sourceText, const char* disambiguation = nullptr, int n = -1)    \
     {                                                                                              \
-        return ::tavro::platform::translate(#Context, sourceText, disambiguation, n);                     \
+        return ::tavro::platform::translate(#Context, sourceText, disambiguation, n);              \
     }                                                                                              \
                                                                                                    \
 private:

@@ -25,14 +25,14 @@ struct DestinationChoice {
     // printer. A file name of any length is kept whole by the host.
     static constexpr int kPrinterLength = 30;
 
-    bool chosen = true;                // false: the dialog was left without a choice
-    std::string destination;           // "Disco", "MetaFile", or a printer destination
-    std::string file;                  // Disco: output file; MetaFile: file stem
+    bool chosen = true; // false: the dialog was left without a choice
+    std::string destination; // "Disco", "MetaFile", or a printer destination
+    std::string file; // Disco: output file; MetaFile: file stem
     // Disco: the file the dialog offers when the choice names none; the host
     // suggests one after the statement it prints. Batch form ignores it.
     std::string suggestedFile;
-    std::string genericPrinter;        // printer used for Disco
-    std::string printer;               // the printer chosen for ordinary printing
+    std::string genericPrinter; // printer used for Disco
+    std::string printer; // the printer chosen for ordinary printing
     int copies = 1;
     bool fontSelected = false;
     std::string typeface;
@@ -81,11 +81,11 @@ TAVRO_EXPORT void stopMessage(const std::string& text);
 
 // The batch toolkit's answers.
 struct BatchAnswers {
-    DestinationChoice destination;   // chosen == false: --no-choice
-    bool previewPrints = true;       // --preview print|close
-    bool stopEnds = false;           // --on-stop exit|continue
-    bool progressLine = true;        // draw a progress line when stderr is a terminal
+    DestinationChoice destination; // chosen == false: --no-choice
+    bool previewPrints = true; // --preview print|close
+    bool stopEnds = false; // --on-stop exit|continue
+    bool progressLine = true; // draw a progress line when stderr is a terminal
 };
 TAVRO_EXPORT std::unique_ptr<Ui> makeBatchUi(const BatchAnswers& answers);
 
-}  // namespace tavro::platform
+} // namespace tavro::platform

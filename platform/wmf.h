@@ -17,9 +17,9 @@ namespace tavro::platform {
 // Writes the page as a placeable metafile at 1440 units per inch.
 TAVRO_EXPORT bool writeWmf(const Page& page, const std::string& path, std::string& error);
 // Draws a metafile into target (in the painter's coordinates), scaled to fit.
-TAVRO_EXPORT bool playWmf(const std::string& path, QPainter& painter, const QRectF& target,
-                          std::string& error);
+TAVRO_EXPORT bool playWmf(
+    const std::string& path, QPainter& painter, const QRectF& target, std::string& error);
 // Size of the page a metafile describes, in thousandths of an inch.
 TAVRO_EXPORT bool wmfPageSize(const std::string& path, int& width, int& height);
 
-}  // namespace tavro::platform
+} // namespace tavro::platform

@@ -35,4 +35,4 @@ enum Function : uint16_t {
     kExtTextOut = 0x0A32,
 };
 
-}  // namespace tavro::platform::wmf
+} // namespace tavro::platform::wmf

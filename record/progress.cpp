@@ -30,4 +30,4 @@ bool Progress::count()
     return true;
 }
 
-}  // namespace tavro
+} // namespace tavro

@@ -12,7 +12,7 @@ struct Progress {
     int32_t total = 0;
     int32_t processed = 0;
     uint8_t percentage = 0;
-    uint8_t value = 0;  // what the thermometer shows
+    uint8_t value = 0; // what the thermometer shows
 
     // Starts a phase: total, processed 0, percentage 0. The value stays.
     void startPhase(int32_t expected);
@@ -20,4 +20,4 @@ struct Progress {
     bool count();
 };
 
-}  // namespace tavro
+} // namespace tavro

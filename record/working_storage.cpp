@@ -46,4 +46,4 @@ int32_t dateSerialOf(const std::string& text)
     return static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10));
 }
 
-}  // namespace tavro
+} // namespace tavro

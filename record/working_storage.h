@@ -20,33 +20,33 @@
 namespace tavro::platform {
 class Report;
 class ProgressWindow;
-}
+} // namespace tavro::platform
 
 namespace tavro {
 
 struct LOCGroup {
-    uint8_t DIAPRD = 0;      // days to the next installment (byte arithmetic)
-    uint8_t CONPAG = 0;      // 1: payroll deducted capital in the current period
-    double PAGINT = 0;       // interest taken by payroll in the period
-    double PAGCAP = 0;       // capital taken by payroll in the period
+    uint8_t DIAPRD = 0; // days to the next installment (byte arithmetic)
+    uint8_t CONPAG = 0; // 1: payroll deducted capital in the current period
+    double PAGINT = 0; // interest taken by payroll in the period
+    double PAGCAP = 0; // capital taken by payroll in the period
     std::string ANOPAG = std::string(4, ' ');
     std::string MESPAG = std::string(2, ' ');
     std::string PRDPAG = std::string(2, ' ');
-    uint8_t DEBUG = 0;       // debug switch
-    std::string SQL;         // statement text, at most 10039 characters
-    std::string APELLNOMB;   // employee name, at most 50 characters
+    uint8_t DEBUG = 0; // debug switch
+    std::string SQL; // statement text, at most 10039 characters
+    std::string APELLNOMB; // employee name, at most 50 characters
     std::string DESCRIPCION; // concept description, at most 30 characters
 };
 inline constexpr size_t kSqlCapacity = 10040;
 
 // Formatted numbers, blank-filled to their width.
 struct RPTGroup {
-    std::string VLR_EXC = std::string(11, ' ');  // "n11.2"
-    std::string VALOR = std::string(13, ' ');    // "n13.2B"
-    std::string V_KT = std::string(14, ' ');     // "n14.2b"
-    std::string V_IT = std::string(13, ' ');     // "n13.2b"
-    std::string V_ST = std::string(13, ' ');     // "n13.2b"
-    std::string V_MT = std::string(13, ' ');     // "n13.2b"
+    std::string VLR_EXC = std::string(11, ' '); // "n11.2"
+    std::string VALOR = std::string(13, ' '); // "n13.2B"
+    std::string V_KT = std::string(14, ' '); // "n14.2b"
+    std::string V_IT = std::string(13, ' '); // "n13.2b"
+    std::string V_ST = std::string(13, ' '); // "n13.2b"
+    std::string V_MT = std::string(13, ' '); // "n13.2b"
 };
 
 // A statement line. FECHA: date serial as digits left-aligned in 8.
@@ -103,8 +103,8 @@ struct WorkingStorage {
     RPTGroup RPT;
     QLIQueue QLI;
     QCPQueue QCP;
-    std::unique_ptr<Registers> regs;          // allocated at entry
-    std::vector<std::string> PreviewQueue;    // page image file names, page order
+    std::unique_ptr<Registers> regs; // allocated at entry
+    std::vector<std::string> PreviewQueue; // page image file names, page order
     Progress progress;
     std::unique_ptr<platform::Report> report;
     std::unique_ptr<platform::ProgressWindow> progressWindow;
@@ -117,4 +117,4 @@ std::string dateText(double serial);
 // The serial a date text holds; blanks read as 0.
 int32_t dateSerialOf(const std::string& text);
 
-}  // namespace tavro
+} // namespace tavro

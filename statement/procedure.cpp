@@ -97,7 +97,10 @@ bool checkReferences(WorkingStorage& ws)
 // sets the window's title and counts once against the current phase.
 class WindowProgress final : public schedule::ProgressReport {
 public:
-    explicit WindowProgress(WorkingStorage& ws) : ws_(ws) {}
+    explicit WindowProgress(WorkingStorage& ws)
+        : ws_(ws)
+    {
+    }
     void item(const std::string& title) override
     {
         output::setProgressTitle(ws_, title);
@@ -131,7 +134,7 @@ void release(WorkingStorage& ws)
     ws.QCP.clear();
 }
 
-}  // namespace
+} // namespace
 
 void produceStatement(WorkingStorage& ws)
 {
@@ -222,7 +225,7 @@ void runCall(WorkingStorage& ws)
     release(ws);
 }
 
-}  // namespace
+} // namespace
 
 void runStatement() noexcept
 {
@@ -244,4 +247,4 @@ void runStatement() noexcept
     }
 }
 
-}  // namespace tavro
+} // namespace tavro

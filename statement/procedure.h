@@ -25,4 +25,4 @@ inline constexpr const char* kClassMissing = "Clase de Prestamo no encontrado";
 inline constexpr const char* kEmployeeMissing = "Empleado no localizado";
 inline constexpr const char* kPayrollTypeMissing = "Tipo de nomina no localizado";
 
-}  // namespace tavro
+} // namespace tavro

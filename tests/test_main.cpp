@@ -1,8 +1,8 @@
 // Test main: a GUI application on the offscreen platform, so fonts, text
 // measurement, painting and printing work without a screen.
 #include <QGuiApplication>
-#include <gtest/gtest.h>
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {

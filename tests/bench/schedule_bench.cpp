@@ -5,9 +5,9 @@
 #include "host/database.h"
 #include "host/thread_state.h"
 #include "platform/date.h"
+#include "record/working_storage.h"
 #include "schedule/ledger_scan.h"
 #include "schedule/payroll_lookup.h"
-#include "record/working_storage.h"
 #include "schedule/projection.h"
 #include "support/fixtures.h"
 
@@ -27,7 +27,11 @@ using tavro::test::Backend;
 // against a phase of one expected item.
 class CountingProgress final : public tavro::schedule::ProgressReport {
 public:
-    explicit CountingProgress(tavro::WorkingStorage& ws) : ws_(ws) { ws_.progress.startPhase(1); }
+    explicit CountingProgress(tavro::WorkingStorage& ws)
+        : ws_(ws)
+    {
+        ws_.progress.startPhase(1);
+    }
     void item(const std::string&) override { ws_.progress.count(); }
 
 private:
@@ -100,7 +104,8 @@ void fillLongLoan(tavro::host::ThreadState& state)
                 cpr.MES = mes;
                 cpr.PERIODO = prd;
                 cpr.F_INICIAL = half == 1 ? first : first + 15;
-                cpr.F_FINAL = half == 1 ? first + 14 : first + tavro::platform::daysInMonth(first) - 1;
+                cpr.F_FINAL
+                    = half == 1 ? first + 14 : first + tavro::platform::daysInMonth(first) - 1;
                 calendar.add();
                 if (periods++ < 100) {
                     tavro::host::clearRecord(pcd);

@@ -45,7 +45,8 @@ void addLoan(int lines, double cuota)
     tavro::test::insert(tavro::host::FPFRecord { "N", "Descuento por nomina" });
     tavro::test::insert(tavro::host::MAMRecord { "01", "Nomina de Empleados" });
 
-    tavro::host::MSPRecord m = tavro::test::loanRecord("BENCH1", lines ? "L" + std::to_string(lines) : "LEDGER");
+    tavro::host::MSPRecord m
+        = tavro::test::loanRecord("BENCH1", lines ? "L" + std::to_string(lines) : "LEDGER");
     m.DESCRIPCION = "Prestamo de prueba";
     m.CLASE_PRE = "EDUC";
     m.F_PRESTAMO = tavro::platform::dateSerial(12, 1, 1949);
@@ -66,7 +67,8 @@ void addLoan(int lines, double cuota)
         m.F_INICIO = tavro::platform::dateSerial(1, 7, 1952);
         for (int i = 0; i < 500; ++i) {
             const int32_t date = tavro::platform::dateSerial(1, 2, 1950) + i + i / 3;
-            tavro::host::LIBRecord commitment = tavro::test::ledgerRecord("BENCH1", "LEDGER", date, 10);
+            tavro::host::LIBRecord commitment
+                = tavro::test::ledgerRecord("BENCH1", "LEDGER", date, 10);
             commitment.TP_CUOTA = "N";
             commitment.TP_CPTO = "C";
             commitment.CPTO_ASOC = "K01";

@@ -26,21 +26,21 @@ class TraceTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(db.available()) << db.skipReason(); }
     TempDatabase db;
-    WorkingStorage ws{host::threadState()};
+    WorkingStorage ws { host::threadState() };
 };
 
 TEST_F(TraceTest, SwitchTakesTheLowEightBitsOfTheVariable)
 {
     struct Case {
-        const char* value;  // nullptr: the variable is missing
+        const char* value; // nullptr: the variable is missing
         int expected;
-    } cases[] = {{nullptr, 0}, {"0", 0}, {"1", 1}, {"255", 255}, {"256", 0}, {"257", 1},
-                 {"3.9", 3}, {"abc", 0}, {"", 0}};
+    } cases[] = { { nullptr, 0 }, { "0", 0 }, { "1", 1 }, { "255", 255 }, { "256", 0 },
+        { "257", 1 }, { "3.9", 3 }, { "abc", 0 }, { "", 0 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "(missing)");
         exec("DELETE FROM VSV");
         if (c.value)
-            insert(host::VSVRecord{"Tavro:Debug", c.value, "", "Numerica"});
+            insert(host::VSVRecord { "Tavro:Debug", c.value, "", "Numerica" });
         ws.LOC.DEBUG = 99;
         diagnostics::readDebugSwitch(ws);
         EXPECT_EQ(ws.LOC.DEBUG, c.expected);
@@ -88,8 +88,8 @@ protected:
         EXPECT_TRUE(q.exec(QStringLiteral("SELECT ID, LINEA FROM RRU ORDER BY ID")));
         std::vector<std::string> rows;
         while (q.next())
-            rows.push_back(q.value(0).toString().toStdString() + " "
-                + q.value(1).toString().toStdString());
+            rows.push_back(
+                q.value(0).toString().toStdString() + " " + q.value(1).toString().toStdString());
         return rows;
     }
     static std::vector<std::string> expected(int firstId, int from, int to)
@@ -118,8 +118,8 @@ TEST_P(HeldTraceTest, ALongTraceIsWrittenEveryFewThousandRowsInItsOrder)
     diagnostics::finishTrace(ws);
     rows = numberedRows();
     ASSERT_EQ(rows.size(), 2u * kBatch + 1001);
-    EXPECT_EQ(std::vector<std::string>(rows.begin() + 1, rows.end()),
-        expected(42, 0, 2 * kBatch + 1000));
+    EXPECT_EQ(
+        std::vector<std::string>(rows.begin() + 1, rows.end()), expected(42, 0, 2 * kBatch + 1000));
     EXPECT_FALSE(host::callOutcome().failed());
 }
 
@@ -147,8 +147,8 @@ TEST_P(HeldTraceTest, RowsThatCannotBeWrittenByTheEndOfTheCallAreAFailureOfTheCa
     diagnostics::finishTrace(ws);
     ASSERT_EQ(host::callOutcome().failures.size(), 1u);
     const std::string text = host::callOutcome().failures[0].text;
-    EXPECT_NE(text.find("the last 64 lines of the trace could not be written to RRU"),
-        std::string::npos)
+    EXPECT_NE(
+        text.find("the last 64 lines of the trace could not be written to RRU"), std::string::npos)
         << text;
     EXPECT_NE(text.find("the trace of this statement is incomplete"), std::string::npos) << text;
     // Forgotten once reported: the next call starts with nothing held.
@@ -164,10 +164,18 @@ TEST(TraceValues, RealsShowAtMostFifteenDigitsWithoutExponentOrTrailingZeros)
         double value;
         const char* text;
     } cases[] = {
-        {20000, "20000"}, {0.02, "0.02"}, {19712.53, "19712.53"}, {0, "0"}, {-0.0, "0"},
-        {-250.5, "-250.5"}, {1e15, "1000000000000000"}, {0.1 + 0.2, "0.3"},
-        {5.8e-11, "0.000000000058"}, {1234567.891, "1234567.891"}, {600000, "600000"},
-        {0.24 / 365.25 * 30, "0.0197125256673511"},
+        { 20000, "20000" },
+        { 0.02, "0.02" },
+        { 19712.53, "19712.53" },
+        { 0, "0" },
+        { -0.0, "0" },
+        { -250.5, "-250.5" },
+        { 1e15, "1000000000000000" },
+        { 0.1 + 0.2, "0.3" },
+        { 5.8e-11, "0.000000000058" },
+        { 1234567.891, "1234567.891" },
+        { 600000, "600000" },
+        { 0.24 / 365.25 * 30, "0.0197125256673511" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -183,5 +191,5 @@ TEST(TraceValues, DatesShowDayMonthYearAndBlankForZero)
     EXPECT_EQ(diagnostics::whole(-7), "-7");
 }
 
-}  // namespace
-}  // namespace tavro::test
+} // namespace
+} // namespace tavro::test

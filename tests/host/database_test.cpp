@@ -18,8 +18,8 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <thread>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -130,7 +130,8 @@ TEST_F(DatabaseTest, APostgresUriNamesUserPasswordSocketAndPort)
     // The test server trusts its users: a password is passed and accepted,
     // and the location keeps it to itself.
     const std::string withPassword = changedUri(base, nullptr, {}, QStringLiteral("clave"));
-    ASSERT_TRUE(tavro::host::openDatabase(withPassword, error, tavro::host::OpenMode::Create)) << error;
+    ASSERT_TRUE(tavro::host::openDatabase(withPassword, error, tavro::host::OpenMode::Create))
+        << error;
     EXPECT_EQ(tavro::host::databaseLocation().find("clave"), std::string::npos);
 
     ASSERT_TRUE(tavro::host::openDatabase(
@@ -185,7 +186,7 @@ TEST_F(DatabaseTest, OpeningNeverCreatesADatabase)
         if (std::string(c.name) != "a folder") {
             EXPECT_NE(error.find("tavro init --db " + c.path), std::string::npos) << error;
         }
-        struct stat st {};
+        struct stat st { };
         EXPECT_EQ(stat(c.path.c_str(), &st) == 0, std::string(c.name) == "a folder")
             << "nothing is made at " << c.path;
     }
@@ -199,7 +200,7 @@ TEST_F(DatabaseTest, OpeningNeverCreatesADatabase)
     bool opened = true;
     std::thread([&] { opened = tavro::host::connection().isOpen(); }).join();
     EXPECT_FALSE(opened);
-    struct stat st {};
+    struct stat st { };
     EXPECT_NE(stat(path.c_str(), &st), 0);
 }
 
@@ -212,7 +213,7 @@ TEST_F(DatabaseTest, AFileNameIsTakenAsItIsWrittenWhateverItsCharacters)
         ASSERT_TRUE(tavro::host::openDatabase(path, error, tavro::host::OpenMode::Create)) << error;
         ASSERT_TRUE(tavro::host::createSchema(error)) << error;
         tavro::host::closeDatabase();
-        struct stat st {};
+        struct stat st { };
         EXPECT_EQ(stat(path.c_str(), &st), 0) << "made under its own name";
         EXPECT_TRUE(tavro::host::openDatabase(path, error)) << error;
     }
@@ -227,11 +228,13 @@ TEST_F(DatabaseTest, ALockThatOutlastsTheWaitIsReportedAsALock)
     tavro::host::closeDatabase();
     {
         // Another program holds the file: an exclusive transaction.
-        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        QSqlDatabase other
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
         other.setDatabaseName(QString::fromStdString(path));
         ASSERT_TRUE(other.open());
         QSqlQuery lock(other);
-        ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN EXCLUSIVE"))) << lock.lastError().text().toStdString();
+        ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")))
+            << lock.lastError().text().toStdString();
         setenv("TAVRO_DB_WAIT", "1", 1);
         EXPECT_FALSE(tavro::host::openDatabase(path, error));
         unsetenv("TAVRO_DB_WAIT");
@@ -261,14 +264,14 @@ TEST_F(DatabaseTest, PostgresTakesEveryLibpqParameterAndRefusesBadOnes)
     const Case cases[] = {
         { "sslmode that a socket ignores", "sslmode", "prefer", nullptr, "", nullptr },
         { "sslmode require", "sslmode", "require", nullptr, "", nullptr },
-        { "parameter of the URI", "application_name", "nomina%20central", nullptr,
-            "nomina central", nullptr },
+        { "parameter of the URI", "application_name", "nomina%20central", nullptr, "nomina central",
+            nullptr },
         { "environment variable", nullptr, nullptr, "PGAPPNAME=desde el entorno",
             "desde el entorno", nullptr },
         { "URI before environment", "application_name", "uri", "PGAPPNAME=entorno", "uri",
             nullptr },
-        { "options of the URI", "options", "-c%20application_name%3Dopciones", nullptr,
-            "opciones", nullptr },
+        { "options of the URI", "options", "-c%20application_name%3Dopciones", nullptr, "opciones",
+            nullptr },
         { "invalid sslmode", "sslmode", "bogus", nullptr, nullptr, "sslmode" },
         { "unknown parameter", "frobnicate", "1", nullptr, nullptr, "frobnicate" },
         { "invalid timeout", "connect_timeout", "soon", nullptr, nullptr, "connect_timeout" },
@@ -304,8 +307,7 @@ TEST_F(DatabaseTest, PostgresTakesEveryLibpqParameterAndRefusesBadOnes)
 }
 
 // The database of one test, on each backend.
-class SchemaCheckTest : public tavro::test::PerDatabaseTest {
-};
+class SchemaCheckTest : public tavro::test::PerDatabaseTest { };
 
 TEST_P(SchemaCheckTest, WhatTheStatementReadsMustBeThere)
 {
@@ -325,8 +327,7 @@ TEST_P(SchemaCheckTest, WhatTheStatementReadsMustBeThere)
             "TNM.SEG_DIVISOR is of type text, which cannot hold a number", true },
         { "number where a text goes", "ALTER TABLE EMP ALTER COLUMN TIPO_NOM TYPE INTEGER USING 0",
             "EMP.TIPO_NOM is of type integer, which cannot hold a text", true },
-        { "bytes where a date goes",
-            "ALTER TABLE LIB ALTER COLUMN FECHA TYPE BYTEA USING NULL",
+        { "bytes where a date goes", "ALTER TABLE LIB ALTER COLUMN FECHA TYPE BYTEA USING NULL",
             "LIB.FECHA is of type bytea, which cannot hold a date", true },
     };
     const std::string location = m_db->location();
@@ -335,16 +336,20 @@ TEST_P(SchemaCheckTest, WhatTheStatementReadsMustBeThere)
             continue;
         SCOPED_TRACE(c.name);
         std::string error;
-        ASSERT_TRUE(tavro::host::openDatabase(location, error, tavro::host::OpenMode::Create)) << error;
+        ASSERT_TRUE(tavro::host::openDatabase(location, error, tavro::host::OpenMode::Create))
+            << error;
         ASSERT_TRUE(tavro::host::createSchema(error)) << error;
         ASSERT_TRUE(tavro::test::exec(c.change));
         EXPECT_FALSE(tavro::host::openDatabase(location, error));
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         // tavro init puts back a missing table, not a column.
-        ASSERT_TRUE(tavro::host::openDatabase(location, error, tavro::host::OpenMode::Create)) << error;
-        EXPECT_EQ(tavro::host::createSchema(error), std::string(c.name) == "missing table") << error;
+        ASSERT_TRUE(tavro::host::openDatabase(location, error, tavro::host::OpenMode::Create))
+            << error;
+        EXPECT_EQ(tavro::host::createSchema(error), std::string(c.name) == "missing table")
+            << error;
         // Undo: a fresh complete schema for the next case.
-        const std::string table = std::string(c.change).substr(std::string(c.change).find("TABLE ") + 6, 3);
+        const std::string table
+            = std::string(c.change).substr(std::string(c.change).find("TABLE ") + 6, 3);
         ASSERT_TRUE(tavro::test::exec("DROP TABLE IF EXISTS " + table));
         ASSERT_TRUE(tavro::host::createSchema(error)) << error;
     }
@@ -369,11 +374,13 @@ TEST_P(SchemaCheckTest, AColumnGoneAfterTheOpenIsAnErrorNotABlank)
     for (const char* how : { "get", "statement" }) {
         SCOPED_TRACE(how);
         cmp.CLASE = "LB";
-        const bool read = std::string(how) == "get" ? table.get()
-                                                    : table.setSql("SELECT * FROM CMP") && table.next();
+        const bool read = std::string(how) == "get"
+            ? table.get()
+            : table.setSql("SELECT * FROM CMP") && table.next();
         EXPECT_FALSE(read);
         EXPECT_EQ(table.error().kind, TableErrorKind::BadValue);
-        EXPECT_NE(table.error().text.find("the table CMP has no column TOPE_SEG"), std::string::npos)
+        EXPECT_NE(
+            table.error().text.find("the table CMP has no column TOPE_SEG"), std::string::npos)
             << table.error().text;
     }
 }
@@ -394,7 +401,8 @@ TEST_P(SchemaCheckTest, OrderByAlsoKeepsStoredOrderAndEmptyValuesFirst)
             "SELECT * FROM LIB  WHERE  LIB.EMPLEADO = 'a' ORDER BY LIB.FECHA, rowid",
             "SELECT * FROM LIB  WHERE  LIB.EMPLEADO = 'a' ORDER BY LIB.FECHA NULLS FIRST, "
             "ORDEN_INGRESO NULLS FIRST" },
-        { "calendar", "CPR", "SELECT * FROM CPR WHERE CPR.ANO >= '2021' ORDER BY CPR.MES,CPR.PERIODO",
+        { "calendar", "CPR",
+            "SELECT * FROM CPR WHERE CPR.ANO >= '2021' ORDER BY CPR.MES,CPR.PERIODO",
             "SELECT * FROM CPR WHERE CPR.ANO >= '2021' ORDER BY CPR.MES,CPR.PERIODO, TIPO_NOM, "
             "CLASE_NOM, ANO",
             "SELECT * FROM CPR WHERE CPR.ANO >= '2021' ORDER BY CPR.MES COLLATE \"C\" NULLS FIRST,"
@@ -414,10 +422,12 @@ TEST_P(SchemaCheckTest, OrderByAlsoKeepsStoredOrderAndEmptyValuesFirst)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(tavro::host::orderedStatement(c.statement, c.table), postgres() ? c.postgres : c.sqlite);
+        EXPECT_EQ(tavro::host::orderedStatement(c.statement, c.table),
+            postgres() ? c.postgres : c.sqlite);
         // and the database takes it
         QSqlQuery q(tavro::host::connection());
-        EXPECT_TRUE(q.exec(QString::fromStdString(tavro::host::orderedStatement(c.statement, c.table))))
+        EXPECT_TRUE(
+            q.exec(QString::fromStdString(tavro::host::orderedStatement(c.statement, c.table))))
             << q.lastError().text().toStdString();
     }
 }
@@ -439,12 +449,14 @@ TEST_P(SchemaCheckTest, ALostDatabaseIsReportedOnceAndEveryLaterOperationFails)
     tavro::host::setDatabaseFailureHandler(&recordReport);
     if (postgres()) {
         // The server ends this connection, as a stop of the server does.
-        QSqlDatabase killer = QSqlDatabase::cloneDatabase(tavro::host::connection(), QStringLiteral("killer"));
+        QSqlDatabase killer
+            = QSqlDatabase::cloneDatabase(tavro::host::connection(), QStringLiteral("killer"));
         ASSERT_TRUE(killer.open());
         QSqlQuery pid(tavro::host::connection());
         ASSERT_TRUE(pid.exec(QStringLiteral("SELECT pg_backend_pid()")) && pid.next());
         QSqlQuery kill(killer);
-        ASSERT_TRUE(kill.exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid.value(0).toInt())));
+        ASSERT_TRUE(
+            kill.exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid.value(0).toInt())));
         kill = QSqlQuery();
         killer.close();
     } else {

@@ -21,8 +21,10 @@ TEST(CallOutcomeTest, RunStatusTellsDeliveredIncompleteEndedEarlyAndFailed)
         tavro::host::RunStatus status;
     } cases[] = {
         { "delivered, nothing shown", {}, {}, 1, tavro::host::kRunDelivered },
-        { "a data message on the way", { "LIB row 17 cannot be read" }, {}, 1, tavro::host::kRunIncomplete },
-        { "ended early with its message", { "Empleado no localizado" }, {}, 2, tavro::host::kRunEndedEarly },
+        { "a data message on the way", { "LIB row 17 cannot be read" }, {}, 1,
+            tavro::host::kRunIncomplete },
+        { "ended early with its message", { "Empleado no localizado" }, {}, 2,
+            tavro::host::kRunEndedEarly },
         { "ended early without a message", {}, {}, 2, tavro::host::kRunEndedEarly },
         { "delivery failed", { "not written" }, { "not written" }, 1, tavro::host::kRunFailed },
         { "failure wins over an early end", {}, { "database lost" }, 2, tavro::host::kRunFailed },

@@ -1,8 +1,8 @@
 // Host services: SQL literals against hostile codes on both databases,
 // system variables, last day of a month, and the destination dialog in
 // batch form filling the print settings.
-#include "host/services.h"
 #include "host/file_names.h"
+#include "host/services.h"
 
 #include "host/database.h"
 #include "host/globals.h"
@@ -96,8 +96,8 @@ TEST_P(ServicesTest, ALiteralSelectsExactlyTheRowsOfItsCode)
     EXPECT_EQ(table.records(), static_cast<int64_t>(codes.size())) << "no statement changed EMP";
 
     // ">=" with a literal compares as text (byte order on the test server).
-    ASSERT_TRUE(table.setSql(
-        "SELECT * FROM EMP WHERE EMP.EMPLEADO >= " + tavro::host::FNSQLFMT("X") + " ORDER BY EMPLEADO"));
+    ASSERT_TRUE(table.setSql("SELECT * FROM EMP WHERE EMP.EMPLEADO >= " + tavro::host::FNSQLFMT("X")
+        + " ORDER BY EMPLEADO"));
     std::vector<std::string> found;
     while (table.next())
         found.push_back(emp.EMPLEADO);
@@ -148,10 +148,13 @@ TEST(OLastDay, EveryMonthOfALeapAndACommonYear)
     for (int month = 1; month <= 12; ++month) {
         for (int day : { 1, 15, 28 }) {
             SCOPED_TRACE("month " + std::to_string(month) + " day " + std::to_string(day));
-            EXPECT_EQ(tavro::host::O_LASTDAY(tavro::platform::dateSerial(month, day, 2024)), days2024[month - 1]);
-            EXPECT_EQ(tavro::host::O_LASTDAY(tavro::platform::dateSerial(month, day, 2021)), days2021[month - 1]);
+            EXPECT_EQ(tavro::host::O_LASTDAY(tavro::platform::dateSerial(month, day, 2024)),
+                days2024[month - 1]);
+            EXPECT_EQ(tavro::host::O_LASTDAY(tavro::platform::dateSerial(month, day, 2021)),
+                days2021[month - 1]);
         }
-        EXPECT_EQ(tavro::host::O_LASTDAY(tavro::platform::dateSerial(month, days2024[month - 1], 2024)),
+        EXPECT_EQ(
+            tavro::host::O_LASTDAY(tavro::platform::dateSerial(month, days2024[month - 1], 2024)),
             days2024[month - 1]);
     }
     EXPECT_EQ(tavro::host::O_LASTDAY(tavro::platform::dateSerial(2, 10, 1900)), 28);
@@ -329,17 +332,18 @@ TEST_F(OGetDevTest, DiscoIsOfferedAFileNamedAfterTheLoan)
 // page and index names included.
 TEST_F(OGetDevTest, LongFileNamesAreKeptWholeByTheHost)
 {
-    const std::string folder = "/home/nomina/Documentos/Libranzas/2026/diciembre/"
-        + std::string(200, 'd');
-    for (const std::string& file : { folder + "/LIBRANZA", folder + "/Préstamo 1001.pdf",
-             std::string(61, 'x') }) {
+    const std::string folder
+        = "/home/nomina/Documentos/Libranzas/2026/diciembre/" + std::string(200, 'd');
+    for (const std::string& file :
+        { folder + "/LIBRANZA", folder + "/Préstamo 1001.pdf", std::string(61, 'x') }) {
         SCOPED_TRACE(file);
         tavro::platform::DestinationChoice c;
         c.destination = "MetaFile";
         c.file = file;
         answer(c);
         tavro::host::O_GETDEV();
-        ASSERT_EQ(tavro::platform::utf8Length(tavro::host::SYF.TMPFILE), 60u) << "the setting keeps its width";
+        ASSERT_EQ(tavro::platform::utf8Length(tavro::host::SYF.TMPFILE), 60u)
+            << "the setting keeps its width";
         const std::string held = tavro::platform::clip(tavro::host::SYF.TMPFILE);
         EXPECT_NE(held, file);
         EXPECT_EQ(held.rfind("/dev/null/", 0), 0u) << "an unmapped stand-in creates nothing";

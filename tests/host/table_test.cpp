@@ -170,9 +170,9 @@ TEST_P(TableTest, OneCharacterCodesHoldExactlyOneCharacter)
 
 TEST_P(TableTest, DatesAndNumbersSurviveAddAndGet)
 {
-    const int32_t serials[] = { tavro::platform::dateSerial(1, 1, 2021), tavro::platform::dateSerial(2, 29, 2024),
-        tavro::platform::dateSerial(12, 31, 1999), tavro::platform::kFirstFiveDigitSerial,
-        tavro::platform::kLastFiveDigitSerial, 0 };
+    const int32_t serials[] = { tavro::platform::dateSerial(1, 1, 2021),
+        tavro::platform::dateSerial(2, 29, 2024), tavro::platform::dateSerial(12, 31, 1999),
+        tavro::platform::kFirstFiveDigitSerial, tavro::platform::kLastFiveDigitSerial, 0 };
     int key = 0;
     for (int32_t serial : serials) {
         SCOPED_TRACE("serial " + std::to_string(serial));
@@ -359,8 +359,8 @@ protected:
            << r.ACUM_ANT << " " << r.ACUM_ACT << " " << r.VLR_INT;
         return os.str();
     }
-    static void setKey(tavro::host::PCDRecord& r, const char* employee, const char* ano, const char* mes,
-        const char* periodo)
+    static void setKey(tavro::host::PCDRecord& r, const char* employee, const char* ano,
+        const char* mes, const char* periodo)
     {
         tavro::host::clearRecord(r);
         r.TIPO_NOM = "Q";

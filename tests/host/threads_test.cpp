@@ -21,7 +21,7 @@ namespace {
 
 using tavro::test::Backend;
 
-class ThreadStateTest : public tavro::test::PerDatabaseTest {};
+class ThreadStateTest : public tavro::test::PerDatabaseTest { };
 
 using tavro::test::backendCaseName;
 

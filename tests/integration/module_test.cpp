@@ -47,7 +47,7 @@ Entry moduleEntry()
         const std::string path = std::string(build ? build : "build") + "/lib/libtavro001.so";
         void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle)
-            return Entry{};
+            return Entry {};
         return reinterpret_cast<Entry>(dlvsym(handle, "TAVRO", "F"));
     }();
     return entry;
@@ -58,8 +58,8 @@ Entry moduleEntry()
 void addCompany()
 {
     insert(payrollTypeRecord("01"));
-    insert(host::CMPRecord{"LIBR", "Libranza ordinaria", "INT1", "SEG1", 0});
-    insert(host::FPFRecord{"N", "Descuento por nomina"});
+    insert(host::CMPRecord { "LIBR", "Libranza ordinaria", "INT1", "SEG1", 0 });
+    insert(host::FPFRecord { "N", "Descuento por nomina" });
     insert(employeeRecord("100", "01", "01"));
     host::MSPRecord loan = loanRecord("100", "7");
     loan.CLASE_PRE = "LIBR";
@@ -86,7 +86,8 @@ bool loadLoan(const std::string& employee, const std::string& number)
 std::string snapshot()
 {
     std::string out;
-    for (const char* table : {"MSP", "LIB", "CMP", "EMP", "TNM", "FPF", "MAM", "CPT", "CPR", "PCD", "VSV"}) {
+    for (const char* table :
+        { "MSP", "LIB", "CMP", "EMP", "TNM", "FPF", "MAM", "CPT", "CPR", "PCD", "VSV" }) {
         QSqlQuery q(host::connection());
         EXPECT_TRUE(q.exec(QStringLiteral("SELECT * FROM %1").arg(QString::fromLatin1(table))));
         std::vector<std::string> rows;
@@ -138,7 +139,7 @@ protected:
     void TearDown() override
     {
         platform::installUi(platform::makeBatchUi({}));
-        static std::atomic<int> afterTests{0};
+        static std::atomic<int> afterTests { 0 };
         platform::installPagePrinter(std::make_unique<CountingPrinter>(afterTests));
         db.reset();
     }
@@ -151,27 +152,30 @@ protected:
     std::unique_ptr<TempDatabase> db;
     platform::DestinationChoice answer;
     std::unique_ptr<RecordingUi::Shared> shared;
-    std::atomic<int> printJobs{0};
+    std::atomic<int> printJobs { 0 };
 };
 
 struct Outcome {
     const char* name;
-    std::function<void()> arrange;   // breaks the company or the choice
+    std::function<void()> arrange; // breaks the company or the choice
     bool noChoice;
-    const char* message;             // nullptr: none
+    const char* message; // nullptr: none
     int response;
-    bool requestKept;                // GLOBALREQUEST as the host left it
-    bool dateSet;                    // GLO:FECHA and GLO:HORA set to now
+    bool requestKept; // GLOBALREQUEST as the host left it
+    bool dateSet; // GLO:FECHA and GLO:HORA set to now
 };
 
 TEST_P(ModuleTest, EachWayOutEndsWithItsMessageAndResponse)
 {
     const Outcome outcomes[] = {
-        {"class missing", [] { exec("DELETE FROM CMP"); }, false, "Clase de Prestamo no encontrado", 2, true, false},
-        {"employee missing", [] { exec("DELETE FROM EMP"); }, false, "Empleado no localizado", 2, true, false},
-        {"payroll type missing", [] { exec("DELETE FROM TNM"); }, false, "Tipo de nomina no localizado", 2, true, false},
-        {"no destination chosen", [] {}, true, nullptr, 2, true, true},
-        {"statement produced", [] {}, false, nullptr, 1, false, true},
+        { "class missing", [] { exec("DELETE FROM CMP"); }, false,
+            "Clase de Prestamo no encontrado", 2, true, false },
+        { "employee missing", [] { exec("DELETE FROM EMP"); }, false, "Empleado no localizado", 2,
+            true, false },
+        { "payroll type missing", [] { exec("DELETE FROM TNM"); }, false,
+            "Tipo de nomina no localizado", 2, true, false },
+        { "no destination chosen", [] {}, true, nullptr, 2, true, true },
+        { "statement produced", [] {}, false, nullptr, 1, false, true },
     };
     for (const Outcome& o : outcomes) {
         SCOPED_TRACE(o.name);
@@ -196,7 +200,7 @@ TEST_P(ModuleTest, EachWayOutEndsWithItsMessageAndResponse)
         EXPECT_EQ(t.GLOBALRESPONSE, o.response);
         EXPECT_EQ(t.GLOBALREQUEST, o.requestKept ? 77 : 0);
         if (o.message)
-            EXPECT_EQ(shared->messages, std::vector<std::string>{o.message});
+            EXPECT_EQ(shared->messages, std::vector<std::string> { o.message });
         else
             EXPECT_TRUE(shared->messages.empty());
         if (o.dateSet) {
@@ -217,7 +221,7 @@ TEST_P(ModuleTest, OnlyTheFirstFailingCheckShowsItsMessage)
     exec("DELETE FROM EMP");
     ASSERT_TRUE(loadLoan("100", "7"));
     moduleEntry()();
-    EXPECT_EQ(shared->messages, std::vector<std::string>{"Clase de Prestamo no encontrado"});
+    EXPECT_EQ(shared->messages, std::vector<std::string> { "Clase de Prestamo no encontrado" });
     EXPECT_EQ(shared->destinationDialogs, 0);
     EXPECT_EQ(host::threadState().GLOBALRESPONSE, 2);
 }
@@ -265,7 +269,7 @@ TEST_P(ModuleTest, CallsOnTwoThreadsEachSeeTheirOwnBuffers)
     insert(broken);
 
     host::threadState().GLOBALRESPONSE = 0;
-    int responses[2] = {0, 0};
+    int responses[2] = { 0, 0 };
     std::string loadErrors[2];
     auto run = [&](int i, const char* number) {
         if (!loadLoan("100", number)) {
@@ -291,7 +295,7 @@ TEST_P(ModuleTest, CallsOnTwoThreadsEachSeeTheirOwnBuffers)
 
 TEST_P(ModuleTest, AStatementChangesNoTableButTheTrace)
 {
-    insert(host::VSVRecord{"Tavro:Debug", "1", "", "Numerica"});
+    insert(host::VSVRecord { "Tavro:Debug", "1", "", "Numerica" });
     insert(ledgerRecord("100", "7", platform::dateSerial(1, 1, 2026), 100000));
     const std::string before = snapshot();
     ASSERT_TRUE(loadLoan("100", "7"));
@@ -306,10 +310,13 @@ class FailingUi : public RecordingUi {
 public:
     enum class At { ProjectionProgress, Preview };
     FailingUi(platform::DestinationChoice answer, Shared& shared, At at, std::function<void()> fail)
-        : RecordingUi(std::move(answer), true, shared), m_at(at), m_fail(std::move(fail))
+        : RecordingUi(std::move(answer), true, shared)
+        , m_at(at)
+        , m_fail(std::move(fail))
     {
     }
-    std::unique_ptr<platform::ProgressWindow> createProgressWindow(const std::string& title) override
+    std::unique_ptr<platform::ProgressWindow> createProgressWindow(
+        const std::string& title) override
     {
         return std::make_unique<Window>(RecordingUi::createProgressWindow(title), *this);
     }
@@ -323,7 +330,11 @@ public:
 private:
     class Window : public platform::ProgressWindow {
     public:
-        Window(std::unique_ptr<platform::ProgressWindow> inner, FailingUi& ui) : m_inner(std::move(inner)), m_ui(ui) {}
+        Window(std::unique_ptr<platform::ProgressWindow> inner, FailingUi& ui)
+            : m_inner(std::move(inner))
+            , m_ui(ui)
+        {
+        }
         void open() override { m_inner->open(); }
         void setTitle(const std::string& title) override
         {
@@ -356,12 +367,13 @@ TEST_P(ModuleTest, AFailureOfAnyKindEndsTheCallWithThePrinterRestored)
         int response;
     };
     const Case cases[] = {
-        {"a number thrown in the projection", FailingUi::At::ProjectionProgress, [] { throw 42; }, 2},
-        {"a standard exception in the projection", FailingUi::At::ProjectionProgress,
-            [] { throw std::runtime_error("disk gone"); }, 2},
-        {"a text thrown at the preview", FailingUi::At::Preview, [] { throw "no screen"; }, 1},
-        {"a standard exception at the preview", FailingUi::At::Preview,
-            [] { throw std::bad_alloc(); }, 1},
+        { "a number thrown in the projection", FailingUi::At::ProjectionProgress, [] { throw 42; },
+            2 },
+        { "a standard exception in the projection", FailingUi::At::ProjectionProgress,
+            [] { throw std::runtime_error("disk gone"); }, 2 },
+        { "a text thrown at the preview", FailingUi::At::Preview, [] { throw "no screen"; }, 1 },
+        { "a standard exception at the preview", FailingUi::At::Preview,
+            [] { throw std::bad_alloc(); }, 1 },
     };
     TempDir dir;
     answer.destination = "Disco";
@@ -389,8 +401,9 @@ TEST_P(ModuleTest, AFailureOfAnyKindEndsTheCallWithThePrinterRestored)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, ModuleTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
-                         [](const auto& info) { return std::string(backendName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Databases, ModuleTest,
+    ::testing::Values(Backend::Sqlite, Backend::Postgres),
+    [](const auto& info) { return std::string(backendName(info.param)); });
 
 // The statements the PostgreSQL server ran for the calling thread's
 // connection, read from the test server's log (server.log beside its data
@@ -445,7 +458,8 @@ public:
             std::string verb, name;
             words >> verb >> name;
             std::smatch table;
-            if (verb == "PREPARE" && std::regex_search(text, table, std::regex(" (FROM|INTO) (\\w+)")))
+            if (verb == "PREPARE"
+                && std::regex_search(text, table, std::regex(" (FROM|INTO) (\\w+)")))
                 m_tables[name] = table[2];
             if (!inWindow)
                 continue;
@@ -473,10 +487,11 @@ size_t count(const std::vector<std::string>& statements, const std::string& what
 // a payroll calendar for its year and deductions in some periods.
 void addLedgerAndPayroll()
 {
-    insert(host::CPTRecord{"K01", "Cuota ordinaria"});
-    insert(host::CPTRecord{"K02", "Abono extraordinario"});
+    insert(host::CPTRecord { "K01", "Cuota ordinaria" });
+    insert(host::CPTRecord { "K02", "Abono extraordinario" });
     for (int i = 0; i < 30; ++i) {
-        host::LIBRecord row = ledgerRecord("100", "7", platform::dateSerial(1, 1, 2025) + 7 * i, 10);
+        host::LIBRecord row
+            = ledgerRecord("100", "7", platform::dateSerial(1, 1, 2025) + 7 * i, 10);
         row.TP_CUOTA = "N";
         row.TP_CPTO = "I";
         row.CPTO_ASOC = std::string("K0") + char('1' + i % 3);
@@ -487,17 +502,17 @@ void addLedgerAndPayroll()
         const int32_t first = platform::dateSerial(month, 1, 2026);
         const int32_t next = month == 12 ? platform::dateSerial(1, 1, 2027)
                                          : platform::dateSerial(month + 1, 1, 2026);
-        insert(host::CPRRecord{"01", "01", "2026", mes, "01", first, first + 14});
-        insert(host::CPRRecord{"01", "01", "2026", mes, "02", first + 15, next - 1});
+        insert(host::CPRRecord { "01", "01", "2026", mes, "01", first, first + 14 });
+        insert(host::CPRRecord { "01", "01", "2026", mes, "02", first + 15, next - 1 });
         if (month % 2 == 1)
-            insert(host::PCDRecord{"01", "01", "100", "7", "2026", mes, "01", 0, 1000, 500});
+            insert(host::PCDRecord { "01", "01", "100", "7", "2026", mes, "01", 0, 1000, 500 });
     }
 }
 
 // Round trips over PostgreSQL: each table's get runs one statement kept
 // prepared on the connection, a concept is read once per statement, and the
 // loan's payroll deductions once per statement.
-class RoundTripTest : public ModuleTest {};
+class RoundTripTest : public ModuleTest { };
 
 TEST_P(RoundTripTest, EachGetIsOneRoundTripAndConceptsAndDeductionsAreReadOncePerStatement)
 {
@@ -511,8 +526,8 @@ TEST_P(RoundTripTest, EachGetIsOneRoundTripAndConceptsAndDeductionsAreReadOncePe
         const char* name;
         size_t prepares; // at most: one per table read by key
     } calls[] = {
-        {"the first statement on the connection", 7},
-        {"the next statement of a long-lived worker", 0},
+        { "the first statement on the connection", 7 },
+        { "the next statement of a long-lived worker", 0 },
     };
     for (const Call& c : calls) {
         SCOPED_TRACE(c.name);
@@ -527,14 +542,14 @@ TEST_P(RoundTripTest, EachGetIsOneRoundTripAndConceptsAndDeductionsAreReadOncePe
                 + count(run, "PREPARE FPF") + count(run, "PREPARE VSV") + count(run, "PREPARE CPT")
                 + count(run, "PREPARE PCD"),
             c.prepares);
-        for (const char* table : {"CMP", "EMP", "TNM", "FPF", "VSV", "CPT", "PCD"})
+        for (const char* table : { "CMP", "EMP", "TNM", "FPF", "VSV", "CPT", "PCD" })
             EXPECT_LE(count(run, std::string("PREPARE ") + table), 1u) << table;
         EXPECT_EQ(std::count_if(run.begin(), run.end(),
                       [](const std::string& s) { return s.rfind("DEALLOCATE", 0) == 0; }),
             0);
         // 30 printed lines, three concepts.
         EXPECT_EQ(count(run, "EXECUTE CPT"), 3u);
-        for (const char* table : {"CMP", "EMP", "TNM", "FPF", "VSV"})
+        for (const char* table : { "CMP", "EMP", "TNM", "FPF", "VSV" })
             EXPECT_EQ(count(run, std::string("EXECUTE ") + table), 1u) << table;
         // The loan's deductions are read once, for all its installments.
         EXPECT_EQ(count(run, "EXECUTE PCD"), 1u);
@@ -547,7 +562,7 @@ TEST_P(RoundTripTest, EachGetIsOneRoundTripAndConceptsAndDeductionsAreReadOncePe
 TEST_P(RoundTripTest, TheTraceIsWrittenManyRowsToATransaction)
 {
     addLedgerAndPayroll();
-    insert(host::VSVRecord{"Tavro:Debug", "1", "", "Numerica"});
+    insert(host::VSVRecord { "Tavro:Debug", "1", "", "Numerica" });
     ServerStatements server;
     std::string why;
     if (!server.start(why))
@@ -573,13 +588,13 @@ TEST_P(RoundTripTest, TheTraceIsWrittenManyRowsToATransaction)
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, RoundTripTest, ::testing::Values(Backend::Postgres),
-                         [](const auto& info) { return std::string(backendName(info.param)); });
+    [](const auto& info) { return std::string(backendName(info.param)); });
 
 TEST(ModuleSymbols, TheModuleExportsOnlyItsEntryPoint)
 {
     const char* build = std::getenv("TAVRO_BUILD_DIR");
-    const std::string cmd = std::string("nm -D --defined-only ") + (build ? build : "build") +
-                            "/lib/libtavro001.so";
+    const std::string cmd
+        = std::string("nm -D --defined-only ") + (build ? build : "build") + "/lib/libtavro001.so";
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::vector<std::string> symbols;
@@ -596,8 +611,8 @@ TEST(ModuleSymbols, TheModuleExportsOnlyItsEntryPoint)
     for (const auto& s : symbols)
         if (s != "F")
             own.push_back(s);
-    EXPECT_EQ(own, std::vector<std::string>{"TAVRO@@F"});
+    EXPECT_EQ(own, std::vector<std::string> { "TAVRO@@F" });
 }
 
-}  // namespace
-}  // namespace tavro::test
+} // namespace
+} // namespace tavro::test

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <regex>
 #include <set>
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace tavro::test {
 namespace {
@@ -90,7 +90,7 @@ TEST_F(DestinationTest, DiscoPrintsIntoTheFileAndRestoresThePrinter)
     p = host::printerProperties();
     EXPECT_EQ(p.device, "office-laser");
     EXPECT_FALSE(p.printToFile);
-    EXPECT_EQ(p.copies, 3);  // the copies are not set back
+    EXPECT_EQ(p.copies, 3); // the copies are not set back
 }
 
 // Only "Disco" with its letter case selects the file; trailing blanks do
@@ -101,9 +101,9 @@ TEST_F(DestinationTest, DiscoIsComparedWithItsLetterCase)
         const char* destino;
         bool toFile;
     };
-    const Case cases[] = {{"Disco", true},     {"Disco    ", true}, {"disco", false},
-                          {"DISCO", false},    {" Disco", false},   {"MetaFile", false},
-                          {"LPT1", false},     {"", false}};
+    const Case cases[]
+        = { { "Disco", true }, { "Disco    ", true }, { "disco", false }, { "DISCO", false },
+              { " Disco", false }, { "MetaFile", false }, { "LPT1", false }, { "", false } };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("'") + c.destino + "'");
         host::setPrinterDevice("office-laser");
@@ -116,7 +116,7 @@ TEST_F(DestinationTest, DiscoIsComparedWithItsLetterCase)
         EXPECT_EQ(p.printToFile, c.toFile);
         EXPECT_EQ(p.device, c.toFile ? "pdf-generic" : "office-laser");
         EXPECT_EQ(host::SYF.SAVPRINTER,
-                  platform::fixedText(c.toFile ? "office-laser" : "front-desk", 30));
+            platform::fixedText(c.toFile ? "office-laser" : "front-desk", 30));
         EXPECT_EQ(p.copies, 2);
     }
 }
@@ -125,7 +125,7 @@ TEST_F(DestinationTest, DiscoIsComparedWithItsLetterCase)
 // with print-to-file off.
 TEST_F(DestinationTest, PrinterIsRestoredFromSavprinterForEveryDestination)
 {
-    for (const char* destino : {"Disco", "MetaFile", "LPT1"}) {
+    for (const char* destino : { "Disco", "MetaFile", "LPT1" }) {
         SCOPED_TRACE(destino);
         ws->QLI.clear();
         ws->PreviewQueue.clear();
@@ -223,7 +223,7 @@ std::string run(const std::string& command, int& status)
 // with pdftotext holds every page in order, once per copy.
 TEST_F(DestinationTest, DiscoFileHoldsEveryPageOncePerCopy)
 {
-    platform::installPagePrinter(nullptr);  // the process's real printer
+    platform::installPagePrinter(nullptr); // the process's real printer
     host::SYF.DESTINO = platform::fixedText("Disco", 9);
     host::SYF.NCOPIAS = 2;
     ws->MSP.N_PRESTAMO = "LIB-4711";
@@ -238,12 +238,12 @@ TEST_F(DestinationTest, DiscoFileHoldsEveryPageOncePerCopy)
     ASSERT_EQ(status, 0) << info;
     EXPECT_NE(info.find("Pages:           6"), std::string::npos) << info;
 
-    const int expected[] = {1, 2, 3, 1, 2, 3};
+    const int expected[] = { 1, 2, 3, 1, 2, 3 };
     for (int sheet = 1; sheet <= 6; ++sheet) {
         SCOPED_TRACE("sheet " + std::to_string(sheet));
-        const std::string text = run("pdftotext -layout -f " + std::to_string(sheet) + " -l " +
-                                         std::to_string(sheet) + " '" + pdf + "' -",
-                                     status);
+        const std::string text = run("pdftotext -layout -f " + std::to_string(sheet) + " -l "
+                + std::to_string(sheet) + " '" + pdf + "' -",
+            status);
         ASSERT_EQ(status, 0);
         EXPECT_NE(text.find("Impresion de Libranzas"), std::string::npos) << text;
         // The reader keeps the words, not the blanks between them.
@@ -294,7 +294,7 @@ TEST_F(DestinationTest, CurrentPrinterReceivesTheJobWithItsCopies)
             usleep(100 * 1000);
     }
     ASSERT_FALSE(arrived.empty()) << "no job arrived in " << outDir;
-    usleep(500 * 1000);  // let the backend finish writing the file
+    usleep(500 * 1000); // let the backend finish writing the file
     int status = 0;
     const std::string info = run("pdfinfo '" + arrived + "'", status);
     ASSERT_EQ(status, 0) << info;
@@ -304,9 +304,9 @@ TEST_F(DestinationTest, CurrentPrinterReceivesTheJobWithItsCopies)
     // three different pages, then the same three again.
     std::vector<std::string> sheets;
     for (int sheet = 1; sheet <= 6; ++sheet)
-        sheets.push_back(run("pdftotext -layout -f " + std::to_string(sheet) + " -l " +
-                                 std::to_string(sheet) + " '" + arrived + "' -",
-                             status));
+        sheets.push_back(run("pdftotext -layout -f " + std::to_string(sheet) + " -l "
+                + std::to_string(sheet) + " '" + arrived + "' -",
+            status));
     EXPECT_NE(sheets[0], sheets[1]);
     EXPECT_NE(sheets[1], sheets[2]);
     EXPECT_NE(sheets[0], sheets[2]);
@@ -316,5 +316,5 @@ TEST_F(DestinationTest, CurrentPrinterReceivesTheJobWithItsCopies)
     }
 }
 
-}  // namespace
-}  // namespace tavro::test
+} // namespace
+} // namespace tavro::test

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,8 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kFirstLine =
-    "#REPORT,AT(354,1604,7781,8875),PAPER(256,8500,11000)#DETAIL,AT(,,,240)";
+const char* const kFirstLine
+    = "#REPORT,AT(354,1604,7781,8875),PAPER(256,8500,11000)#DETAIL,AT(,,,240)";
 
 std::string contentOf(const std::string& path)
 {
@@ -82,7 +82,7 @@ protected:
     {
         host::SYF.DESTINO = platform::fixedText(destino, 9);
         host::SYF.TMPFILE = platform::fixedText(stem, 60);
-        const int lines[] = {0, 0, 38 + 1, 38 + 50 + 1};
+        const int lines[] = { 0, 0, 38 + 1, 38 + 50 + 1 };
         addLines(lines[pageCount]);
         printAll();
         ASSERT_EQ(int(pages().size()), pageCount);
@@ -102,7 +102,7 @@ protected:
 
 TEST_F(ExportTest, MetaFileInEveryLetterCaseWritesNumberedCopiesAndTheIndex)
 {
-    for (const char* word : {"MetaFile", "METAFILE", "metafile", "mETAfILE", "MetaFile "}) {
+    for (const char* word : { "MetaFile", "METAFILE", "metafile", "mETAfILE", "MetaFile " }) {
         SCOPED_TRACE(word);
         TempDir dir;
         const std::string stem = dir.file("LIBRANZA");
@@ -114,16 +114,16 @@ TEST_F(ExportTest, MetaFileInEveryLetterCaseWritesNumberedCopiesAndTheIndex)
 
         output::finishPages(*ws);
 
-        EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"LIBRANZA.wsy", "LIBRANZA001.wmf",
-                                                                 "LIBRANZA002.wmf",
-                                                                 "LIBRANZA003.wmf"}));
+        EXPECT_EQ(filesIn(dir.path()),
+            (std::vector<std::string> {
+                "LIBRANZA.wsy", "LIBRANZA001.wmf", "LIBRANZA002.wmf", "LIBRANZA003.wmf" }));
         for (int k = 1; k <= 3; ++k) {
             const std::string copy = stem + platform::formatNumber(k, "n03") + ".wmf";
             EXPECT_EQ(contentOf(copy), contentOf(images[size_t(k - 1)])) << copy;
             EXPECT_FALSE(contentOf(copy).empty());
         }
         EXPECT_EQ(contentOf(stem + ".wsy"),
-                  indexOf({stem + "001.wmf", stem + "002.wmf", stem + "003.wmf"}));
+            indexOf({ stem + "001.wmf", stem + "002.wmf", stem + "003.wmf" }));
         // The preview comes after the export and sees every page.
         ASSERT_EQ(toolkit->previews.size(), 1u);
         EXPECT_EQ(toolkit->previews.front(), images);
@@ -150,10 +150,10 @@ TEST_F(ExportTest, EmptyOrMissingImagesAreSkippedWithoutGaps)
     output::finishPages(*ws);
 
     EXPECT_EQ(filesIn(out.path()),
-              (std::vector<std::string>{"EXTRACTO.wsy", "EXTRACTO001.wmf", "EXTRACTO002.wmf"}));
+        (std::vector<std::string> { "EXTRACTO.wsy", "EXTRACTO001.wmf", "EXTRACTO002.wmf" }));
     EXPECT_EQ(contentOf(stem + "001.wmf"), first);
     EXPECT_EQ(contentOf(stem + "002.wmf"), third);
-    EXPECT_EQ(contentOf(stem + ".wsy"), indexOf({stem + "001.wmf", stem + "002.wmf"}));
+    EXPECT_EQ(contentOf(stem + ".wsy"), indexOf({ stem + "001.wmf", stem + "002.wmf" }));
 }
 
 TEST_F(ExportTest, IndexIsReplacedOnlyWhenAPageIsExported)
@@ -169,15 +169,15 @@ TEST_F(ExportTest, IndexIsReplacedOnlyWhenAPageIsExported)
     writeFile(ws->PreviewQueue[0], "");
     output::finishPages(*ws);
     EXPECT_EQ(contentOf(stem + ".wsy"), old);
-    EXPECT_EQ(filesIn(out.path()), (std::vector<std::string>{"LIBRANZA.wsy"}));
-    EXPECT_EQ(toolkit->previews.size(), 1u);  // the preview is shown all the same
+    EXPECT_EQ(filesIn(out.path()), (std::vector<std::string> { "LIBRANZA.wsy" }));
+    EXPECT_EQ(toolkit->previews.size(), 1u); // the preview is shown all the same
 
     // One page qualifies: the index is new.
     ws->report.reset();
     ws->PreviewQueue.clear();
     statementOf(1, "MetaFile", stem);
     output::finishPages(*ws);
-    EXPECT_EQ(contentOf(stem + ".wsy"), indexOf({stem + "001.wmf"}));
+    EXPECT_EQ(contentOf(stem + ".wsy"), indexOf({ stem + "001.wmf" }));
 }
 
 TEST_F(ExportTest, StemLosesTrailingBlanksAndKeepsLeadingOnes)
@@ -186,13 +186,13 @@ TEST_F(ExportTest, StemLosesTrailingBlanksAndKeepsLeadingOnes)
     statementOf(2, "MetaFile", stem + "   ");
     output::finishPages(*ws);
     EXPECT_EQ(filesIn(out.path()),
-              (std::vector<std::string>{" PAGINA.wsy", " PAGINA001.wmf", " PAGINA002.wmf"}));
-    EXPECT_EQ(contentOf(stem + ".wsy"), indexOf({stem + "001.wmf", stem + "002.wmf"}));
+        (std::vector<std::string> { " PAGINA.wsy", " PAGINA001.wmf", " PAGINA002.wmf" }));
+    EXPECT_EQ(contentOf(stem + ".wsy"), indexOf({ stem + "001.wmf", stem + "002.wmf" }));
 }
 
 TEST_F(ExportTest, OtherDestinationsExportNothing)
 {
-    for (const char* word : {"Disco", "Archivo", "ARCHIVO", "Meta File", "MetaFiles", ""}) {
+    for (const char* word : { "Disco", "Archivo", "ARCHIVO", "Meta File", "MetaFiles", "" }) {
         SCOPED_TRACE(word);
         ws->QLI.clear();
         ws->PreviewQueue.clear();
@@ -212,7 +212,7 @@ TEST_F(ExportTest, PreviewAnswerDecidesTheFlush)
         bool answer;
         size_t printed;
     };
-    for (const Case c : {Case{true, 1}, Case{false, 0}}) {
+    for (const Case c : { Case { true, 1 }, Case { false, 0 } }) {
         SCOPED_TRACE(c.answer ? "print" : "close");
         toolkit->previewAnswer = c.answer;
         printLog.calls.clear();
@@ -255,21 +255,22 @@ TEST_F(ExportTest, ExportedPagesRenderInAnIndependentReader)
         std::vector<std::string> absent;
     };
     const Sheet sheets[] = {
-        {"LIBRANZA001.wmf",
-         {"Impresion de Libranzas", "Pagina    1", "LIB-4711", "PEREZ GOMEZ JUAN", "01.01.2021"},
-         {"Se\xF1ores"}},
-        {"LIBRANZA002.wmf",
-         {"Impresion de Libranzas", "Pagina    2", "Totales ..", "Se\xF1ores",
-          "Departamento Talento Humano",
-          " se haga exigible Autorizo para descontar de mi liquidacion definitiva",
-          "costos del proceso en que se incurra por el ejercicio de tal  acccion."},
-         {"LIB-4711"}},
+        { "LIBRANZA001.wmf",
+            { "Impresion de Libranzas", "Pagina    1", "LIB-4711", "PEREZ GOMEZ JUAN",
+                "01.01.2021" },
+            { "Se\xF1ores" } },
+        { "LIBRANZA002.wmf",
+            { "Impresion de Libranzas", "Pagina    2", "Totales ..", "Se\xF1ores",
+                "Departamento Talento Humano",
+                " se haga exigible Autorizo para descontar de mi liquidacion definitiva",
+                "costos del proceso en que se incurra por el ejercicio de tal  acccion." },
+            { "LIB-4711" } },
     };
     for (const Sheet& sheet : sheets) {
         SCOPED_TRACE(sheet.file);
         const std::string svg = out.file(std::string(sheet.file) + ".svg");
-        const std::string command = "wmf2svg --maxwidth=816 --maxheight=1056 -o '" + svg +
-                                    "' '" + out.file(sheet.file) + "' 2>&1";
+        const std::string command = "wmf2svg --maxwidth=816 --maxheight=1056 -o '" + svg + "' '"
+            + out.file(sheet.file) + "' 2>&1";
         FILE* pipe = popen(command.c_str(), "r");
         ASSERT_NE(pipe, nullptr);
         char buffer[512];
@@ -295,13 +296,15 @@ TEST_F(ExportTest, LongestAuthorisationRowRendersInAnIndependentReader)
     statementOf(1, "MetaFile", stem);
     output::finishPages(*ws);
     const std::string svg = out.file("p.svg");
-    const std::string command = "wmf2svg --maxwidth=816 --maxheight=1056 -o '" + svg + "' '" +
-                                stem + "001.wmf' 2>&1";
+    const std::string command
+        = "wmf2svg --maxwidth=816 --maxheight=1056 -o '" + svg + "' '" + stem + "001.wmf' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::vector<std::string> texts = svgTexts(contentOf(svg));
     const std::string row1 = "Los Autorizo para descontar de mi salario el valor del presente "
-                             "cr\xE9" "dito que se me ha concedido. En caso de retiro o cuando el "
-                             "cr\xE9" "dito";
+                             "cr\xE9"
+                             "dito que se me ha concedido. En caso de retiro o cuando el "
+                             "cr\xE9"
+                             "dito";
     const std::string row2 = " se haga exigible Autorizo para descontar de mi liquidacion "
                              "definitiva correspondiente e indemnizaciones el saldo pendiente "
                              "mas los";
@@ -311,5 +314,5 @@ TEST_F(ExportTest, LongestAuthorisationRowRendersInAnIndependentReader)
         EXPECT_EQ(text.size(), 1u) << "a text the reader laid out itself: " << text;
 }
 
-}  // namespace
-}  // namespace tavro::test
+} // namespace
+} // namespace tavro::test

@@ -63,7 +63,7 @@ TEST(LayoutTest, ReportAttributes)
     EXPECT_EQ(def.areaY, 1604);
     EXPECT_EQ(def.areaWidth, 7781);
     EXPECT_EQ(def.areaHeight, 8875);
-    EXPECT_EQ(def.font, (platform::FontSpec{"Arial", 8, 400, false, false, false, -1, 0}));
+    EXPECT_EQ(def.font, (platform::FontSpec { "Arial", 8, 400, false, false, false, -1, 0 }));
 }
 
 TEST(LayoutTest, BandsInDeclarationOrder)
@@ -75,12 +75,12 @@ TEST(LayoutTest, BandsInDeclarationOrder)
         bool ownFont;
     };
     const Expected expected[] = {
-        {BandDef::Kind::PageHeader, 0, 365, 990, 7813, 604, 11, false},
-        {BandDef::Kind::Detail, -1, 0, 0, 0, 240, 3, true},
-        {BandDef::Kind::Detail, -2, 0, 0, 0, 1760, 33, false},
-        {BandDef::Kind::Detail, -3, 0, 0, 0, 177, 7, false},
-        {BandDef::Kind::Detail, -4, 0, 0, 0, 3594, 25, false},
-        {BandDef::Kind::PageFooter, 0, 354, 10500, 7823, 156, 0, false},
+        { BandDef::Kind::PageHeader, 0, 365, 990, 7813, 604, 11, false },
+        { BandDef::Kind::Detail, -1, 0, 0, 0, 240, 3, true },
+        { BandDef::Kind::Detail, -2, 0, 0, 0, 1760, 33, false },
+        { BandDef::Kind::Detail, -3, 0, 0, 0, 177, 7, false },
+        { BandDef::Kind::Detail, -4, 0, 0, 0, 3594, 25, false },
+        { BandDef::Kind::PageFooter, 0, 354, 10500, 7823, 156, 0, false },
     };
     const auto& bands = output::reportLayout().bands;
     ASSERT_EQ(bands.size(), std::size(expected));
@@ -96,7 +96,7 @@ TEST(LayoutTest, BandsInDeclarationOrder)
         EXPECT_EQ(bands[i].font.has_value(), expected[i].ownFont);
     }
     // The employee band's font is black, the report's has no colour.
-    EXPECT_EQ(bands[1].font, (platform::FontSpec{"Arial", 8, 400, false, false, false, 0, 0}));
+    EXPECT_EQ(bands[1].font, (platform::FontSpec { "Arial", 8, 400, false, false, false, 0, 0 }));
 }
 
 TEST(LayoutTest, SeventyThreeNumberedControlsAndSixLabels)
@@ -115,22 +115,22 @@ TEST(LayoutTest, SeventyThreeNumberedControlsAndSixLabels)
         EXPECT_EQ(c->name.front(), '?') << c->name;
     }
     EXPECT_EQ(expectedNumber - 1, 73);
-    EXPECT_EQ(labels, (std::vector<std::string>{"Impresion de Libranzas", "Plazo :",
-                                                "Prestamo No. :", "Clase :", "Valor Prestamo :",
-                                                "Amortizacion :"}));
+    EXPECT_EQ(labels,
+        (std::vector<std::string> { "Impresion de Libranzas",
+            "Plazo :", "Prestamo No. :", "Clase :", "Valor Prestamo :", "Amortizacion :" }));
     // The title has a font of its own, black.
     const auto& header = output::reportLayout().bands[0];
     EXPECT_EQ(header.controls[1].font,
-              (platform::FontSpec{"Arial", 8, 400, false, false, false, 0, 0}));
+        (platform::FontSpec { "Arial", 8, 400, false, false, false, 0, 0 }));
 
     // The attribute flag: control 1, the five loan labels, control 72.
     std::vector<std::string> flagged;
     for (const ControlDef* c : controls)
         if (c->flag)
             flagged.push_back(c->number ? c->name : c->text);
-    EXPECT_EQ(flagged, (std::vector<std::string>{"?GLO:EMPRESA", "Plazo :", "Prestamo No. :",
-                                                 "Clase :", "Valor Prestamo :", "Amortizacion :",
-                                                 "?STRING82:2"}));
+    EXPECT_EQ(flagged,
+        (std::vector<std::string> { "?GLO:EMPRESA", "Plazo :", "Prestamo No. :", "Clase :",
+            "Valor Prestamo :", "Amortizacion :", "?STRING82:2" }));
 }
 
 TEST(LayoutTest, ControlsAsTheLayoutPlacesThem)
@@ -147,25 +147,25 @@ TEST(LayoutTest, ControlsAsTheLayoutPlacesThem)
     using J = platform::Justify;
     using K = ControlKind;
     const Expected expected[] = {
-        {1, "?GLO:EMPRESA", K::Field, 31, 21, 3573, 135, J::Center, 0, "s40"},
-        {2, "?GLO:HORA", K::Field, 6760, 365, 917, 135, J::Left, 0, "t4."},
-        {4, "?PAGECOUNT", K::PageNumber, 6375, 21, 1031, 135, J::Left, 0, "pPagina <<<#p"},
-        {5, "?STRING36", K::Text, 31, 198, -1, -1, J::Left, 0, ""},
-        {10, "?STRING39", K::Text, 5979, 365, 760, 135, J::Right, 0, ""},
-        {13, "?LOC:APELLNOMB", K::Field, 2823, 10, 4417, 177, J::Left, 0, "s35"},
-        {20, "?MSP:FORMAPAGO", K::Field, 1458, 656, -1, -1, J::Left, 0, "s1"},
-        {25, "?RPT:VLR_EXC", K::Field, 6750, 854, 1010, 177, J::Left, 0, "n9"},
-        {27, "?RPT:VALOR", K::Field, 1510, 1052, 1385, 177, J::Left, 0, "n11"},
-        {41, "?MSP:DESCRIPCION", K::Field, 1438, 448, 3823, 177, J::Left, 0, "s30"},
-        {43, "?QLI:FECHA", K::Field, 0, 21, 1156, 177, J::Right, 0, "d6."},
-        {46, "?QLI:V_K", K::Field, 1958, 21, -1, -1, J::Right, 60, "n-14.2b"},
-        {48, "?QLI:V_I", K::Field, 3219, 21, -1, -1, J::Right, 60, "n13.2b"},
-        {49, "?LINE1", K::Line, 1542, 83, 4917, 0, J::Left, 0, ""},
-        {50, "?RPT:V_KT", K::Field, 1958, 156, -1, -1, J::Right, 60, "n14.2b"},
-        {59, "?GLO:EMPRESA:3", K::Field, 5448, 1625, 2010, 177, J::Left, 0, "s30"},
-        {63, "?STRING74", K::Text, 5260, 1823, 7438, 177, J::Left, 0, ""},
-        {70, "?STRING82", K::Text, 4552, 2979, 260, 219, J::Left, 0, ""},
-        {73, "?STRING57", K::Text, 73, 156, 1063, 177, J::Right, 0, ""},
+        { 1, "?GLO:EMPRESA", K::Field, 31, 21, 3573, 135, J::Center, 0, "s40" },
+        { 2, "?GLO:HORA", K::Field, 6760, 365, 917, 135, J::Left, 0, "t4." },
+        { 4, "?PAGECOUNT", K::PageNumber, 6375, 21, 1031, 135, J::Left, 0, "pPagina <<<#p" },
+        { 5, "?STRING36", K::Text, 31, 198, -1, -1, J::Left, 0, "" },
+        { 10, "?STRING39", K::Text, 5979, 365, 760, 135, J::Right, 0, "" },
+        { 13, "?LOC:APELLNOMB", K::Field, 2823, 10, 4417, 177, J::Left, 0, "s35" },
+        { 20, "?MSP:FORMAPAGO", K::Field, 1458, 656, -1, -1, J::Left, 0, "s1" },
+        { 25, "?RPT:VLR_EXC", K::Field, 6750, 854, 1010, 177, J::Left, 0, "n9" },
+        { 27, "?RPT:VALOR", K::Field, 1510, 1052, 1385, 177, J::Left, 0, "n11" },
+        { 41, "?MSP:DESCRIPCION", K::Field, 1438, 448, 3823, 177, J::Left, 0, "s30" },
+        { 43, "?QLI:FECHA", K::Field, 0, 21, 1156, 177, J::Right, 0, "d6." },
+        { 46, "?QLI:V_K", K::Field, 1958, 21, -1, -1, J::Right, 60, "n-14.2b" },
+        { 48, "?QLI:V_I", K::Field, 3219, 21, -1, -1, J::Right, 60, "n13.2b" },
+        { 49, "?LINE1", K::Line, 1542, 83, 4917, 0, J::Left, 0, "" },
+        { 50, "?RPT:V_KT", K::Field, 1958, 156, -1, -1, J::Right, 60, "n14.2b" },
+        { 59, "?GLO:EMPRESA:3", K::Field, 5448, 1625, 2010, 177, J::Left, 0, "s30" },
+        { 63, "?STRING74", K::Text, 5260, 1823, 7438, 177, J::Left, 0, "" },
+        { 70, "?STRING82", K::Text, 4552, 2979, 260, 219, J::Left, 0, "" },
+        { 73, "?STRING57", K::Text, 73, 156, 1063, 177, J::Right, 0, "" },
     };
     for (const Expected& e : expected) {
         SCOPED_TRACE(e.name);
@@ -188,26 +188,29 @@ TEST(LayoutTest, TextsAreCodePage1252BytesExactly)
 {
     const platform::ReportDef& def = output::reportLayout();
     const std::map<int, std::string> expected = {
-        {53, "Se\xF1ores"},
-        {56, "Los Autorizo para descontar de mi salario el valor del presente cr\xE9"
-             "dito que se me ha concedido. En caso de retiro o cuando el cr\xE9"
-             "dito"},
-        {57, " se haga exigible Autorizo para descontar de mi liquidacion definitiva "
-             "correspondiente e indemnizaciones el saldo pendiente mas los"},
-        {58, "intereses corrientes y moratorios a que halla lugar de esta obligacion, el cual "
-             "se hara efectivo cuando "},
-        {60, "lo determine."},
-        {61, "Si se requiere de cobro judicial reconocere a "},
-        {63, "todo gasto de Honorarios Profesionales y"},
-        {64, "costos del proceso en que se incurra por el ejercicio de tal  acccion."},
-        {65, "Deudor "},
-        {66, std::string(36, '_')},
-        {67, "Codeudor "},
-        {68, std::string(31, '_')},
-        {5, "Sistema - Ostravik"},
-        {8, "Ref - Tavro"},
-        {6, "Fecha :"},
-        {73, "Totales .."},
+        { 53, "Se\xF1ores" },
+        { 56,
+            "Los Autorizo para descontar de mi salario el valor del presente cr\xE9"
+            "dito que se me ha concedido. En caso de retiro o cuando el cr\xE9"
+            "dito" },
+        { 57,
+            " se haga exigible Autorizo para descontar de mi liquidacion definitiva "
+            "correspondiente e indemnizaciones el saldo pendiente mas los" },
+        { 58,
+            "intereses corrientes y moratorios a que halla lugar de esta obligacion, el cual "
+            "se hara efectivo cuando " },
+        { 60, "lo determine." },
+        { 61, "Si se requiere de cobro judicial reconocere a " },
+        { 63, "todo gasto de Honorarios Profesionales y" },
+        { 64, "costos del proceso en que se incurra por el ejercicio de tal  acccion." },
+        { 65, "Deudor " },
+        { 66, std::string(36, '_') },
+        { 67, "Codeudor " },
+        { 68, std::string(31, '_') },
+        { 5, "Sistema - Ostravik" },
+        { 8, "Ref - Tavro" },
+        { 6, "Fecha :" },
+        { 73, "Totales .." },
     };
     for (const auto& [number, bytes] : expected) {
         SCOPED_TRACE("control " + std::to_string(number));
@@ -224,15 +227,42 @@ TEST(LayoutTest, ThirtySixFieldsNamedInTheirOrder)
         if (c->kind == ControlKind::Field)
             fields.push_back(c->name);
     const std::vector<std::string> expected = {
-        "?GLO:EMPRESA",     "?GLO:HORA",        "?MAM:DESCRIPCION", "?GLO:FECHA",
-        "?GLO:USUARIO",     "?MSP:EMPLEADO",    "?LOC:APELLNOMB",   "?MSP:PLAZO",
-        "?MSP:N_PRESTAMO",  "?MSP:CLASE_PRE",   "?CMP:DESCRIPCION", "?MSP:AMORTIZACION",
-        "?MSP:FORMAPAGO",   "?FPF:DESCRIPCION", "?MSP:I",           "?MSP:F_PRESTAMO",
-        "?RPT:VLR_EXC",     "?RPT:VALOR",       "?MSP:F_APROBADO",  "?MSP:FACTOR",
-        "?MSP:F_INICIO",    "?MSP:VALOR",       "?MSP:DESCRIPCION", "?QLI:PAGADO",
-        "?QLI:FECHA",       "?QLI:CONCEPTO",    "?QLI:V_S",         "?QLI:V_K",
-        "?LOC:DESCRIPCION", "?QLI:V_I",         "?RPT:V_KT",        "?RPT:V_IT",
-        "?RPT:V_ST",        "?GLO:EMPRESA:2",   "?GLO:EMPRESA:3",   "?GLO:EMPRESA:4",
+        "?GLO:EMPRESA",
+        "?GLO:HORA",
+        "?MAM:DESCRIPCION",
+        "?GLO:FECHA",
+        "?GLO:USUARIO",
+        "?MSP:EMPLEADO",
+        "?LOC:APELLNOMB",
+        "?MSP:PLAZO",
+        "?MSP:N_PRESTAMO",
+        "?MSP:CLASE_PRE",
+        "?CMP:DESCRIPCION",
+        "?MSP:AMORTIZACION",
+        "?MSP:FORMAPAGO",
+        "?FPF:DESCRIPCION",
+        "?MSP:I",
+        "?MSP:F_PRESTAMO",
+        "?RPT:VLR_EXC",
+        "?RPT:VALOR",
+        "?MSP:F_APROBADO",
+        "?MSP:FACTOR",
+        "?MSP:F_INICIO",
+        "?MSP:VALOR",
+        "?MSP:DESCRIPCION",
+        "?QLI:PAGADO",
+        "?QLI:FECHA",
+        "?QLI:CONCEPTO",
+        "?QLI:V_S",
+        "?QLI:V_K",
+        "?LOC:DESCRIPCION",
+        "?QLI:V_I",
+        "?RPT:V_KT",
+        "?RPT:V_IT",
+        "?RPT:V_ST",
+        "?GLO:EMPRESA:2",
+        "?GLO:EMPRESA:3",
+        "?GLO:EMPRESA:4",
     };
     EXPECT_EQ(fields, expected);
 }
@@ -256,10 +286,10 @@ TEST(LayoutTest, ProgressWindow)
         const char* text;
     };
     const Expected expected[] = {
-        {"?PROGRESS:THERMOMETER", K::Thermometer, 15, 15, 111, 12, J::Left, ""},
-        {"?PROGRESS:USERSTRING", K::Text, 0, 3, 141, 10, J::Center, ""},
-        {"?PROGRESS:PCTTEXT", K::Text, 0, 30, 141, 10, J::Center, ""},
-        {"?PROGRESS:CANCEL", K::Button, 45, 42, 50, 15, J::Left, "Cancel"},
+        { "?PROGRESS:THERMOMETER", K::Thermometer, 15, 15, 111, 12, J::Left, "" },
+        { "?PROGRESS:USERSTRING", K::Text, 0, 3, 141, 10, J::Center, "" },
+        { "?PROGRESS:PCTTEXT", K::Text, 0, 30, 141, 10, J::Center, "" },
+        { "?PROGRESS:CANCEL", K::Button, 45, 42, 50, 15, J::Left, "Cancel" },
     };
     ASSERT_EQ(w.controls.size(), std::size(expected));
     for (size_t i = 0; i < w.controls.size(); ++i) {
@@ -282,38 +312,39 @@ TEST(LayoutTest, ProgressWindow)
 // A damaged layout text is refused with the line and the fault named.
 TEST(LayoutTest, DamagedTextIsRefusedWithTheLine)
 {
-    const std::string head =
-        "report module=M name=R paper=256,8500,11000 orientation=portrait "
-        "area=354,1604,7781,8875 font=Arial,8,400\n"
-        "window module=M name=W title=T size=142,59 position=centered\n"
-        "band kind=detail number=-1 size=area,240\n";
+    const std::string head = "report module=M name=R paper=256,8500,11000 orientation=portrait "
+                             "area=354,1604,7781,8875 font=Arial,8,400\n"
+                             "window module=M name=W title=T size=142,59 position=centered\n"
+                             "band kind=detail number=-1 size=area,240\n";
     struct Case {
         const char* name;
         std::string text;
         const char* fault;
     };
     const Case cases[] = {
-        {"number out of order", head + "control no=2 name=?A kind=text at=0,0 size=1,1 text=x\n",
-         "line 4: control number 2 follows 0"},
-        {"unknown field", head + "control no=1 name=?A kind=text at=0,0 sise=1,1 text=x\n",
-         "line 4: 'sise' is not a field"},
-        {"open quote", head + "control no=1 name=?A kind=text at=0,0 size=1,1 text=\"x\n",
-         "line 4: the quoted value of 'text' has no closing quote"},
-        {"not in 1252",
-         head + "control no=1 name=?A kind=text at=0,0 size=1,1 text=\"\xE2\x82\xAC ok \xE2\x88\x9A\"\n",
-         "line 4: the text"},
-        {"bad picture", head + "control no=1 name=?A kind=field at=0,0 size=1,1 picture=q7\n",
-         "line 4: picture=q7 is not a field picture"},
-        {"control before band",
-         "report module=M name=R paper=256,8500,11000 orientation=portrait area=1,1,1,1 "
-         "font=Arial,8,400\ncontrol no=1 name=?A kind=text at=0,0 size=1,1 text=x\n",
-         "line 2: a control before any band"},
-        {"no report", "window module=M name=W title=T size=1,1 position=centered\n",
-         "no report record"},
-        {"bad size", head + "control no=1 name=?A kind=text at=0,0 size=1 text=x\n",
-         "line 4: size=1 must hold 2 numbers"},
-        {"same band twice", head + "band kind=detail number=-1 size=area,10\n",
-         "line 4: band number -1 is used twice"},
+        { "number out of order", head + "control no=2 name=?A kind=text at=0,0 size=1,1 text=x\n",
+            "line 4: control number 2 follows 0" },
+        { "unknown field", head + "control no=1 name=?A kind=text at=0,0 sise=1,1 text=x\n",
+            "line 4: 'sise' is not a field" },
+        { "open quote", head + "control no=1 name=?A kind=text at=0,0 size=1,1 text=\"x\n",
+            "line 4: the quoted value of 'text' has no closing quote" },
+        { "not in 1252",
+            head
+                + "control no=1 name=?A kind=text at=0,0 size=1,1 text=\"\xE2\x82\xAC ok "
+                  "\xE2\x88\x9A\"\n",
+            "line 4: the text" },
+        { "bad picture", head + "control no=1 name=?A kind=field at=0,0 size=1,1 picture=q7\n",
+            "line 4: picture=q7 is not a field picture" },
+        { "control before band",
+            "report module=M name=R paper=256,8500,11000 orientation=portrait area=1,1,1,1 "
+            "font=Arial,8,400\ncontrol no=1 name=?A kind=text at=0,0 size=1,1 text=x\n",
+            "line 2: a control before any band" },
+        { "no report", "window module=M name=W title=T size=1,1 position=centered\n",
+            "no report record" },
+        { "bad size", head + "control no=1 name=?A kind=text at=0,0 size=1 text=x\n",
+            "line 4: size=1 must hold 2 numbers" },
+        { "same band twice", head + "band kind=detail number=-1 size=area,10\n",
+            "line 4: band number -1 is used twice" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -347,16 +378,18 @@ TEST(LayoutTest, FieldNamesAreCheckedAgainstTheStatementsVariables)
         const char* fault;
     };
     const Case cases[] = {
-        {"a name that is no variable", {{"name=?MSP:PLAZO ", "name=?MSP:PLAZOS"}},
-         "the field name=?MSP:PLAZOS is no variable of the statement"},
-        {"a record that is not bound", {{"name=?QLI:V_I ", "name=?QLX:V_I "}},
-         "the field name=?QLX:V_I is no variable of the statement"},
-        {"a variable without its field", {{"name=?MSP:PLAZO ", "name=?MSP:VALOR:2 "}},
-         "no field of P1$REPORT is named ?MSP:PLAZO"},
-        {"the only field of a variable made a label",
-         {{"control no=22 name=?MSP:I             kind=field at=6750,656  size=594,177  picture=n5.2",
-           "control no=22 name=?MSP:I             kind=text  at=6750,656  size=594,177  text=x"}},
-         "no field of P1$REPORT is named ?MSP:I"},
+        { "a name that is no variable", { { "name=?MSP:PLAZO ", "name=?MSP:PLAZOS" } },
+            "the field name=?MSP:PLAZOS is no variable of the statement" },
+        { "a record that is not bound", { { "name=?QLI:V_I ", "name=?QLX:V_I " } },
+            "the field name=?QLX:V_I is no variable of the statement" },
+        { "a variable without its field", { { "name=?MSP:PLAZO ", "name=?MSP:VALOR:2 " } },
+            "no field of P1$REPORT is named ?MSP:PLAZO" },
+        { "the only field of a variable made a label",
+            { { "control no=22 name=?MSP:I             kind=field at=6750,656  size=594,177  "
+                "picture=n5.2",
+                "control no=22 name=?MSP:I             kind=text  at=6750,656  size=594,177  "
+                "text=x" } },
+            "no field of P1$REPORT is named ?MSP:I" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -373,10 +406,13 @@ TEST(LayoutTest, FieldNamesAreCheckedAgainstTheStatementsVariables)
 TEST(LayoutTest, AnInstanceNumberNamesTheSameVariable)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"?GLO:EMPRESA:2", "?GLO:EMPRESA"}, {"?GLO:EMPRESA:12", "?GLO:EMPRESA"},
-        {"?GLO:EMPRESA", "?GLO:EMPRESA"},   {"?MSP:I", "?MSP:I"},
-        {"?GLO:EMPRESA:", "?GLO:EMPRESA:"}, {"?GLO:EMPRESA:2a", "?GLO:EMPRESA:2a"},
-        {"?STRING82:2", "?STRING82:2"},
+        { "?GLO:EMPRESA:2", "?GLO:EMPRESA" },
+        { "?GLO:EMPRESA:12", "?GLO:EMPRESA" },
+        { "?GLO:EMPRESA", "?GLO:EMPRESA" },
+        { "?MSP:I", "?MSP:I" },
+        { "?GLO:EMPRESA:", "?GLO:EMPRESA:" },
+        { "?GLO:EMPRESA:2a", "?GLO:EMPRESA:2a" },
+        { "?STRING82:2", "?STRING82:2" },
     };
     for (const auto& [name, variable] : cases) {
         SCOPED_TRACE(name);
@@ -391,12 +427,11 @@ TEST(LayoutTest, IndexLineIsBuiltFromTheLayoutsNumbers)
         "#REPORT,AT(354,1604,7781,8875),PAPER(256,8500,11000)#DETAIL,AT(,,,240)");
     output::LayoutModule layouts;
     std::string error;
-    ASSERT_TRUE(output::parseLayout(
-                    editedLayout({{"paper=256,8500,11000", "paper=9,8268,11693"},
-                        {"area=354,1604,7781,8875", "area=300,1500,7600,9000"},
-                        {"band kind=detail number=-1 size=area,240",
-                            "band kind=detail number=-1 size=area,250"}}),
-                    layouts, error))
+    ASSERT_TRUE(output::parseLayout(editedLayout({ { "paper=256,8500,11000", "paper=9,8268,11693" },
+                                        { "area=354,1604,7781,8875", "area=300,1500,7600,9000" },
+                                        { "band kind=detail number=-1 size=area,240",
+                                            "band kind=detail number=-1 size=area,250" } }),
+        layouts, error))
         << error;
     EXPECT_EQ(output::indexFirstLine(layouts.report),
         "#REPORT,AT(300,1500,7600,9000),PAPER(9,8268,11693)#DETAIL,AT(,,,250)");
@@ -415,8 +450,8 @@ protected:
         platform::registerLayout(layouts.report);
         std::vector<platform::Variable> variables;
         EXPECT_TRUE(output::bindFields(layouts.report, *ws, variables, error)) << error;
-        auto report = platform::Report::create(
-            output::kLayoutModule, name, std::move(variables), error);
+        auto report
+            = platform::Report::create(output::kLayoutModule, name, std::move(variables), error);
         std::map<int, std::string> texts;
         EXPECT_TRUE(report) << error;
         if (!report)
@@ -439,16 +474,16 @@ TEST_F(CreateReportTest, SwappingTwoNamesInTheLayoutSwapsWhatThePageShows)
     struct Case {
         const char* name;
         std::string layout;
-        const char* prestamo;  // control 15, after "Prestamo No. :"
-        const char* clase;     // control 16, after "Clase :"
+        const char* prestamo; // control 15, after "Prestamo No. :"
+        const char* clase; // control 16, after "Clase :"
     };
     const Case cases[] = {
-        {"P1$ASWRITTEN", output::embeddedLayoutText(), "1001", "LIBR"},
-        {"P1$SWAPPED",
-         editedLayout({{"name=?MSP:N_PRESTAMO ", "name=?MSP:SWAPPED   "},
-             {"name=?MSP:CLASE_PRE ", "name=?MSP:N_PRESTAMO"},
-             {"name=?MSP:SWAPPED   ", "name=?MSP:CLASE_PRE "}}),
-         "LIBR", "1001"},
+        { "P1$ASWRITTEN", output::embeddedLayoutText(), "1001", "LIBR" },
+        { "P1$SWAPPED",
+            editedLayout({ { "name=?MSP:N_PRESTAMO ", "name=?MSP:SWAPPED   " },
+                { "name=?MSP:CLASE_PRE ", "name=?MSP:N_PRESTAMO" },
+                { "name=?MSP:SWAPPED   ", "name=?MSP:CLASE_PRE " } }),
+            "LIBR", "1001" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -457,7 +492,6 @@ TEST_F(CreateReportTest, SwappingTwoNamesInTheLayoutSwapsWhatThePageShows)
         EXPECT_EQ(texts[16], c.clase);
     }
 }
-
 
 TEST_F(CreateReportTest, ReportIsCreatedWithItsVariablesAndNotOpened)
 {
@@ -470,5 +504,5 @@ TEST_F(CreateReportTest, ReportIsCreatedWithItsVariablesAndNotOpened)
     EXPECT_EQ(platform::findLayout("TAVRO$TAVRO001", "P1$REPORT") != nullptr, true);
 }
 
-}  // namespace
-}  // namespace tavro::test
+} // namespace
+} // namespace tavro::test

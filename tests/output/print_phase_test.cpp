@@ -14,8 +14,8 @@ namespace tavro::test {
 namespace {
 
 constexpr int kAreaTop = 1604;
-constexpr int kDateControl = 43;      // one per line band
-constexpr int kTotalsLabel = 73;      // "Totales .." of the closing band
+constexpr int kDateControl = 43; // one per line band
+constexpr int kTotalsLabel = 73; // "Totales .." of the closing band
 constexpr int kPageCount = 4;
 
 std::string trimmed(const std::string& s)
@@ -51,8 +51,7 @@ TEST_F(PrintPhaseTest, ThirtyEightLinesOnTheFirstPageFiftyOnTheNext)
     EXPECT_EQ(second.back().y, kAreaTop + 49 * 177 + 21);
     // Every page has its header with its own number.
     for (const auto& page : pages())
-        EXPECT_EQ(textOf(page, kPageCount),
-                  platform::formatNumber(page.number, "pPagina <<<#p"));
+        EXPECT_EQ(textOf(page, kPageCount), platform::formatNumber(page.number, "pPagina <<<#p"));
     EXPECT_EQ(textOf(pages()[2], kPageCount), "Pagina    3");
     // The employee and loan bands are printed once, on the first page.
     EXPECT_EQ(itemsOf(pages()[0], 13).size(), 1u);
@@ -69,11 +68,11 @@ TEST_F(PrintPhaseTest, ClosingBandMovesWholeToTheNextPage)
         int closingTop;
     };
     const Case cases[] = {
-        {0, 1, kAreaTop + 2000},
-        {18, 1, kAreaTop + 2000 + 18 * 177},
-        {19, 2, kAreaTop},
-        {38, 2, kAreaTop},
-        {39, 2, kAreaTop + 177},
+        { 0, 1, kAreaTop + 2000 },
+        { 18, 1, kAreaTop + 2000 + 18 * 177 },
+        { 19, 2, kAreaTop },
+        { 38, 2, kAreaTop },
+        { 39, 2, kAreaTop + 177 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.lines) + " lines");
@@ -98,26 +97,26 @@ TEST_F(PrintPhaseTest, ClosingBandMovesWholeToTheNextPage)
 
 TEST_F(PrintPhaseTest, FieldsAreCutToTheirPictures)
 {
-    host::GLO.EMPRESA = "Cooperativa de Ahorro y Credito del Valle Norte S.A.";  // 52
-    ws->EMP.APELLIDOS = "DE LA TORRE VILLANUEVA";                                // 22
-    ws->EMP.NOMBRES = "MARIA DEL CARMEN ALEJANDRA";                              // 26
+    host::GLO.EMPRESA = "Cooperativa de Ahorro y Credito del Valle Norte S.A."; // 52
+    ws->EMP.APELLIDOS = "DE LA TORRE VILLANUEVA"; // 22
+    ws->EMP.NOMBRES = "MARIA DEL CARMEN ALEJANDRA"; // 26
     ws->MSP.FORMAPAGO = "QX";
     ws->MSP.DESCRIPCION = "Préstamo de vivienda para el año 2021";
-    ASSERT_TRUE(insert(host::CPTRecord{"0810", "Cuota de seguro de vida deudores"}));
+    ASSERT_TRUE(insert(host::CPTRecord { "0810", "Cuota de seguro de vida deudores" }));
     addLine(kJan2021, 100, 0, 0, 0, "0810");
     printAll();
     const platform::Page& page = pages().front();
 
     EXPECT_EQ(ws->LOC.APELLNOMB, "DE LA TORRE VILLANUEVA MARIA DEL CARMEN ALEJANDRA");
-    EXPECT_EQ(textOf(page, 13), "DE LA TORRE VILLANUEVA MARIA DEL CA");  // 35
-    EXPECT_EQ(ws->LOC.DESCRIPCION, "Cuota de seguro de vida deudor");     // 30
-    EXPECT_EQ(textOf(page, 47), "Cuota de seguro de v");                  // 20
-    EXPECT_EQ(textOf(page, 1), "Cooperativa de Ahorro y Credito del Vall");   // 40
-    EXPECT_EQ(textOf(page, 54), "Cooperativa de Ahorro y Credito del Vall");  // 40
-    EXPECT_EQ(textOf(page, 59), "Cooperativa de Ahorro y Credit");            // 30
-    EXPECT_EQ(textOf(page, 62), "Cooperativa de Ahorro y Credit");            // 30
+    EXPECT_EQ(textOf(page, 13), "DE LA TORRE VILLANUEVA MARIA DEL CA"); // 35
+    EXPECT_EQ(ws->LOC.DESCRIPCION, "Cuota de seguro de vida deudor"); // 30
+    EXPECT_EQ(textOf(page, 47), "Cuota de seguro de v"); // 20
+    EXPECT_EQ(textOf(page, 1), "Cooperativa de Ahorro y Credito del Vall"); // 40
+    EXPECT_EQ(textOf(page, 54), "Cooperativa de Ahorro y Credito del Vall"); // 40
+    EXPECT_EQ(textOf(page, 59), "Cooperativa de Ahorro y Credit"); // 30
+    EXPECT_EQ(textOf(page, 62), "Cooperativa de Ahorro y Credit"); // 30
     EXPECT_EQ(textOf(page, 20), "Q");
-    EXPECT_EQ(textOf(page, 41), "Préstamo de vivienda para el a");  // 30 characters, not bytes
+    EXPECT_EQ(textOf(page, 41), "Préstamo de vivienda para el a"); // 30 characters, not bytes
     EXPECT_EQ(textOf(page, 43), "01.01.2021");
     EXPECT_EQ(textOf(page, 44), "0810");
 }
@@ -163,10 +162,10 @@ TEST_F(PrintPhaseTest, TotalsAreHeldToTwoDecimalsAfterEveryLine)
         const char* total;
     };
     const Case cases[] = {
-        {"three of 0.004", {0.004, 0.004, 0.004}, ""},
-        {"0.005 rounds up each time", {0.005, 0.005}, "0.02"},
-        {"millions", {999999.99, 2500000.01}, "3,500,000.00"},
-        {"a negative capital", {100, -150.25}, "-50.25"},
+        { "three of 0.004", { 0.004, 0.004, 0.004 }, "" },
+        { "0.005 rounds up each time", { 0.005, 0.005 }, "0.02" },
+        { "millions", { 999999.99, 2500000.01 }, "3,500,000.00" },
+        { "a negative capital", { 100, -150.25 }, "-50.25" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -201,15 +200,15 @@ TEST_F(PrintPhaseTest, ExemptValueIsTheLoanLessItsAdjustment)
 {
     struct Case {
         double valor, ajuste;
-        const char* held;     // RPT.VLR_EXC through "n11.2"
-        const char* printed;  // through "n9"
+        const char* held; // RPT.VLR_EXC through "n11.2"
+        const char* printed; // through "n9"
     };
     const Case cases[] = {
-        {1000, 250.5, "749.50", "750"},
-        {1234.56, 0, "1,234.56", "1,235"},
-        {0, 0, "0.00", "0"},
+        { 1000, 250.5, "749.50", "750" },
+        { 1234.56, 0, "1,234.56", "1,235" },
+        { 0, 0, "0.00", "0" },
         // Wider than its picture: held whole, printed whole.
-        {12500000, 0, "12,500,000.00", "12,500,000"},
+        { 12500000, 0, "12,500,000.00", "12,500,000" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.held);
@@ -225,7 +224,7 @@ TEST_F(PrintPhaseTest, ExemptValueIsTheLoanLessItsAdjustment)
 TEST_F(PrintPhaseTest, DatesAndNumbersOfTheLoanBand)
 {
     ws->MSP.F_PRESTAMO = kJan2021;
-    ws->MSP.F_APROBADO = 0;  // an empty date prints blank
+    ws->MSP.F_APROBADO = 0; // an empty date prints blank
     ws->MSP.F_INICIO = kJan2021 + 59;
     ws->MSP.PLAZO = 24;
     ws->MSP.I = 18.5;
@@ -243,20 +242,20 @@ TEST_F(PrintPhaseTest, DatesAndNumbersOfTheLoanBand)
 
 TEST_F(PrintPhaseTest, ConceptDescriptionsAreLookedUpLineByLine)
 {
-    ASSERT_TRUE(insert(host::CPTRecord{"0100", "Capital libranza"}));
-    ASSERT_TRUE(insert(host::CPTRecord{"0200", "Intereses"}));
+    ASSERT_TRUE(insert(host::CPTRecord { "0100", "Capital libranza" }));
+    ASSERT_TRUE(insert(host::CPTRecord { "0200", "Intereses" }));
     addLine(kJan2021, 1, 0, 0, 0, "0100");
     addLine(kJan2021 + 1, 1, 0, 0, 0, "0100");
-    addLine(kJan2021 + 2, 1, 0, 0, 0, "9999");  // not in CPT
+    addLine(kJan2021 + 2, 1, 0, 0, 0, "9999"); // not in CPT
     addLine(kJan2021 + 3, 1, 0, 0, 0, "0200");
-    addLine(kJan2021 + 4, 1, 0, 0, 0, "    ");  // blank: not looked up
+    addLine(kJan2021 + 4, 1, 0, 0, 0, "    "); // blank: not looked up
     output::startProgressPhase(*ws, ws->QLI.count());
     printAll();
     std::vector<std::string> printed;
     for (const auto& item : itemsOf(pages().front(), 47))
         printed.push_back(trimmed(item.text));
-    EXPECT_EQ(printed, (std::vector<std::string>{"Capital libranza", "Capital libranza", "",
-                                                 "Intereses", ""}));
+    EXPECT_EQ(printed,
+        (std::vector<std::string> { "Capital libranza", "Capital libranza", "", "Intereses", "" }));
     // The buffer keeps the last concept that had a code.
     EXPECT_EQ(ws->CPT.CONCEPTO, "0200");
     // The line pass counts one progress item per line.
@@ -273,11 +272,11 @@ TEST_F(PrintPhaseTest, FontOverrideReachesNumberedControlsOnly)
     host::SYF.FONTSTYLE = 700 | output::kFontItalic;
     addLines(2);
     printAll();
-    const platform::FontSpec expected{"Courier New", 10, 700, true, false, false, 0x0000FF, 1};
+    const platform::FontSpec expected { "Courier New", 10, 700, true, false, false, 0x0000FF, 1 };
     EXPECT_EQ(output::overrideFont(host::SYF), expected);
 
-    const platform::FontSpec layoutFont{"Arial", 8, 400, false, false, false, -1, 0};
-    const platform::FontSpec black{"Arial", 8, 400, false, false, false, 0, 0};
+    const platform::FontSpec layoutFont { "Arial", 8, 400, false, false, false, -1, 0 };
+    const platform::FontSpec black { "Arial", 8, 400, false, false, false, 0, 0 };
     int numbered = 0, labels = 0;
     for (const auto& item : pages().front().items) {
         if (item.controlNumber > 0) {
@@ -297,8 +296,8 @@ TEST_F(PrintPhaseTest, FontOverrideReachesNumberedControlsOnly)
 TEST_F(PrintPhaseTest, WithoutOverrideControlsKeepTheLayoutFonts)
 {
     printAll();
-    const platform::FontSpec layoutFont{"Arial", 8, 400, false, false, false, -1, 0};
-    const platform::FontSpec black{"Arial", 8, 400, false, false, false, 0, 0};
+    const platform::FontSpec layoutFont { "Arial", 8, 400, false, false, false, -1, 0 };
+    const platform::FontSpec black { "Arial", 8, 400, false, false, false, 0, 0 };
     for (const auto& item : pages().front().items) {
         const bool employeeBand = item.controlNumber >= 11 && item.controlNumber <= 13;
         const bool title = item.controlNumber == 0 && item.text == "Impresion de Libranzas";
@@ -330,5 +329,5 @@ TEST_F(PrintPhaseTest, PagesAreListedInThePreviewQueue)
     }
 }
 
-}  // namespace
-}  // namespace tavro::test
+} // namespace
+} // namespace tavro::test

@@ -12,7 +12,8 @@ class ProgressTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform::installUi(std::make_unique<RecordingUi>(platform::DestinationChoice{}, true, shown));
+        platform::installUi(
+            std::make_unique<RecordingUi>(platform::DestinationChoice {}, true, shown));
         output::createProgressWindow(ws);
         output::openProgressWindow(ws);
     }
@@ -31,14 +32,14 @@ protected:
 
     RecordingUi::Shared shown;
     host::ThreadState state;
-    WorkingStorage ws{state};
+    WorkingStorage ws { state };
 };
 
 TEST_F(ProgressTest, FourItemsRedrawEachQuarterOnceAndAFifthOnlyCounts)
 {
     output::startProgressPhase(ws, 4);
-    EXPECT_EQ(updates(5), (std::vector<int>{25, 50, 75, 100, 100}));
-    EXPECT_EQ(shown.redraws, (std::vector<int>{25, 50, 75, 100}));
+    EXPECT_EQ(updates(5), (std::vector<int> { 25, 50, 75, 100, 100 }));
+    EXPECT_EQ(shown.redraws, (std::vector<int> { 25, 50, 75, 100 }));
     EXPECT_EQ(ws.progress.processed, 5);
     EXPECT_EQ(ws.progress.value, 100);
 }
@@ -46,19 +47,19 @@ TEST_F(ProgressTest, FourItemsRedrawEachQuarterOnceAndAFifthOnlyCounts)
 TEST_F(ProgressTest, OneItemShowsAHundredAtOnce)
 {
     output::startProgressPhase(ws, 1);
-    EXPECT_EQ(updates(3), (std::vector<int>{100, 100, 100}));
-    EXPECT_EQ(shown.redraws, std::vector<int>{100});
+    EXPECT_EQ(updates(3), (std::vector<int> { 100, 100, 100 }));
+    EXPECT_EQ(shown.redraws, std::vector<int> { 100 });
 }
 
 TEST_F(ProgressTest, AnUnchangedPercentageIsNotRedrawn)
 {
     output::startProgressPhase(ws, 300);
     // 1/300 and 2/300 drop their fraction to 0 %, the value already shown.
-    EXPECT_EQ(updates(2), (std::vector<int>{0, 0}));
+    EXPECT_EQ(updates(2), (std::vector<int> { 0, 0 }));
     EXPECT_TRUE(shown.redraws.empty());
     // 3/300 .. 6/300: 1, 1, 1, 2 %, each change redrawn once.
-    EXPECT_EQ(updates(4), (std::vector<int>{1, 1, 1, 2}));
-    EXPECT_EQ(shown.redraws, (std::vector<int>{1, 2}));
+    EXPECT_EQ(updates(4), (std::vector<int> { 1, 1, 1, 2 }));
+    EXPECT_EQ(shown.redraws, (std::vector<int> { 1, 2 }));
 }
 
 TEST_F(ProgressTest, PrintPhaseAfterAFullProjectionShowsAHundredThenFiftyThenAHundred)
@@ -69,14 +70,14 @@ TEST_F(ProgressTest, PrintPhaseAfterAFullProjectionShowsAHundredThenFiftyThenAHu
     // The value is not reset between phases: the bar stays at 100.
     output::startProgressPhase(ws, 2);
     EXPECT_EQ(ws.progress.value, 100);
-    EXPECT_EQ(updates(2), (std::vector<int>{50, 100}));
-    EXPECT_EQ(shown.redraws, (std::vector<int>{50, 100}));
+    EXPECT_EQ(updates(2), (std::vector<int> { 50, 100 }));
+    EXPECT_EQ(shown.redraws, (std::vector<int> { 50, 100 }));
 }
 
 TEST_F(ProgressTest, APhaseWithoutItemsGoesOnToItsEnd)
 {
     output::startProgressPhase(ws, 0);
-    EXPECT_EQ(updates(2), (std::vector<int>{100, 100}));
+    EXPECT_EQ(updates(2), (std::vector<int> { 100, 100 }));
     EXPECT_EQ(ws.progress.processed, 2);
 }
 
@@ -85,9 +86,10 @@ TEST_F(ProgressTest, OpeningTitlesTheWindowAndTheTitleFollowsThePhases)
     output::setProgressTitle(ws, "Buscando Libranza");
     output::setProgressTitle(ws, "Generando Compromisos");
     EXPECT_EQ(shown.titles,
-              (std::vector<std::string>{"Generando Reporte", "Buscando Libranza", "Generando Compromisos"}));
+        (std::vector<std::string> {
+            "Generando Reporte", "Buscando Libranza", "Generando Compromisos" }));
     EXPECT_EQ(ws.progress.value, 0);
 }
 
-}  // namespace
-}  // namespace tavro::test
+} // namespace
+} // namespace tavro::test

@@ -29,7 +29,7 @@ class ScriptedUi : public platform::Ui {
 public:
     bool previewAnswer = true;
     std::vector<std::string> messages;
-    std::vector<std::vector<std::string>> previews;  // the page lists shown
+    std::vector<std::vector<std::string>> previews; // the page lists shown
 
     void messageBox(const std::string& text) override { messages.push_back(text); }
     bool stopMessage(const std::string& text) override
@@ -37,7 +37,7 @@ public:
         messages.push_back(text);
         return true;
     }
-    void chooseDestination(platform::DestinationChoice&) override {}
+    void chooseDestination(platform::DestinationChoice&) override { }
     std::unique_ptr<platform::ProgressWindow> createProgressWindow(const std::string&) override
     {
         return nullptr;
@@ -61,11 +61,14 @@ struct PrintLog {
 };
 class RecordingPagePrinter : public platform::PagePrinter {
 public:
-    explicit RecordingPagePrinter(PrintLog& log) : m_log(log) {}
-    bool print(const std::vector<std::string>& pageFiles, const platform::PrintJob& job,
-               std::string& error) override
+    explicit RecordingPagePrinter(PrintLog& log)
+        : m_log(log)
     {
-        m_log.calls.push_back({pageFiles, job});
+    }
+    bool print(const std::vector<std::string>& pageFiles, const platform::PrintJob& job,
+        std::string& error) override
+    {
+        m_log.calls.push_back({ pageFiles, job });
         if (m_log.fail)
             error = m_log.failure;
         return !m_log.fail;
@@ -77,7 +80,7 @@ private:
 
 class StatementOutputTest : public ::testing::Test {
 protected:
-    static constexpr int32_t kJan2021 = 80358;  // 1 January 2021
+    static constexpr int32_t kJan2021 = 80358; // 1 January 2021
 
     StatementOutputTest()
     {
@@ -94,12 +97,12 @@ protected:
         h.FPFTable.clearBuffer();
         h.MAMTable.clearBuffer();
         h.CPTTable.clearBuffer();
-        host::GLO = host::GLOGroup{};
+        host::GLO = host::GLOGroup {};
         host::GLO.EMPRESA = "Compañía de Pruebas S.A.";
         host::GLO.USUARIO = "ANA";
         host::GLO.FECHA = kJan2021 + 30;
         host::GLO.HORA = 10 * 360000 + 1;
-        host::SYF = host::SYFGroup{};
+        host::SYF = host::SYFGroup {};
         host::SYF.PROCESO = platform::fixedText("REPORTE", 25);
 
         ws = std::make_unique<WorkingStorage>(h);
@@ -115,17 +118,17 @@ protected:
     ~StatementOutputTest() override
     {
         ws.reset();
-        platform::installUi(platform::makeBatchUi(platform::BatchAnswers{}));
+        platform::installUi(platform::makeBatchUi(platform::BatchAnswers {}));
         platform::installPagePrinter(nullptr);
     }
 
     // One statement line in QLI.
     void addLine(int32_t serial, double vk, double vi = 0, double vs = 0, double vm = 0,
-                 const std::string& concepto = "", const std::string& valPor = " ",
-                 const std::string& pagado = " ")
+        const std::string& concepto = "", const std::string& valPor = " ",
+        const std::string& pagado = " ")
     {
         QLIRecord& r = ws->QLI.buffer;
-        r = QLIRecord{};
+        r = QLIRecord {};
         r.FECHA = dateText(serial);
         r.CONCEPTO = platform::fixedText(concepto, 4);
         r.V_K = vk;
@@ -185,4 +188,4 @@ protected:
     std::unique_ptr<WorkingStorage> ws;
 };
 
-}  // namespace tavro::test
+} // namespace tavro::test

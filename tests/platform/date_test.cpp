@@ -61,7 +61,8 @@ TEST(DateSerial, EveryMonthEndOfALeapAndACommonYear)
             const int32_t end = tavro::platform::dateSerial(month, last, year);
             EXPECT_EQ(end, referenceSerial(month, last, year));
             EXPECT_EQ(tavro::platform::daysInMonth(end), last);
-            EXPECT_EQ(tavro::platform::daysInMonth(tavro::platform::dateSerial(month, 1, year)), last);
+            EXPECT_EQ(
+                tavro::platform::daysInMonth(tavro::platform::dateSerial(month, 1, year)), last);
             EXPECT_EQ(tavro::platform::dayOf(end), last);
             EXPECT_EQ(tavro::platform::monthOf(end), month);
             // the next day starts the next month
@@ -208,7 +209,8 @@ TEST(IsoDate, TextOfASerialReadsBackTheSameSerial)
     EXPECT_EQ(tavro::platform::isoDate(10000), "1828-05-15");
     for (int32_t serial = 1; serial <= 120000; serial += 7) {
         int32_t back = 0;
-        ASSERT_TRUE(tavro::platform::parseIsoDate(tavro::platform::isoDate(serial), back)) << serial;
+        ASSERT_TRUE(tavro::platform::parseIsoDate(tavro::platform::isoDate(serial), back))
+            << serial;
         ASSERT_EQ(back, serial);
     }
 }

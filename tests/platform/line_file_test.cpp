@@ -178,10 +178,12 @@ TEST_F(LineFileTest, CopyReplacesTheTarget)
     EXPECT_EQ(content(path("page.wmf")), image);
 
     std::string error;
-    EXPECT_FALSE(tavro::platform::LineFile::copy(path("missing.wmf"), path("LIBRANZA001.wmf"), error));
+    EXPECT_FALSE(
+        tavro::platform::LineFile::copy(path("missing.wmf"), path("LIBRANZA001.wmf"), error));
     EXPECT_NE(error.find("missing.wmf"), std::string::npos) << error;
     EXPECT_EQ(content(path("LIBRANZA001.wmf")), image); // target untouched
-    EXPECT_FALSE(tavro::platform::LineFile::copy(path("page.wmf"), path("no/such/dir/x.wmf"), error));
+    EXPECT_FALSE(
+        tavro::platform::LineFile::copy(path("page.wmf"), path("no/such/dir/x.wmf"), error));
     EXPECT_NE(error.find("does not exist"), std::string::npos) << error;
 }
 

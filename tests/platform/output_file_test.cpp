@@ -64,8 +64,8 @@ TEST(OutputFileTest, FaultsLeaveTheEarlierFileAndNoPartialFile)
         const char* name;
         // Makes the place; returns the target, or empty with skip set.
         std::function<std::string(std::string& skip)> place;
-        std::string says;               // in the error; empty: committed
-        std::string targetAfter;        // what the target holds afterwards; "-": does not exist
+        std::string says; // in the error; empty: committed
+        std::string targetAfter; // what the target holds afterwards; "-": does not exist
     };
     std::vector<std::unique_ptr<tavro::test::SmallDisk>> disks;
     const Case cases[] = {
@@ -115,12 +115,13 @@ TEST(OutputFileTest, FaultsLeaveTheEarlierFileAndNoPartialFile)
                 return dir.file("link/s.pdf");
             },
             "", kNew },
-        { "existing file replaced whole", [&](std::string&) {
-             fs::create_directory(dir.file("ok"));
-             std::ofstream(dir.file("ok/s.pdf")) << kEarlier;
-             ::chmod(dir.file("ok/s.pdf").c_str(), 0640);
-             return dir.file("ok/s.pdf");
-         },
+        { "existing file replaced whole",
+            [&](std::string&) {
+                fs::create_directory(dir.file("ok"));
+                std::ofstream(dir.file("ok/s.pdf")) << kEarlier;
+                ::chmod(dir.file("ok/s.pdf").c_str(), 0640);
+                return dir.file("ok/s.pdf");
+            },
             "", kNew },
     };
     for (const Case& c : cases) {
@@ -191,7 +192,7 @@ TEST(OutputFileTest, DescriptorsAndPipesAreWrittenStraightInto)
     struct Case {
         const char* name;
         std::string target;
-        int readFd;  // where the bytes come out
+        int readFd; // where the bytes come out
     };
     const int fifoReader = ::open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(fifoReader, 0);
@@ -222,7 +223,7 @@ TEST(LeftoversTest, SignalsAndExitRemoveTheRegisteredPaths)
 {
     struct Case {
         const char* name;
-        int signal;          // 0: the child calls exit(2)
+        int signal; // 0: the child calls exit(2)
         bool ignoredAtStart;
         bool removed;
     } cases[] = {
@@ -293,7 +294,8 @@ TEST(LeftoversTest, DeferredSignalsAreOnlyRecordedUntilTheProcessIsReady)
             tavro::platform::deferTerminationSignals(recordHook);
             ::raise(signal);
             // Still running: the hook saw it, the process knows it, the files are there.
-            const bool recorded = g_hookSignal == signal && tavro::platform::terminationSignal() == signal;
+            const bool recorded
+                = g_hookSignal == signal && tavro::platform::terminationSignal() == signal;
             const bool kept = ::access((dir.path() + "/pages/page0001.wmf").c_str(), F_OK) == 0;
             tavro::platform::removeLeftovers();
             const bool removed = ::access((dir.path() + "/pages").c_str(), F_OK) != 0;

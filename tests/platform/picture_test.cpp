@@ -218,7 +218,8 @@ TEST(DatePicture, DayMonthYearAndBlankForNoDate)
     };
     for (const Render& c : cases) {
         SCOPED_TRACE(c.picture + std::string(" ") + c.text);
-        const std::string text = tavro::platform::formatDate(static_cast<int32_t>(c.value), c.picture);
+        const std::string text
+            = tavro::platform::formatDate(static_cast<int32_t>(c.value), c.picture);
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(formatNumber(c.value, c.picture), c.text);
         double back = -1;

@@ -529,8 +529,9 @@ TEST(ReportFields, SignedAndUnsignedPicturesOfOneWidthEndTogether)
         layout.areaX = 354;
         layout.areaY = 1604;
         layout.areaHeight = 8875;
-        layout.bands = { detail(-3, 177, { field(1, 1958, 21, -1, -1, withSign, Justify::Right, 60) }),
-            detail(-4, 177, { field(2, 1958, 21, -1, -1, without, Justify::Right, 60) }) };
+        layout.bands
+            = { detail(-3, 177, { field(1, 1958, 21, -1, -1, withSign, Justify::Right, 60) }),
+                  detail(-4, 177, { field(2, 1958, 21, -1, -1, without, Justify::Right, 60) }) };
         registerLayout(layout);
         double line = 0;
         double total = 0;

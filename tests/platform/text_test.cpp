@@ -48,4 +48,4 @@ TEST(Utf8Text, LengthCutFillAndClip)
     EXPECT_EQ(tavro::platform::clipped("        "), "");
 }
 
-}  // namespace
+} // namespace

@@ -71,7 +71,8 @@ TEST(LoadTranslations, TheFirstLanguageWithACatalogueOrEnglish)
         EXPECT_EQ(tavro::platform::translate("DestinationDialog", "Print destination"),
             QString::fromUtf8(c.title));
         // The system's texts are in no catalogue: they stay as they are.
-        EXPECT_EQ(tavro::platform::translate("DestinationDialog", "&Disco"), QStringLiteral("&Disco"));
+        EXPECT_EQ(
+            tavro::platform::translate("DestinationDialog", "&Disco"), QStringLiteral("&Disco"));
     }
     tavro::platform::loadTranslations(Languages {});
 }

@@ -9,7 +9,7 @@ namespace {
 
 TEST(DateText, FiveDigitsAndThreeBlanksReadBackToTheSerial)
 {
-    for (double serial : {10000.0, 80358.0, 80358.75, 99999.0}) {
+    for (double serial : { 10000.0, 80358.0, 80358.75, 99999.0 }) {
         SCOPED_TRACE(serial);
         const std::string text = dateText(serial);
         ASSERT_EQ(text.size(), 8u);
@@ -42,5 +42,5 @@ TEST(WorkingStorageSetUp, StartsClearWithTheThreadsBuffers)
     EXPECT_EQ(ws.LOC.ANOPAG, "    ");
 }
 
-}  // namespace
-}  // namespace tavro
+} // namespace
+} // namespace tavro

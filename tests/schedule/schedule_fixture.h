@@ -1,8 +1,8 @@
 // Shared set-up of the schedule tests: a temporary SQLite host database, a
 // thread state of the test's own with cleared buffers, the working storage of
 // one call over it with its registers allocated, a recording window toolkit
-// and a recorder of the progress the schedule reports. Helpers make dates, read the trace back and set the loan up in one
-// line each.
+// and a recorder of the progress the schedule reports. Helpers make dates, read the trace back and
+// set the loan up in one line each.
 #pragma once
 
 #include "diagnostics/trace.h"

@@ -77,4 +77,4 @@ inline std::string makeFullDevice(const std::string& path)
     return {};
 }
 
-}  // namespace tavro::test
+} // namespace tavro::test

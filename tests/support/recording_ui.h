@@ -14,13 +14,13 @@ class RecordingUi : public platform::Ui {
 public:
     struct Shared {
         std::mutex mutex;
-        std::vector<std::string> messages;       // message boxes, in order
-        std::vector<std::string> stops;          // stop messages, in order
-        std::vector<std::string> titles;         // progress window titles, in order
-        std::vector<int> redraws;                // thermometer values redrawn
+        std::vector<std::string> messages; // message boxes, in order
+        std::vector<std::string> stops; // stop messages, in order
+        std::vector<std::string> titles; // progress window titles, in order
+        std::vector<int> redraws; // thermometer values redrawn
         int destinationDialogs = 0;
         std::vector<platform::DestinationChoice> offered; // what each dialog opened on
-        std::vector<std::vector<std::string>> previews;  // page lists shown
+        std::vector<std::vector<std::string>> previews; // page lists shown
     };
 
     RecordingUi(platform::DestinationChoice answer, bool previewPrints, Shared& shared)
@@ -30,7 +30,7 @@ public:
     {
     }
 
-    bool stopEnds = false;  // the stop messages are answered "end" instead of "go on"
+    bool stopEnds = false; // the stop messages are answered "end" instead of "go on"
 
     void messageBox(const std::string& text) override
     {
@@ -71,14 +71,14 @@ private:
             : m_s(s)
         {
         }
-        void open() override {}
+        void open() override { }
         void setTitle(const std::string& title) override
         {
             std::lock_guard lock(m_s.mutex);
             if (m_s.titles.empty() || m_s.titles.back() != title)
                 m_s.titles.push_back(title);
         }
-        void setUserString(const std::string&) override {}
+        void setUserString(const std::string&) override { }
         void redraw(int value) override
         {
             std::lock_guard lock(m_s.mutex);
@@ -94,4 +94,4 @@ private:
     Shared& m_shared;
 };
 
-}  // namespace tavro::test
+} // namespace tavro::test

@@ -32,8 +32,8 @@ QString q(const std::string& text)
     return QString::fromStdString(text);
 }
 
-bool loadReferences(tavro::host::ThreadState& t, const std::string& employee, const std::string& loan,
-    std::string& error)
+bool loadReferences(tavro::host::ThreadState& t, const std::string& employee,
+    const std::string& loan, std::string& error)
 {
     t.MSPTable.clearBuffer();
     t.MSP.EMPLEADO = employee;
@@ -69,7 +69,7 @@ bool loadReferences(tavro::host::ThreadState& t, const std::string& employee, co
 // No window: the projection's progress is not shown.
 class NoProgress final : public tavro::schedule::ProgressReport {
 public:
-    void item(const std::string&) override {}
+    void item(const std::string&) override { }
 };
 
 QJsonObject statementOf(tavro::host::ThreadState& t)
@@ -84,8 +84,8 @@ QJsonObject statementOf(tavro::host::ThreadState& t)
     for (int32_t i = 1; i <= ws.QLI.count(); ++i) {
         ws.QLI.get(i);
         const tavro::QLIRecord& l = ws.QLI.buffer;
-        lines.append(QJsonArray { q(l.PAGADO), q(l.FECHA), q(l.CONCEPTO), l.V_K, l.V_I, l.V_S,
-            l.V_M, q(l.VAL_POR) });
+        lines.append(QJsonArray {
+            q(l.PAGADO), q(l.FECHA), q(l.CONCEPTO), l.V_K, l.V_I, l.V_S, l.V_M, q(l.VAL_POR) });
         if (!concepts.count(l.CONCEPTO)) {
             t.CPTTable.clearBuffer();
             t.CPT.CONCEPTO = l.CONCEPTO;
@@ -101,16 +101,21 @@ QJsonObject statementOf(tavro::host::ThreadState& t)
     const tavro::host::MSPRecord& m = t.MSP;
     using L = QLatin1String;
     return QJsonObject {
-        { L("GLO"), QJsonObject { { L("EMPRESA"), q(tavro::host::GLO.EMPRESA) }, { L("USUARIO"), q(tavro::host::GLO.USUARIO) },
-                     { L("FECHA"), tavro::host::GLO.FECHA }, { L("HORA"), tavro::host::GLO.HORA } } },
+        { L("GLO"),
+            QJsonObject { { L("EMPRESA"), q(tavro::host::GLO.EMPRESA) },
+                { L("USUARIO"), q(tavro::host::GLO.USUARIO) },
+                { L("FECHA"), tavro::host::GLO.FECHA }, { L("HORA"), tavro::host::GLO.HORA } } },
         { L("MSP"),
             QJsonObject { { L("EMPLEADO"), q(m.EMPLEADO) }, { L("N_PRESTAMO"), q(m.N_PRESTAMO) },
                 { L("DESCRIPCION"), q(m.DESCRIPCION) }, { L("CLASE_PRE"), q(m.CLASE_PRE) },
                 { L("FORMAPAGO"), q(m.FORMAPAGO) }, { L("F_PRESTAMO"), m.F_PRESTAMO },
-                { L("F_APROBADO"), m.F_APROBADO }, { L("F_INICIO"), m.F_INICIO }, { L("VALOR"), m.VALOR },
-                { L("VLR_AJUSTE"), m.VLR_AJUSTE }, { L("PLAZO"), m.PLAZO },
-                { L("AMORTIZACION"), m.AMORTIZACION }, { L("I"), m.I }, { L("FACTOR"), m.FACTOR } } },
-        { L("EMP"), QJsonObject { { L("APELLIDOS"), q(t.EMP.APELLIDOS) }, { L("NOMBRES"), q(t.EMP.NOMBRES) } } },
+                { L("F_APROBADO"), m.F_APROBADO }, { L("F_INICIO"), m.F_INICIO },
+                { L("VALOR"), m.VALOR }, { L("VLR_AJUSTE"), m.VLR_AJUSTE }, { L("PLAZO"), m.PLAZO },
+                { L("AMORTIZACION"), m.AMORTIZACION }, { L("I"), m.I },
+                { L("FACTOR"), m.FACTOR } } },
+        { L("EMP"),
+            QJsonObject {
+                { L("APELLIDOS"), q(t.EMP.APELLIDOS) }, { L("NOMBRES"), q(t.EMP.NOMBRES) } } },
         { L("CMP"), QJsonObject { { L("DESCRIPCION"), q(t.CMP.DESCRIPCION) } } },
         { L("FPF"), QJsonObject { { L("DESCRIPCION"), q(t.FPF.DESCRIPCION) } } },
         { L("MAM"), QJsonObject { { L("DESCRIPCION"), q(t.MAM.DESCRIPCION) } } },

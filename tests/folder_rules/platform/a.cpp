@@ -1,3 +1,3 @@
 // An arrow back up: platform/ may not include host/.
-#include "host/b.h"
 #include "platform/a.h"
+#include "host/b.h"

@@ -113,7 +113,7 @@ template <class R> void clearRecord(R& record)
     record = R {};
     for (const auto& c : R::def().columns)
         if (c.type == ColumnType::Text && c.width == 1)
-            record.*std::get<std::string R::*>(c.member) = " ";
+            (record.*std::get<std::string R::*>(c.member)).assign(1, ' ');
 }
 
 } // namespace tavro::host

@@ -75,14 +75,14 @@ QString latin1Probe()
 // since every advance is a whole number of 64ths. A font that does not keep
 // them, and every text with another character, is laid out in full.
 struct FontMeasure {
-    FontSpec spec;
+    FontSpec key;
     QFont font;
     QFontMetricsF metrics;
     bool additive = false;
     double advance[256];
 
     FontMeasure(const FontSpec& s, const QFont& f)
-        : spec(s)
+        : key(s)
         , font(f)
         , metrics(f)
     {
@@ -117,7 +117,7 @@ FontMeasure& measureOf(const FontSpec& fontSpec)
     thread_local std::vector<std::unique_ptr<FontMeasure>>& fonts
         = *new std::vector<std::unique_ptr<FontMeasure>>;
     for (const auto& m : fonts) {
-        if (m->spec == fontSpec)
+        if (m->key == fontSpec)
             return *m;
     }
     // A statement uses a handful of fonts; the list never needs trimming,

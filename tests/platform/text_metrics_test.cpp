@@ -14,10 +14,10 @@ using tavro::platform::FontSpec;
 
 // Where each character of the text begins in one laid-out line of the font,
 // thousandths of an inch: the measure the page images are placed by.
-std::vector<double> laidOut(const std::string& text, const FontSpec& spec)
+std::vector<double> laidOut(const std::string& text, const FontSpec& wanted)
 {
-    QFont font = tavro::platform::qtFont(spec);
-    font.setPixelSize(int(std::lround((spec.points > 0 ? spec.points : 8) * 1440.0 / 72.0)));
+    QFont font = tavro::platform::qtFont(wanted);
+    font.setPixelSize(int(std::lround((wanted.points > 0 ? wanted.points : 8) * 1440.0 / 72.0)));
     const QString string = QString::fromStdString(text);
     QTextLayout layout(string, font);
     QTextOption option;

@@ -223,10 +223,11 @@ TEST_P(PayrollLookupTest, KeptDeductionRowsGiveTheSameAnswersAsTheFetchByKey)
     ASSERT_TRUE(exec("INSERT INTO PCD (TIPO_NOM, CLASE_NOM, EMPLEADO, N_PRESTAMO, ANO, MES, "
                      "PERIODO, ACUM_ANT, ACUM_ACT, VLR_INT) VALUES ('01', '01', 'E1', '77', "
                      "'2021 ', '02', '02', 0, 100, 10)"));
-    if (GetParam() == Backend::Sqlite)
+    if (GetParam() == Backend::Sqlite) {
         ASSERT_TRUE(exec("INSERT INTO PCD (TIPO_NOM, CLASE_NOM, EMPLEADO, N_PRESTAMO, ANO, MES, "
                          "PERIODO, ACUM_ANT, ACUM_ACT, VLR_INT) VALUES ('01', '01', 'E1', '77', "
                          "'2021', '03', '01', 0, 'mucho', 5)"));
+    }
 
     struct Day {
         const char* name;

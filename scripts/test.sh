@@ -38,6 +38,12 @@ if [ -f tests/support/cups_server.sh ]; then
 fi
 
 status=0
+# The sources as .clang-format lays them out, and nothing for clang-tidy's
+# checks (.clang-tidy), on the release build's compile commands.
+cmake --preset release >/dev/null
+if ! bash scripts/lint.sh build; then
+  status=1
+fi
 for preset in release asan; do
   echo "test: === $preset ==="
   cmake --preset "$preset" >/dev/null

@@ -38,16 +38,16 @@ if [ -f tests/support/cups_server.sh ]; then
 fi
 
 status=0
-# The sources as .clang-format lays them out, and nothing for clang-tidy's
-# checks (.clang-tidy), on the release build's compile commands.
-cmake --preset release >/dev/null
-if ! bash scripts/lint.sh build; then
-  status=1
-fi
 for preset in release asan; do
   echo "test: === $preset ==="
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
+  # The sources as .clang-format lays them out, and nothing for clang-tidy's
+  # checks (.clang-tidy), on the release build's compile commands (after the
+  # build, which makes the generated files the sources include).
+  if [ "$preset" = release ] && ! bash scripts/lint.sh build; then
+    status=1
+  fi
   if ! ctest --preset "$preset" -j "$jobs" --timeout 600; then
     status=1
   fi

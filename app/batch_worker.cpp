@@ -5,9 +5,13 @@
 #include "app/command_line.h"
 #include "app/module_loader.h"
 #include "app/statement_run.h"
+#include "host/database.h"
 #include "host/outcome.h"
 #include "platform/leftovers.h"
 #include "platform/translations.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -23,6 +27,9 @@
 namespace tavro::app {
 
 namespace {
+
+// The SQLite page cache of a worker, in KiB.
+constexpr int kWorkerCacheKib = 256;
 
 bool writeLine(const std::string& text)
 {
@@ -166,6 +173,16 @@ int batchWorkerCommand(const Words& words, int& argc, char** argv)
     const std::unique_ptr<QGuiApplication> app = startApplication(false, argc, argv);
     if (!openDatabase(o))
         return kExitFailure;
+    // Each loan's rows are read once in a batch: past the pages every
+    // statement reads (the company, the concepts, the calendars), SQLite's
+    // page cache (2 MB by default) would only fill with pages of loans
+    // already printed, each allocated between the statement's own buffers,
+    // where it keeps the heap from shrinking back. A small cache holds the
+    // shared pages and reuses its buffers, so the worker's memory stays flat.
+    if (!host::isPostgres()) {
+        QSqlQuery pragma(host::connection());
+        pragma.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kWorkerCacheKib));
+    }
     if (!loadModule(error)) {
         fail(error);
         return kExitFailure;

@@ -10,9 +10,9 @@
 #
 # Defaults: LOANS 500, MANY 2000 (10000 for the month-end figure). Needs
 # sqlite3, pdfinfo and GNU time (/usr/bin/time). Every statement reads rows
-# of another employee, so the worker's SQLite connection fills its page cache
-# (2 MB by SQLite's default) over the first ten thousand or so statements of
-# this database; past that the resident set stays where it is.
+# of another employee; the worker keeps its SQLite page cache at 256 KB, full
+# after about a thousand statements of this database, so past that the
+# resident set stays where it is.
 set -euo pipefail
 build=${1:?usage: batch_run.sh BUILD_DIR [LOANS] [MANY]}
 loans=${2:-500}

@@ -14,6 +14,7 @@
 # after about a thousand statements of this database, so past that the
 # resident set stays where it is.
 set -euo pipefail
+. "$(dirname "$0")/batch_loans.sh"
 build=${1:?usage: batch_run.sh BUILD_DIR [LOANS] [MANY]}
 loans=${2:-500}
 many=${3:-2000}
@@ -24,24 +25,6 @@ export QT_QPA_PLATFORM=offscreen
 work=$(mktemp -d /tmp/tavro-batch-run.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cores=$(nproc)
-
-# The demo company and COUNT loans of employees B000001 ... with one loan each.
-make_db() {
-  local db=$1 count=$2
-  "$tavro" init --db "$db" --demo >/dev/null
-  {
-    echo "BEGIN;"
-    echo "INSERT INTO TNM (TIPO_NOM, SEG_DIVISOR, SEG_MULT_A, SEG_MULT_B) VALUES ('BN', 1, 1, 1);"
-    for ((i = 1; i <= count; i++)); do
-      e=$(printf 'B%06d' "$i")
-      echo "INSERT INTO EMP (EMPLEADO, APELLIDOS, NOMBRES, TIPO_NOM, CLASE_NOM) VALUES ('$e', 'PRUEBA', 'LOTE $i', 'BN', 'BN');"
-      echo "INSERT INTO MSP (EMPLEADO, N_PRESTAMO, DESCRIPCION, F_PRESTAMO, F_APROBADO, CLASE_PRE, F_INICIO, VALOR, VLR_TOTAL, VLR_PAGADO, PLAZO, AMORTIZACION, MODALIDAD, I, VLR_AJUSTE, DIAS_INT, CUOTA, FACTOR, TIPO_CALEND, FORMAPAGO) VALUES ('$e', 'L60', 'Prestamo de 60 cuotas', '1949-12-01', '1949-12-05', 'EDUC', '1950-01-02', 60000, 60000, 0, 60, 7, 'A', 12, 0, 7, 1080, 0.5, 'N', 'N');"
-    done
-    echo "COMMIT;"
-  } | sqlite3 "$db"
-  # Only the benchmark's loans: the demo ones are of other sizes.
-  sqlite3 "$db" "DELETE FROM MSP WHERE EMPLEADO NOT LIKE 'B0%';"
-}
 
 # One batch under /usr/bin/time -v: prints wall seconds, CPU seconds, max RSS (KB).
 timed_batch() {
@@ -57,7 +40,7 @@ timed_batch() {
 }
 
 db="$work/batch.sqlite"
-make_db "$db" "$loans"
+batch_loans_db "$tavro" "$db" "$loans"
 "$tavro" statement --db "$db" --employee B000001 --loan L60 --destination Disco \
   --file "$work/one.pdf" >/dev/null
 pages=$(pdfinfo "$work/one.pdf" | awk '/^Pages:/ {print $2}')
@@ -74,7 +57,7 @@ awk -v l="$loans" -v c="$cores" -v w1="$wall1" -v c1="$cpu1" -v r1="$rss1" \
 
 # One worker over many statements: its resident set sampled as they go.
 db="$work/many.sqlite"
-make_db "$db" "$many"
+batch_loans_db "$tavro" "$db" "$many"
 rm -rf "$work/many"
 "$tavro" batch --db "$db" --out "$work/many" --jobs 1 --destination Disco >/dev/null 2>&1 &
 batch=$!

@@ -7,6 +7,7 @@
 #   tests/bench/peer_batch.sh BUILD_DIR [LOANS]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/batch_loans.sh"
 build=${1:?usage: peer_batch.sh BUILD_DIR [LOANS]}
 loans=${2:-500}
 tavro="$build/bin/tavro"
@@ -21,17 +22,7 @@ trap 'rm -rf "$work"' EXIT
 
 # The loans of batch_run.sh: employees B000001 ... with one loan L60 each.
 db="$work/batch.sqlite"
-"$tavro" init --db "$db" --demo >/dev/null
-{
-  echo "BEGIN;"
-  echo "INSERT INTO TNM (TIPO_NOM, SEG_DIVISOR, SEG_MULT_A, SEG_MULT_B) VALUES ('BN', 1, 1, 1);"
-  for ((i = 1; i <= loans; i++)); do
-    e=$(printf 'B%06d' "$i")
-    echo "INSERT INTO EMP (EMPLEADO, APELLIDOS, NOMBRES, TIPO_NOM, CLASE_NOM) VALUES ('$e', 'PRUEBA', 'LOTE $i', 'BN', 'BN');"
-    echo "INSERT INTO MSP (EMPLEADO, N_PRESTAMO, DESCRIPCION, F_PRESTAMO, F_APROBADO, CLASE_PRE, F_INICIO, VALOR, VLR_TOTAL, VLR_PAGADO, PLAZO, AMORTIZACION, MODALIDAD, I, VLR_AJUSTE, DIAS_INT, CUOTA, FACTOR, TIPO_CALEND, FORMAPAGO) VALUES ('$e', 'L60', 'Prestamo de 60 cuotas', '1949-12-01', '1949-12-05', 'EDUC', '1950-01-02', 60000, 60000, 0, 60, 7, 'A', 12, 0, 7, 1080, 0.5, 'N', 'N');"
-  done
-  echo "COMMIT;"
-} | sqlite3 "$db"
+batch_loans_db "$tavro" "$db" "$loans"
 for ((i = 1; i <= loans; i++)); do
   "$data" "$db" "$(printf 'B%06d' "$i")" L60
 done >"$work/statements.jsonl"

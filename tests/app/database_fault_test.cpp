@@ -301,6 +301,10 @@ TEST_F(DatabaseFaultTest, APostgresServerStoppedMidStatementEndsTheRunWithOneMes
     bool ended = false;
     for (int i = 0; i < 1200 && !waiting && !ended; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // The server keeps one snapshot of its activity view per transaction,
+        // and this connection sits inside the BEGIN that holds the lock: each
+        // poll asks for a fresh one.
+        ASSERT_TRUE(exec("SELECT pg_stat_clear_snapshot()"));
         waiting = countRows("SELECT 1 FROM pg_stat_activity WHERE wait_event_type = 'Lock'") > 0;
         int raw = 0;
         if (waitpid(pid, &raw, WNOHANG) == pid) {

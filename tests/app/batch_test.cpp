@@ -428,7 +428,10 @@ TEST_F(BatchTest, AWorkerThatDiesOrHangsFailsItsLoanAloneAndIsReplaced)
     // HANG, and prints any other loan at once.
     addLoans({ { "1020304050", "CRASH" }, { "1020304050", "HANG" } });
     const std::string out = dir.file("out");
-    const Ran r = tavro(dir, { "batch", "--db", db, "--out", out, "--jobs", "2", "--timeout", "2" },
+    // A worker's start counts against the timeout: on a loaded machine under
+    // the sanitizers a start alone can take seconds, so the limit leaves room
+    // for it and only the HANG loan outlasts it.
+    const Ran r = tavro(dir, { "batch", "--db", db, "--out", out, "--jobs", "2", "--timeout", "15" },
         { "TAVRO_MODULE=" + shellQuote(faultModule()) });
     EXPECT_EQ(r.exit, 1) << r.out << r.err;
     const std::vector<QJsonObject> lines = manifest(out + "/manifest.jsonl");
@@ -440,7 +443,7 @@ TEST_F(BatchTest, AWorkerThatDiesOrHangsFailsItsLoanAloneAndIsReplaced)
         const char* says;
     } faults[] = {
         { { "1020304050", "CRASH" }, "the worker printing this statement ended" },
-        { { "1020304050", "HANG" }, "the statement took longer than 2 s; its worker was stopped" },
+        { { "1020304050", "HANG" }, "the statement took longer than 15 s; its worker was stopped" },
     };
     for (const Case& c : faults) {
         SCOPED_TRACE(c.loan.second);

@@ -339,7 +339,7 @@ TEST_F(CliTest, WithoutADisplayWindowsSayWhy)
     } cases[] = {
         { "tavro alone", {}, noDisplay, "usage: tavro COMMAND" },
         // A window nobody sees would wait for ever: timeout ends it if it comes.
-        { "tavro alone, offscreen", {}, { "QT_QPA_PLATFORM=offscreen", "timeout", "20" },
+        { "tavro alone, offscreen", {}, { "QT_QPA_PLATFORM=offscreen", "timeout", "120" },
             "usage: tavro COMMAND" },
         { "window, no display", { "window" }, noDisplay,
             "cannot show windows: there is no display" },

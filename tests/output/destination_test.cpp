@@ -294,9 +294,16 @@ TEST_F(DestinationTest, CurrentPrinterReceivesTheJobWithItsCopies)
             usleep(100 * 1000);
     }
     ASSERT_FALSE(arrived.empty()) << "no job arrived in " << outDir;
-    usleep(500 * 1000); // let the backend finish writing the file
-    int status = 0;
-    const std::string info = run("pdfinfo '" + arrived + "'", status);
+    // The backend may still be writing it: wait until a reader takes the
+    // whole file, however slowly the backend goes.
+    int status = -1;
+    std::string info;
+    for (int i = 0; i < 600; ++i) {
+        info = run("pdfinfo '" + arrived + "' 2>&1", status);
+        if (status == 0 && info.find("Pages:           6") != std::string::npos)
+            break;
+        usleep(100 * 1000);
+    }
     ASSERT_EQ(status, 0) << info;
     EXPECT_NE(info.find("Pages:           6"), std::string::npos) << info;
     // The queue's PDF comes out of its own filters with fonts whose glyphs a

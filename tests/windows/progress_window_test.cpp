@@ -183,6 +183,10 @@ private Q_SLOTS:
         } steps[] = { { 25, true }, { 25, false }, { 50, true }, { 75, true }, { 100, true },
             { 100, false }, { 50, true }, { 0, true }, { 0, false } };
         for (const auto& step : steps) {
+            // Whatever the window still had to paint is painted before the
+            // count starts, however late the machine delivered it.
+            QApplication::sendPostedEvents();
+            QApplication::processEvents();
             PaintCounter paints(bar);
             progress->redraw(step.value);
             QApplication::processEvents();

@@ -431,8 +431,9 @@ TEST_F(BatchTest, AWorkerThatDiesOrHangsFailsItsLoanAloneAndIsReplaced)
     // A worker's start counts against the timeout: on a loaded machine under
     // the sanitizers a start alone can take seconds, so the limit leaves room
     // for it and only the HANG loan outlasts it.
-    const Ran r = tavro(dir, { "batch", "--db", db, "--out", out, "--jobs", "2", "--timeout", "15" },
-        { "TAVRO_MODULE=" + shellQuote(faultModule()) });
+    const Ran r
+        = tavro(dir, { "batch", "--db", db, "--out", out, "--jobs", "2", "--timeout", "15" },
+            { "TAVRO_MODULE=" + shellQuote(faultModule()) });
     EXPECT_EQ(r.exit, 1) << r.out << r.err;
     const std::vector<QJsonObject> lines = manifest(out + "/manifest.jsonl");
     const std::map<Loan, QJsonObject> loans = byLoan(lines);

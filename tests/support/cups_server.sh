@@ -98,7 +98,8 @@ CONF
     cupsd -f -c "$dir"/conf/cupsd.conf -s "$dir"/conf/cups-files.conf >"$dir"/log/cupsd.out 2>&1 &
     echo $! > "$dir"/cupsd.pid
     export CUPS_SERVER=$dir/cups.sock
-    for _ in $(seq 1 100); do
+    # Up to a minute: a loaded machine may start it slowly.
+    for _ in $(seq 1 600); do
         [[ -S $dir/cups.sock ]] && lpstat -r >/dev/null 2>&1 && break
         sleep 0.1
     done

@@ -440,8 +440,8 @@ void ClerkWindow::printChosen()
             say(tr("The statement of %1 was left without printing.").arg(which));
         } else {
             QStringList where;
-            for (const std::string& d : outcome.delivered)
-                where << QString::fromStdString(d);
+            for (const host::Delivery& d : outcome.delivered)
+                where << QString::fromStdString(d.text);
             say(tr("The statement of %1 was delivered: %2.")
                     .arg(which, where.join(QStringLiteral(", "))));
         }

@@ -3,6 +3,7 @@
 #include "app/commands.h"
 #include "app/demo_data.h"
 #include "app/texts.h"
+#include "host/audit.h"
 #include "host/database.h"
 #include "host/thread_state.h"
 #include "platform/translations.h"
@@ -17,7 +18,8 @@ int initCommand(const Words& words)
     int exitCode = 0;
     if (!parseCommand(o, words,
             Tavro::tr("tavro init --db DB [--demo] [--force]\n"
-                      "Creates the host tables that are missing. --demo adds the demo company;\n"
+                      "Creates the host tables that are missing, and the audit table AUDITORIA.\n"
+                      "--demo adds the demo company;\n"
                       "on a database that already holds loans it refuses unless --force is given,\n"
                       "which first empties every host table.\n")
                 .toStdString(),
@@ -26,7 +28,7 @@ int initCommand(const Words& words)
     if (!openDatabase(o, host::OpenMode::Create))
         return kExitFailure;
     std::string error;
-    if (!host::createSchema(error)) {
+    if (!host::createSchema(error) || !host::createAuditTable(error)) {
         fail(error);
         return kExitFailure;
     }

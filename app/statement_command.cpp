@@ -1,6 +1,7 @@
 // tavro statement: one loan's statement, printed in this process.
 #include "app/choices.h"
 #include "app/commands.h"
+#include "app/statement_audit.h"
 #include "app/statement_run.h"
 #include "app/texts.h"
 #include "host/outcome.h"
@@ -83,8 +84,12 @@ int statementCommand(const Words& words, int& argc, char** argv)
     request.employee = o.value("employee");
     request.loan = o.value("loan");
     int response = 0;
+    std::string auditMessage;
     if (!printStatement(request, response, error)) {
         fail(error);
+        recordStatement(auditRecordOfCall(request, kExitFailure), auditMessage);
+        if (!auditMessage.empty())
+            fail(auditMessage);
         return kExitFailure;
     }
     // A failure the call did not show itself (page images not exported, the
@@ -99,7 +104,15 @@ int statementCommand(const Words& words, int& argc, char** argv)
     }
     std::printf("GLOBALRESPONSE=%d\n", response);
     std::fflush(stdout);
-    return host::runStatus(outcome, response);
+    // Who printed what, once the statement's status is known.
+    const int status = recordStatement(
+        auditRecordOfCall(request, host::runStatus(outcome, response)), auditMessage);
+    if (!auditMessage.empty()) {
+        fail(auditMessage);
+        if (windows)
+            platform::ui().messageBox(auditMessage);
+    }
+    return status;
 }
 
 } // namespace tavro::app

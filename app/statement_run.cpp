@@ -3,6 +3,7 @@
 #include "app/module_loader.h"
 #include "app/texts.h"
 #include "host/globals.h"
+#include "host/outcome.h"
 #include "host/printer.h"
 #include "host/services.h"
 #include "host/thread_state.h"
@@ -104,15 +105,22 @@ std::unique_ptr<QGuiApplication> startApplication(bool windows, int& argc, char*
     return app;
 }
 
+std::string statementUser(const StatementRequest& request)
+{
+    return request.user ? *request.user : loginName();
+}
+
 bool printStatement(const StatementRequest& request, int& response, std::string& error)
 {
+    // A loan that cannot be loaded is a call too, for its audit record.
+    host::beginCallOutcome();
     if (!loadLoan(request, error))
         return false;
     host::GLO.EMPRESA = platform::utf8Left(request.company
             ? *request.company
             : host::LEERVSV("Empresa", 0, "Empresa", "Texto", "", "", ""),
         100);
-    host::GLO.USUARIO = platform::utf8Left(request.user ? *request.user : loginName(), 30);
+    host::GLO.USUARIO = platform::utf8Left(statementUser(request), 30);
     if (request.printer)
         host::setPrinterDevice(*request.printer);
     if (!callModule(error))

@@ -31,6 +31,10 @@ struct StatementRequest {
     std::optional<std::string> printer; // the current printer before the call
 };
 
+// The application user the statement is printed for: request.user, or the
+// login name.
+std::string statementUser(const StatementRequest& request);
+
 // Loads the loan and calls TAVRO@F; response is GLOBALRESPONSE. False with
 // error, the module not called, when the loan cannot be loaded.
 bool printStatement(const StatementRequest& request, int& response, std::string& error);

@@ -35,6 +35,9 @@ public:
     void chooseDestination(platform::DestinationChoice& choice) override
     {
         m_ui->chooseDestination(choice);
+        record().destination = !choice.chosen ? std::string()
+            : choice.destination.empty()      ? std::string("printer")
+                                              : choice.destination;
     }
     std::unique_ptr<platform::ProgressWindow> createProgressWindow(
         const std::string& title) override
@@ -64,7 +67,19 @@ void beginCallOutcome()
 
 void noteDelivered(const std::string& what)
 {
-    record().delivered.push_back(what);
+    Delivery d;
+    d.text = what;
+    record().delivered.push_back(std::move(d));
+}
+
+void noteDelivered(Delivery delivery)
+{
+    record().delivered.push_back(std::move(delivery));
+}
+
+void noteAudited()
+{
+    record().audited = true;
 }
 
 void noteMessage(const std::string& text)

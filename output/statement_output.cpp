@@ -237,10 +237,14 @@ void exportPageImages(WorkingStorage& ws)
                               .toStdString());
         return;
     }
-    host::noteDelivered(Statement::tr("the page images %1 and on, with their index %2")
-                            .arg(qs(host::realFileName(exportedPageName(stem, 1))),
-                                qs(host::realFileName(stem + ".wsy")))
-                            .toStdString());
+    host::Delivery delivery;
+    delivery.text = Statement::tr("the page images %1 and on, with their index %2")
+                        .arg(qs(host::realFileName(exportedPageName(stem, 1))),
+                            qs(host::realFileName(stem + ".wsy")))
+                        .toStdString();
+    delivery.target = host::realFileName(stem + ".wsy");
+    delivery.pages = copies;
+    host::noteDelivered(std::move(delivery));
 }
 
 bool showPreview(WorkingStorage& ws)
@@ -446,10 +450,16 @@ void closeReport(WorkingStorage& ws)
             platform::ui().messageBox(message);
             host::noteFailure(message, true);
         } else if (flush) {
-            host::noteDelivered(
-                (job.toFile ? Statement::tr("the file '%1'").arg(qs(job.fileName))
-                            : Statement::tr("a job on %1").arg(qs(printerName(job))))
-                    .toStdString());
+            const platform::PrintReceipt& receipt = platform::lastPrintReceipt();
+            host::Delivery delivery;
+            delivery.text = (job.toFile ? Statement::tr("the file '%1'").arg(qs(job.fileName))
+                                        : Statement::tr("a job on %1").arg(qs(printerName(job))))
+                                .toStdString();
+            delivery.target = job.toFile ? job.fileName : receipt.printer;
+            delivery.job = receipt.job;
+            delivery.pages = receipt.pages > 0 ? receipt.pages : ws.report->pageCount();
+            delivery.sha256 = receipt.sha256;
+            host::noteDelivered(std::move(delivery));
         }
     }
 

@@ -12,6 +12,7 @@
 #include "platform/wmf.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QIODevice>
 #include <QPageLayout>
@@ -46,7 +47,8 @@ constexpr const char* kCreator = "Tavro";
 constexpr int kResolution = 1200;
 
 // Hands every byte of the PDF engine to the output file, which checks it,
-// and keeps the start and the end of the document for the author update.
+// keeps the start and the end of the document for the author update, and
+// hashes the whole for the print receipt.
 class CheckedDevice : public QIODevice {
 public:
     explicit CheckedDevice(OutputFile& file)
@@ -58,6 +60,7 @@ public:
     const std::string& head() const { return m_head; }
     const std::string& tail() const { return m_tail; }
     int64_t written() const { return m_written; }
+    std::string sha256() const { return m_hash.result().toHex().toStdString(); }
     bool append(const std::string& bytes)
     {
         return write(bytes.data(), static_cast<qint64>(bytes.size())) == qint64(bytes.size());
@@ -76,6 +79,7 @@ protected:
         if (m_tail.size() > 2 * kKept)
             m_tail.erase(0, m_tail.size() - kKept);
         m_written += size;
+        m_hash.addData(QByteArrayView(data, size));
         return size;
     }
 
@@ -84,7 +88,14 @@ private:
     OutputFile& m_file;
     std::string m_head, m_tail;
     int64_t m_written = 0;
+    QCryptographicHash m_hash { QCryptographicHash::Sha256 };
 };
+
+PrintReceipt& receipt()
+{
+    thread_local PrintReceipt r;
+    return r;
+}
 
 // A PDF text string: UTF-16BE with its byte-order mark, in hex.
 std::string pdfText(const std::string& utf8)
@@ -222,6 +233,8 @@ bool drawPdf(const std::vector<std::string>& pageFiles, const PrintJob& job, int
         error = Platform::tr("Writing %1 failed: %2").arg(qs(place), qs(out.error())).toStdString();
         return false;
     }
+    receipt().sha256 = device.sha256();
+    receipt().pages = static_cast<int>(pageFiles.size());
     return true;
 }
 
@@ -238,6 +251,7 @@ bool printToFile(const std::vector<std::string>& pageFiles, const PrintJob& job,
     if (!drawPdf(pageFiles, job, job.copies, out, where(job, {}), error))
         return false;
     if (!out.commit()) {
+        receipt() = PrintReceipt {};
         error = Platform::tr("Writing the print file '%1' failed: %2")
                     .arg(qs(job.fileName), qs(out.error()))
                     .toStdString();
@@ -270,6 +284,7 @@ bool printOnPrinter(const std::vector<std::string>& pageFiles, const PrintJob& j
         if (!drawPdf(pageFiles, job, 1, out, place, error))
             return false;
         if (!out.commit()) {
+            receipt() = PrintReceipt {};
             error = Platform::tr("Cannot prepare the job for %1: %2")
                         .arg(qs(place), qs(out.error()))
                         .toStdString();
@@ -291,6 +306,7 @@ bool printOnPrinter(const std::vector<std::string>& pageFiles, const PrintJob& j
     cupsFreeOptions(count, options);
     ::unlink(file.c_str());
     if (id <= 0) {
+        receipt() = PrintReceipt {};
         const char* why = cupsLastErrorString();
         error = Platform::tr("The printer '%1' refused the job: %2")
                     .arg(qs(printerName),
@@ -298,12 +314,15 @@ bool printOnPrinter(const std::vector<std::string>& pageFiles, const PrintJob& j
                     .toStdString();
         return false;
     }
+    receipt().printer = printerName;
+    receipt().job = id;
     return true;
 }
 
 bool QtPagePrinter::print(
     const std::vector<std::string>& pageFiles, const PrintJob& job, std::string& error)
 {
+    receipt() = PrintReceipt {};
     if (pageFiles.empty())
         return true;
     if (!QCoreApplication::instance()) {
@@ -349,6 +368,16 @@ std::mutex g_printerMutex;
 std::unique_ptr<PagePrinter> g_printer;
 
 } // namespace
+
+const PrintReceipt& lastPrintReceipt()
+{
+    return receipt();
+}
+
+void clearPrintReceipt()
+{
+    receipt() = PrintReceipt {};
+}
 
 PagePrinter& pagePrinter()
 {

@@ -580,6 +580,7 @@ bool Report::flushOnClose() const
 bool Report::close(const PrintJob& job, std::string& error)
 {
     Impl& d = *m_impl;
+    clearPrintReceipt();
     if (d.composing)
         d.finishPage();
     d.open = false;

@@ -129,6 +129,21 @@ struct PrintJob {
     std::string title; // the job's name in the queue and the PDF's title
 };
 
+// What the page printer made of the last job it printed on the calling
+// thread: the PDF's SHA-256 (lower-case hex, of every byte written, the
+// copies drawn into a file included), the pages of one copy, and on a
+// printer the queue and the job number CUPS gave. A report's close clears
+// it before it prints; a replaced page printer leaves it empty, and a print
+// that fails leaves it empty too.
+struct PrintReceipt {
+    std::string sha256;
+    int pages = 0;
+    std::string printer; // the CUPS queue that took the job; empty for a file
+    int job = 0; // the CUPS job number; 0 for a file
+};
+TAVRO_EXPORT const PrintReceipt& lastPrintReceipt();
+TAVRO_EXPORT void clearPrintReceipt();
+
 // The printer seam: draws WMF page images onto a device.
 class TAVRO_EXPORT PagePrinter {
 public:

@@ -13,7 +13,7 @@
 #include "app/command_line.h"
 #include "app/commands.h"
 #include "platform/translations.h"
-#include "platform/ui_qt.h"
+#include "windows/ui_qt.h"
 
 #include <malloc.h>
 

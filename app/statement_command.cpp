@@ -7,7 +7,7 @@
 #include "host/outcome.h"
 #include "platform/leftovers.h"
 #include "platform/translations.h"
-#include "platform/ui_qt.h"
+#include "windows/ui_qt.h"
 
 #include <cstdio>
 

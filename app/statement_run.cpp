@@ -9,7 +9,7 @@
 #include "host/thread_state.h"
 #include "platform/picture.h"
 #include "platform/translations.h"
-#include "platform/ui_qt.h"
+#include "windows/ui_qt.h"
 
 #include <QApplication>
 

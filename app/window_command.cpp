@@ -9,7 +9,7 @@
 #include "host/outcome.h"
 #include "platform/translations.h"
 #include "platform/ui.h"
-#include "platform/ui_qt.h"
+#include "windows/ui_qt.h"
 
 #include <QApplication>
 #include <QSettings>

@@ -17,9 +17,10 @@
 # other programs: they stay in a folder of their own, off the linker's path.
 include(GNUInstallDirs)
 
-set_target_properties(tavroplatform tavrohost tavro001 PROPERTIES INSTALL_RPATH "$ORIGIN")
+set_target_properties(tavroplatform tavroprint tavrowindows tavrohost tavro001 PROPERTIES
+  INSTALL_RPATH "$ORIGIN")
 install(TARGETS tavro RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
-install(TARGETS tavroplatform tavrohost tavro001
+install(TARGETS tavroplatform tavroprint tavrowindows tavrohost tavro001
   LIBRARY DESTINATION ${TAVRO_PRIVATE_LIBDIR} COMPONENT runtime)
 
 # The manual page, compressed as man-db and Debian expect it.

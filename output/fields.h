@@ -6,7 +6,7 @@
 // controls through them. The table is fixed data, safe from any thread.
 #pragma once
 
-#include "platform/report.h"
+#include "print/report.h"
 #include "record/working_storage.h"
 
 #include <string>

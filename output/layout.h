@@ -5,7 +5,7 @@
 // change afterwards.
 #pragma once
 
-#include "platform/report.h"
+#include "print/report.h"
 
 #include <string>
 #include <vector>

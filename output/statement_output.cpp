@@ -11,9 +11,9 @@
 #include "platform/decimal.h"
 #include "platform/output_file.h"
 #include "platform/picture.h"
-#include "platform/report.h"
 #include "platform/translations.h"
 #include "platform/ui.h"
+#include "print/report.h"
 
 #include <cctype>
 #include <map>

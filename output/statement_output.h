@@ -5,7 +5,7 @@
 #pragma once
 
 #include "host/globals.h"
-#include "platform/report.h"
+#include "print/report.h"
 #include "record/working_storage.h"
 
 namespace tavro::output {

@@ -1,7 +1,7 @@
 #include "record/working_storage.h"
 
-#include "platform/report.h"
 #include "platform/ui.h"
+#include "print/report.h"
 
 #include <cmath>
 #include <cstdio>

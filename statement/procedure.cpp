@@ -9,9 +9,9 @@
 #include "output/statement_output.h"
 #include "platform/date.h"
 #include "platform/picture.h"
-#include "platform/report.h"
 #include "platform/translations.h"
 #include "platform/ui.h"
+#include "print/report.h"
 #include "schedule/projection.h"
 
 #include <cstdio>

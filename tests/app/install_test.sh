@@ -25,14 +25,15 @@ fault() {
 }
 
 cmake --install "$build_dir" --prefix "$prefix" > "$work/install.log"
-for f in bin/tavro lib/tavro/libtavroplatform.so lib/tavro/libtavrohost.so \
-  lib/tavro/libtavro001.so share/tavro/translations/tavro_es.qm \
+for f in bin/tavro lib/tavro/libtavroplatform.so lib/tavro/libtavroprint.so \
+  lib/tavro/libtavrowindows.so lib/tavro/libtavrohost.so lib/tavro/libtavro001.so share/tavro/translations/tavro_es.qm \
   share/tavro/translations/tavro_en.qm share/applications/tavro.desktop \
   share/icons/hicolor/scalable/apps/tavro.svg share/man/man1/tavro.1.gz \
   share/bash-completion/completions/tavro; do
   [ -s "$prefix/$f" ] || fault "cmake --install did not put $f in the prefix"
 done
-for f in bin/tavro lib/tavro/libtavroplatform.so lib/tavro/libtavrohost.so lib/tavro/libtavro001.so; do
+for f in bin/tavro lib/tavro/libtavroplatform.so lib/tavro/libtavroprint.so \
+  lib/tavro/libtavrowindows.so lib/tavro/libtavrohost.so lib/tavro/libtavro001.so; do
   runpath=$(readelf -d "$prefix/$f" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
   case $runpath in
     '$ORIGIN'*) ;;
@@ -66,7 +67,7 @@ installed LD_DEBUG=files LD_DEBUG_OUTPUT="$work/ld" "$tavro" statement --db demo
 [ "$status" -eq 0 ] || fault "the installed demo statement ended with $status: $(cat err.txt)"
 grep -qx 'GLOBALRESPONSE=1' out.txt || fault "the installed demo statement printed '$(cat out.txt)'"
 loaded=$(cat "$work"/ld.* | sed -n 's/.*calling init: \(.*libtavro[^ ]*\.so\)$/\1/p')
-for lib in libtavroplatform.so libtavrohost.so libtavro001.so; do
+for lib in libtavroplatform.so libtavroprint.so libtavrowindows.so libtavrohost.so libtavro001.so; do
   path=$(grep "/$lib\$" <<< "$loaded" || true)
   case $(realpath -m "${path:-none}") in
     "$prefix/lib/tavro/$lib") ;;

@@ -7,8 +7,8 @@
 // makes of the same pages, as for "Disco". The Disco PDF's figures, read back,
 // end under the totals of their columns.
 #include "platform/codepage.h"
-#include "platform/report.h"
-#include "platform/text_metrics.h"
+#include "print/report.h"
+#include "print/text_metrics.h"
 #include "support/fixtures.h"
 #include "support/run.h"
 

@@ -8,8 +8,8 @@
 #include "host/printer.h"
 #include "host/thread_state.h"
 #include "platform/date.h"
-#include "platform/report.h"
 #include "platform/ui.h"
+#include "print/report.h"
 #include "support/fixtures.h"
 #include "support/recording_ui.h"
 

@@ -4,7 +4,7 @@
 // font override.
 #include "output/progress.h"
 #include "platform/picture.h"
-#include "platform/wmf.h"
+#include "print/wmf.h"
 
 #include "statement_fixture.h"
 

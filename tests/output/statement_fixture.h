@@ -11,8 +11,8 @@
 #include "output/layout.h"
 #include "output/statement_output.h"
 #include "platform/picture.h"
-#include "platform/report.h"
 #include "platform/ui.h"
+#include "print/report.h"
 #include "record/working_storage.h"
 #include "support/fixtures.h"
 

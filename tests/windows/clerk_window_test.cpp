@@ -7,7 +7,7 @@
 #include "app/clerk_window.h"
 #include "host/database.h"
 #include "host/outcome.h"
-#include "platform/ui_qt.h"
+#include "windows/ui_qt.h"
 #include "windows/window_driver.h"
 
 #include <QDialog>

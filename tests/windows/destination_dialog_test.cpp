@@ -2,7 +2,7 @@
 // Return and Escape, each destination with its fields, the options, the
 // dialog holding back a destination whose file is missing, and the window
 // form opening on the command line's choices with the host's suggested file.
-#include "platform/ui_qt.h"
+#include "windows/ui_qt.h"
 #include "windows/window_driver.h"
 
 #include <QAbstractButton>

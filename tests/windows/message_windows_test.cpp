@@ -1,6 +1,6 @@
 // The message box and the stop message of the window toolkit, driven with
 // the keyboard and the mouse, on the GUI thread and from a statement thread.
-#include "platform/ui_qt.h"
+#include "windows/ui_qt.h"
 #include "windows/window_driver.h"
 
 #include <QAbstractButton>

@@ -3,9 +3,9 @@
 // image files one at a time, with page keys, buttons, a typed page number
 // and zoom (also Ctrl and the wheel); every tool stays in view, at a scale
 // of 1 and of 2.
-#include "platform/report.h"
-#include "platform/ui_qt.h"
-#include "platform/wmf.h"
+#include "print/report.h"
+#include "print/wmf.h"
+#include "windows/ui_qt.h"
 #include "windows/window_driver.h"
 
 #include <QDialog>

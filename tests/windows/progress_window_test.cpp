@@ -2,7 +2,7 @@
 // system font, the thermometer redrawn only when its value changes, a Cancel
 // button that changes nothing, and the calls of a statement thread shown on
 // the GUI thread in their order.
-#include "platform/ui_qt.h"
+#include "windows/ui_qt.h"
 #include "windows/window_driver.h"
 
 #include <QFontMetrics>

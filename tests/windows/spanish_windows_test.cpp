@@ -3,7 +3,7 @@
 // own texts are Spanish, while the system's texts ("Disco", "MetaFile", the
 // progress window's layout, the module's messages) stay exactly as they are.
 #include "platform/translations.h"
-#include "platform/ui_qt.h"
+#include "windows/ui_qt.h"
 #include "windows/window_driver.h"
 
 #include <QAbstractButton>

@@ -5,7 +5,7 @@
 #include "host/database.h"
 #include "host/globals.h"
 #include "host/thread_state.h"
-#include "platform/ui_qt.h"
+#include "windows/ui_qt.h"
 #include "windows/window_driver.h"
 
 #include <QFileInfo>

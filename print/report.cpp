@@ -1,12 +1,12 @@
-#include "platform/report.h"
+#include "print/report.h"
 
 #include "platform/leftovers.h"
 
 #include "platform/codepage.h"
 #include "platform/picture.h"
-#include "platform/text_metrics.h"
 #include "platform/translations.h"
-#include "platform/wmf.h"
+#include "print/text_metrics.h"
+#include "print/wmf.h"
 
 #include <QDir>
 #include <QTemporaryDir>

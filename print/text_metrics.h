@@ -6,7 +6,7 @@
 #pragma once
 
 #include "platform/export.h"
-#include "platform/report.h"
+#include "print/report.h"
 
 #include <QFont>
 #include <QStringList>

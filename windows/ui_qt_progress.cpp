@@ -10,8 +10,8 @@
 //   Cancel       45, 42,  50, 15
 // The widget lives on the GUI thread; the calls of the statement's thread are
 // queued to it in their order, and its release waits until it is gone.
-#include "platform/ui_qt.h"
-#include "platform/ui_qt_windows.h"
+#include "windows/ui_qt.h"
+#include "windows/ui_qt_windows.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>

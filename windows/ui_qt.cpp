@@ -1,9 +1,9 @@
 // The window toolkit: each call goes to the GUI thread and runs its window
 // there. The message box and the stop message live here; the other windows
 // have a file each.
-#include "platform/ui_qt.h"
+#include "windows/ui_qt.h"
 
-#include "platform/ui_qt_windows.h"
+#include "windows/ui_qt_windows.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -1,9 +1,9 @@
 // The page images: their bytes checked against the metafile layout, read
 // back by an independent reader (wmf2svg), and played back onto an image.
-#include "platform/wmf.h"
+#include "print/wmf.h"
 
 #include "platform/codepage.h"
-#include "platform/text_metrics.h"
+#include "print/text_metrics.h"
 #include "support/fixtures.h"
 #include "support/run.h"
 

@@ -6,10 +6,10 @@
 // the window's close button and Escape answer no. The tool bar is drawn
 // with small icons so that it fits a window on a screen of 640 points
 // (a 1280-pixel screen at a scale of 2) and never needs an overflow button.
-#include "platform/ui_qt_windows.h"
+#include "windows/ui_qt_windows.h"
 
-#include "platform/ui_qt.h"
-#include "platform/wmf.h"
+#include "print/wmf.h"
+#include "windows/ui_qt.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -4,9 +4,9 @@
 // report and landscape. It opens on the choice it is given (the current
 // printer at first, with the host's suggested file ready for "Disco"),
 // Return takes the choice it shows, Escape leaves it without a choice.
-#include "platform/printers.h"
 #include "platform/text.h"
-#include "platform/ui_qt_windows.h"
+#include "print/printers.h"
+#include "windows/ui_qt_windows.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "platform/printers.h"
+#include "print/printers.h"
 
 #include <QPrinterInfo>
 

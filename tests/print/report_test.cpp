@@ -1,8 +1,8 @@
 // The banded report engine, tested through its composed pages: binding,
 // page breaks, the page header and footer, natural sizes, justification,
 // pictures, font override, landscape and the page images it writes.
-#include "platform/report.h"
-#include "platform/text_metrics.h"
+#include "print/report.h"
+#include "print/text_metrics.h"
 
 #include <gtest/gtest.h>
 

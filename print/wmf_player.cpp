@@ -3,12 +3,12 @@
 // (those the writer emits, and the usual variants of them) and steps over
 // every other record, keeping the object table right for the creates it does
 // not draw.
-#include "platform/wmf.h"
-#include "platform/wmf_records.h"
+#include "print/wmf.h"
+#include "print/wmf_records.h"
 
 #include "platform/codepage.h"
-#include "platform/text_metrics.h"
 #include "platform/translations.h"
+#include "print/text_metrics.h"
 
 #include <QFile>
 #include <QFontMetricsF>

@@ -1,4 +1,4 @@
-#include "platform/text_metrics.h"
+#include "print/text_metrics.h"
 
 #include "platform/text.h"
 

@@ -10,7 +10,7 @@
 // fatal text hands them to the caller and ends the process itself; once the
 // application stands, the held warnings go on to the handler that was there
 // before.
-#include "platform/ui_qt.h"
+#include "windows/ui_qt.h"
 
 #include "platform/translations.h"
 

@@ -2,13 +2,13 @@
 //   placeable header (22 bytes), META_HEADER (9 words), records, EOF record;
 // every record is [size in words u32][function u16][parameters], all
 // little-endian, coordinates y before x, 1440 logical units per inch.
-#include "platform/wmf.h"
-#include "platform/wmf_records.h"
+#include "print/wmf.h"
+#include "print/wmf_records.h"
 
 #include "platform/codepage.h"
 #include "platform/text.h"
-#include "platform/text_metrics.h"
 #include "platform/translations.h"
+#include "print/text_metrics.h"
 
 #include <algorithm>
 #include <cmath>

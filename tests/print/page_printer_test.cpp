@@ -1,7 +1,7 @@
 // The printing layer: page images into a PDF file (read back with poppler's
 // pdftotext and pdfinfo) and onto a CUPS queue of a private CUPS server.
-#include "platform/report.h"
-#include "platform/wmf.h"
+#include "print/report.h"
+#include "print/wmf.h"
 
 #include "support/cups_server.h"
 #include "support/fixtures.h"

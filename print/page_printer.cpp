@@ -6,10 +6,10 @@
 // handed to CUPS as one job, whose number tells that the queue took it.
 #include "platform/leftovers.h"
 #include "platform/output_file.h"
-#include "platform/printers.h"
-#include "platform/report.h"
 #include "platform/translations.h"
-#include "platform/wmf.h"
+#include "print/printers.h"
+#include "print/report.h"
+#include "print/wmf.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/export.h"
-#include "platform/report.h"
+#include "print/report.h"
 
 #include <string>
 

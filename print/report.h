@@ -11,6 +11,7 @@
 #pragma once
 
 #include "platform/export.h"
+#include "print/page.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,21 +21,7 @@
 
 namespace tavro::platform {
 
-// Positions and sizes are thousandths of an inch; font sizes points.
-struct FontSpec {
-    std::string face = "Arial";
-    int points = 8;
-    int weight = 400; // 400 regular, 700 bold
-    bool italic = false;
-    bool underline = false;
-    bool strikeout = false;
-    int32_t color = -1; // 0x00BBGGRR; -1: the printer's default (black)
-    int charset = 0; // 0 ANSI, 1 the platform's default
-    bool operator==(const FontSpec&) const = default;
-};
-
 enum class ControlKind { Text, Field, PageNumber, Line };
-enum class Justify { Left, Right, Center };
 
 struct ControlDef {
     int number = 0; // 1..n for named controls, 0 for unnamed labels
@@ -98,23 +85,6 @@ struct Variable {
         return { Kind::Formatted, p, std::move(picture) };
     }
     static Variable dateText(const std::string* p) { return { Kind::DateText, p, {} }; }
-};
-
-// One composed page: what the page image holds.
-struct PageItem {
-    enum class Kind { Text, Line };
-    Kind kind = Kind::Text;
-    int x = 0, y = 0, width = 0, height = 0; // box on the paper (line: from x,y by width,height)
-    std::string text; // UTF-8
-    Justify justify = Justify::Left;
-    int inset = 0;
-    FontSpec font;
-    int controlNumber = 0;
-};
-struct Page {
-    int number = 0;
-    int width = 0, height = 0; // paper, after orientation
-    std::vector<PageItem> items;
 };
 
 // Where flushed pages go: the printer properties of the process at the

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "platform/export.h"
-#include "print/report.h"
+#include "print/page.h"
 
 #include <QFont>
 #include <QStringList>

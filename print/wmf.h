@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/export.h"
-#include "print/report.h"
+#include "print/page.h"
 
 #include <string>
 

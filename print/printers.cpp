@@ -1,27 +1,47 @@
 #include "print/printers.h"
 
-#include <QPrinterInfo>
+#include <cups/cups.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace tavro::platform {
 
-std::vector<std::string> systemPrinters()
+namespace {
+
+// A destination's name as the queues are named for printing: the queue, and
+// "queue/instance" for an instance of lpoptions.
+std::string destinationName(const cups_dest_t& dest)
 {
-    std::vector<std::string> names;
-    for (const QString& name : QPrinterInfo::availablePrinterNames())
-        names.push_back(name.toStdString());
-    return names;
+    std::string name = dest.name;
+    if (dest.instance != nullptr)
+        name.append(1, '/').append(dest.instance);
+    return name;
 }
 
-namespace {
+// The destinations the CUPS client knows (the server's queues, with the
+// user's and the system's lpoptions); the default one in defaultName.
+std::vector<std::string> askCups(std::string* defaultName)
+{
+    cups_dest_t* dests = nullptr;
+    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    std::vector<std::string> names;
+    names.reserve(count > 0 ? static_cast<size_t>(count) : 0);
+    for (int i = 0; i < count; ++i) {
+        names.push_back(destinationName(dests[i]));
+        if (defaultName != nullptr && dests[i].is_default && defaultName->empty())
+            *defaultName = names.back();
+    }
+    cupsFreeDests(count, dests);
+    return names;
+}
 
 struct Known {
     std::mutex mutex;
     bool defaultAsked = false;
     std::string defaultName;
     bool namesAsked = false;
-    QStringList names;
+    std::vector<std::string> names;
 };
 
 Known& known()
@@ -30,14 +50,24 @@ Known& known()
     return k;
 }
 
+bool contains(const std::vector<std::string>& names, const std::string& name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
 } // namespace
+
+std::vector<std::string> systemPrinters()
+{
+    return askCups(nullptr);
+}
 
 std::string systemDefaultPrinter()
 {
     Known& k = known();
     std::lock_guard<std::mutex> lock(k.mutex);
     if (!k.defaultAsked) {
-        k.defaultName = QPrinterInfo::defaultPrinterName().toStdString();
+        askCups(&k.defaultName);
         k.defaultAsked = true;
     }
     return k.defaultName;
@@ -47,12 +77,11 @@ bool isSystemPrinter(const std::string& name)
 {
     Known& k = known();
     std::lock_guard<std::mutex> lock(k.mutex);
-    const QString queue = QString::fromStdString(name);
-    if (k.namesAsked && k.names.contains(queue))
+    if (k.namesAsked && contains(k.names, name))
         return true;
-    k.names = QPrinterInfo::availablePrinterNames();
+    k.names = askCups(nullptr);
     k.namesAsked = true;
-    return k.names.contains(queue);
+    return contains(k.names, name);
 }
 
 } // namespace tavro::platform

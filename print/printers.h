@@ -1,10 +1,10 @@
-// The printers the system knows (its CUPS queues) and its default printer.
-// Each question loads the CUPS plugin and reaches for a server, so the
-// default printer and the queues a print checks against are asked for once
-// per process; a name not among them asks again, so a queue set up while
-// the process runs is still found. The full listing (for the destination
-// dialog) is asked anew at each call. Safe from any thread once the Qt
-// application exists.
+// The printers the system knows (its CUPS destinations: the server's queues
+// and the instances of lpoptions) and its default printer, asked of the CUPS
+// client library. Each question reaches for a server, so the default printer
+// and the queues a print checks against are asked for once per process; a
+// name not among them asks again, so a queue set up while the process runs
+// is still found. The full listing (for the destination dialog) is asked
+// anew at each call. Safe from any thread.
 #pragma once
 
 #include "platform/export.h"

@@ -37,7 +37,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 
 # Depends: name (version), name, ...: every name one that apt knows.
 depends=$(field Depends | tr ',' '\n' | sed 's/(.*)//; s/ //g' | sort)
-for wanted in libqt6core6 libqt6gui6 libqt6sql6 libqt6printsupport6 libcups2 libc6 libstdc++6 \
+for wanted in libqt6core6 libqt6gui6 libqt6widgets6 libqt6sql6 libcups2 libc6 libstdc++6 \
   libqt6sql6-sqlite libqt6sql6-psql fonts-liberation; do
   grep -qx "$wanted" <<< "$depends" || fault "the package does not depend on $wanted: $(field Depends)"
 done

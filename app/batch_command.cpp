@@ -1,5 +1,6 @@
 // tavro batch: the statements of many loans into one folder, through
 // worker processes that live for the whole batch.
+#include "app/batch_lock.h"
 #include "app/batch_manifest.h"
 #include "app/batch_names.h"
 #include "app/batch_runner.h"
@@ -8,6 +9,8 @@
 #include "app/loan_list.h"
 #include "app/texts.h"
 #include "platform/translations.h"
+
+#include <QStringList>
 
 #include <sys/stat.h>
 
@@ -23,7 +26,7 @@ namespace {
 
 const char* const kBatchHelp = QT_TRANSLATE_NOOP("Tavro",
     "tavro batch --db DB [--employee CODE] --out DIR [--jobs N] [--shard K/N] [--resume]\n"
-    "            [--timeout SECONDS] [choices]\n"
+    "            [--redo-changed] [--timeout SECONDS] [choices]\n"
     "Prints the statement of every loan (of one employee) with N worker processes that\n"
     "each print one statement after another. With --destination Disco each statement is\n"
     "DIR/EMPLOYEE-LOAN.pdf, with MetaFile DIR/EMPLOYEE-LOAN001.wmf ... and\n"
@@ -34,14 +37,74 @@ const char* const kBatchHelp = QT_TRANSLATE_NOOP("Tavro",
     "  --shard K/N        only the loans of share K of N (1 <= K <= N), by a hash of the\n"
     "                     codes: N shards print every loan exactly once\n"
     "  --resume           leave out the loans that the manifest records as delivered\n"
-    "                     with their files unchanged\n"
+    "                     with their files unchanged; the choices that shape the files\n"
+    "                     must be those the manifest records, else the batch ends (1)\n"
+    "  --redo-changed     with --resume: print again the loans made with other choices;\n"
+    "                     once one is delivered again, its old files that the new\n"
+    "                     statement does not replace are removed\n"
     "  --timeout SECONDS  longest time for one statement (default 600); a worker that\n"
     "                     takes longer is replaced and its loan fails\n"
     "DIR/manifest.jsonl (manifest-K-of-N.jsonl for a shard) gets one JSON line per\n"
-    "loan as it ends. Each statement ends with the status of tavro statement; the batch\n"
+    "loan as it ends, synced to the disk; a run that ends keeps one line per loan. One\n"
+    "batch at a time writes a manifest: a second one ends at once (1), naming the\n"
+    "first's PID and host. SIGINT, SIGTERM, SIGHUP: the workers get 10 s to end, then\n"
+    "SIGKILL. Each statement ends with the status of tavro statement; the batch\n"
     "ends with the worst of them (0 < 3 < 2 < 1), or 128 + the signal that stopped it.\n"
     "Progress goes to standard error; standard output lists the loans (on a terminal\n"
     "only those that did not go cleanly) and a summary.\n\n");
+
+// The choices of this run that shape its files (batch_manifest.h), each
+// written one way: the destination as the statement reads it.
+Choices shapingChoices(const CommandLine& o)
+{
+    // These decide whether a statement is delivered, not what its files hold.
+    static const std::set<std::string> unshaped = { "preview", "on-stop", "no-choice", "ui" };
+    Choices c;
+    for (const std::string& name : choiceOptions()) {
+        if (!o.has(name) || unshaped.count(name) || o.value(name).empty())
+            continue;
+        std::string value = o.value(name);
+        if (name == "destination") {
+            if (value == "printer")
+                continue; // the default
+            if (isMetaFile(value))
+                value = "MetaFile";
+            else if (QString::fromStdString(value).compare(
+                         QStringLiteral("Archivo"), Qt::CaseInsensitive)
+                == 0)
+                value = "Archivo";
+        }
+        c[name] = value;
+    }
+    for (const std::string& name : choiceFlags())
+        if (o.has(name) && !unshaped.count(name))
+            c[name] = "";
+    return c;
+}
+
+// Why --resume cannot go on with the loans made with other choices.
+std::string changedChoices(const EarlierRun& earlier, const Choices& now)
+{
+    std::map<std::string, size_t> differences; // how many loans differ so
+    for (const LoanKey& key : earlier.changed) {
+        const LoanResult& r = earlier.last.at(key);
+        ++differences[r.choicesKnown
+                ? choiceDifferences(r.choices, now)
+                : Tavro::tr("their choices are not recorded (an older tavro made them)")
+                      .toStdString()];
+    }
+    QStringList said;
+    for (const auto& [text, loans] : differences)
+        said << (differences.size() == 1
+                ? q(text)
+                : Tavro::tr("%1 of them: %2").arg(QString::number(loans), q(text)));
+    return Tavro::tr("--resume: %1 delivered statements in the manifest were made with other "
+                     "choices (%2); run with the choices they were made with, add "
+                     "--redo-changed to print them again with these, or leave out --resume to "
+                     "start anew")
+        .arg(QString::number(earlier.changed.size()), said.join(QStringLiteral("; ")))
+        .toStdString();
+}
 
 bool parseShard(const std::string& text, int& k, int& n)
 {
@@ -58,6 +121,7 @@ int batchCommand(const Words& words, int& argc, char** argv)
     valued.insert(valued.begin(), { "db", "employee", "out", "jobs", "shard", "timeout" });
     std::vector<std::string> flags = choiceFlags();
     flags.push_back("resume");
+    flags.push_back("redo-changed");
     CommandLine o("batch", valued, flags);
     int exitCode = 0;
     if (!parseCommand(o, words,
@@ -134,6 +198,19 @@ int batchCommand(const Words& words, int& argc, char** argv)
                 ? "manifest-" + std::to_string(shard) + "-of-" + std::to_string(shards) + ".jsonl"
                 : std::string("manifest.jsonl"));
     plan.freshManifest = !o.has("resume");
+    if (o.has("redo-changed") && !o.has("resume")) {
+        fail(Tavro::tr("--redo-changed goes with --resume: without it every loan is printed anew")
+                 .toStdString());
+        return kExitFailure;
+    }
+    plan.choices = shapingChoices(o);
+    // Held until the batch ends: before the manifest is read or emptied.
+    BatchLock lock;
+    if (!lock.acquire(plan.out, plan.manifest.substr(plan.out.size() + 1), error)) {
+        fail(error);
+        return kExitFailure;
+    }
+    plan.lock = &lock;
     if (!openDatabase(o))
         return kExitFailure;
     std::vector<host::MSPRecord> rows;
@@ -141,11 +218,18 @@ int batchCommand(const Words& words, int& argc, char** argv)
         fail(error);
         return kExitFailure;
     }
-    std::map<std::pair<std::string, std::string>, bool> done;
-    if (o.has("resume") && !completedLoans(plan.manifest, plan.out, done, error)) {
+    EarlierRun earlier;
+    if (o.has("resume") && !readEarlierRun(plan.manifest, plan.out, plan.choices, earlier, error)) {
         fail(error);
         return kExitFailure;
     }
+    if (!earlier.changed.empty() && !o.has("redo-changed")) {
+        fail(changedChoices(earlier, plan.choices));
+        return kExitFailure;
+    }
+    for (const LoanKey& key : earlier.changed)
+        plan.replaced[key] = earlier.last.at(key).files;
+    const std::map<LoanKey, bool>& done = earlier.done;
 
     std::vector<BatchLoan> loans;
     std::set<std::string> names;

@@ -1,6 +1,7 @@
 #include "app/batch_manifest.h"
 
 #include "app/texts.h"
+#include "platform/output_file.h"
 #include "platform/translations.h"
 
 #include <QByteArray>
@@ -9,13 +10,16 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <set>
 
 namespace tavro::app {
 
@@ -66,6 +70,12 @@ QJsonObject resultObject(const LoanResult& r)
     if (!r.started.empty())
         o[QStringLiteral("started")] = q(r.started);
     o[QStringLiteral("seconds")] = r.seconds;
+    if (r.choicesKnown) {
+        QJsonObject choices;
+        for (const auto& [name, value] : r.choices)
+            choices[q(name)] = value.empty() ? QJsonValue(true) : QJsonValue(q(value));
+        o[QStringLiteral("choices")] = choices;
+    }
     return o;
 }
 
@@ -89,7 +99,32 @@ bool readResult(const QJsonObject& o, LoanResult& r)
         r.messages.push_back(s(v));
     r.started = s(o.value(QStringLiteral("started")));
     r.seconds = o.value(QStringLiteral("seconds")).toDouble();
+    r.choices.clear();
+    r.choicesKnown = o.value(QStringLiteral("choices")).isObject();
+    const QJsonObject choices = o.value(QStringLiteral("choices")).toObject();
+    for (auto it = choices.begin(); it != choices.end(); ++it)
+        r.choices[it.key().toStdString()] = it.value().isBool() ? "" : s(it.value());
     return true;
+}
+
+QString errorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The lines of a file, and whether its last one lacks a line end.
+bool readLines(const std::string& path, std::vector<std::string>& lines, bool& torn)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::string line;
+    torn = false;
+    while (std::getline(in, line)) {
+        torn = in.eof();
+        lines.push_back(line);
+    }
+    return !in.bad();
 }
 
 } // namespace
@@ -150,6 +185,24 @@ bool decodeRequest(const std::string& line, LoanRequest& r)
     return true;
 }
 
+std::string encodeSetup(const WorkerSetup& setup)
+{
+    QJsonObject o;
+    o[QStringLiteral("db")] = q(setup.db);
+    o[QStringLiteral("runner")] = static_cast<qint64>(setup.runner);
+    return compact(o);
+}
+
+bool decodeSetup(const std::string& line, WorkerSetup& setup)
+{
+    QJsonObject o;
+    if (!parse(line, o) || !o.value(QStringLiteral("db")).isString())
+        return false;
+    setup.db = s(o.value(QStringLiteral("db")));
+    setup.runner = o.value(QStringLiteral("runner")).toInteger();
+    return true;
+}
+
 std::string encodeResult(int64_t id, const LoanResult& r)
 {
     QJsonObject o = resultObject(r);
@@ -183,19 +236,44 @@ Manifest::~Manifest()
         ::close(m_fd);
 }
 
-bool Manifest::open(const std::string& path, bool fresh, std::string& error)
+bool Manifest::open(const std::string& path, bool fresh, std::string& notice, std::string& error)
 {
     m_path = path;
     m_fd = ::open(path.c_str(),
-        O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC | (fresh ? O_TRUNC : 0), 0644);
+        O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC | (fresh ? O_TRUNC : 0), 0644);
     if (m_fd < 0) {
         const int why = errno;
         error = (why == ELOOP ? platform::translate(
                      "Tavro", "cannot write the manifest %1: %2 (it is a symbolic link; remove it)")
                               : platform::translate("Tavro", "cannot write the manifest %1: %2"))
-                    .arg(QString::fromStdString(path), QString::fromLocal8Bit(std::strerror(why)))
+                    .arg(QString::fromStdString(path), errorText(why))
                     .toStdString();
         return false;
+    }
+    // A record is written whole or taken back, so a last line without its
+    // line end is one that a run was writing when it was killed (or an older
+    // tavro's); what follows it would be read as part of it.
+    const off_t size = ::lseek(m_fd, 0, SEEK_END);
+    off_t keep = size;
+    char c = '\n';
+    while (keep > 0 && ::pread(m_fd, &c, 1, keep - 1) == 1 && c != '\n')
+        --keep;
+    if (keep < size) {
+        if (::ftruncate(m_fd, keep) != 0 || ::fsync(m_fd) != 0) {
+            error = platform::translate("Tavro",
+                "the manifest %1 ends in a line cut short, and it "
+                "cannot be mended: %2")
+                        .arg(QString::fromStdString(path), errorText(errno))
+                        .toStdString();
+            return false;
+        }
+        notice = platform::translate("Tavro",
+            "the last line of the manifest %1 was cut short "
+            "(%2 bytes of a record that an earlier run was "
+            "writing when it stopped); it was removed, and "
+            "its loan is printed again")
+                     .arg(QString::fromStdString(path), QString::number(size - keep))
+                     .toStdString();
     }
     return true;
 }
@@ -203,24 +281,28 @@ bool Manifest::open(const std::string& path, bool fresh, std::string& error)
 bool Manifest::append(const LoanResult& r, std::string& error)
 {
     const std::string line = manifestLine(r) + "\n";
-    size_t written = 0;
-    while (written < line.size()) {
-        const ssize_t n = ::write(m_fd, line.data() + written, line.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            error = platform::translate("Tavro", "writing the manifest %1 failed: %2")
-                        .arg(QString::fromStdString(m_path),
-                            QString::fromLocal8Bit(std::strerror(errno)))
-                        .toStdString();
-            return false;
-        }
-        written += static_cast<size_t>(n);
+    const off_t before = ::lseek(m_fd, 0, SEEK_END);
+    ssize_t n = -1;
+    do
+        n = ::write(m_fd, line.data(), line.size());
+    while (n < 0 && errno == EINTR);
+    int why = n < 0 ? errno : ENOSPC; // a short write: the disk took no more
+    if (n == static_cast<ssize_t>(line.size())) {
+        if (::fdatasync(m_fd) == 0)
+            return true;
+        why = errno;
     }
-    return true;
+    // Never a part of a record: the file goes back to its last whole line.
+    if (n > 0 && before >= 0 && ::ftruncate(m_fd, before) != 0) {
+        // Left for the next run to mend; it says so.
+    }
+    error = platform::translate("Tavro", "writing the manifest %1 failed: %2")
+                .arg(QString::fromStdString(m_path), errorText(why))
+                .toStdString();
+    return false;
 }
 
-bool Manifest::close(std::string& error)
+bool Manifest::close(std::string& notice, std::string& error)
 {
     if (m_fd < 0)
         return true;
@@ -230,49 +312,120 @@ bool Manifest::close(std::string& error)
     m_fd = -1;
     if (!synced || !closed) {
         error = platform::translate("Tavro", "the manifest %1 could not be saved: %2")
-                    .arg(QString::fromStdString(m_path),
-                        QString::fromLocal8Bit(std::strerror(synced ? errno : savedErrno)))
+                    .arg(QString::fromStdString(m_path), errorText(synced ? errno : savedErrno))
                     .toStdString();
         return false;
+    }
+    // One line per loan: the last. Lines of other kinds keep their place.
+    std::vector<std::string> lines;
+    bool torn = false;
+    if (!readLines(m_path, lines, torn))
+        return true;
+    std::map<LoanKey, size_t> lastOf;
+    std::vector<bool> keep(lines.size(), true);
+    size_t dropped = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        QJsonObject o;
+        if (!parse(lines[i], o)) {
+            keep[i] = false;
+            ++dropped;
+            continue;
+        }
+        if (!o.contains(QStringLiteral("employee")) || !o.contains(QStringLiteral("loan")))
+            continue;
+        const LoanKey key { s(o.value(QStringLiteral("employee"))),
+            s(o.value(QStringLiteral("loan"))) };
+        const auto [at, fresh] = lastOf.emplace(key, i);
+        if (!fresh) {
+            keep[at->second] = false;
+            ++dropped;
+            at->second = i;
+        }
+    }
+    if (dropped == 0)
+        return true;
+    struct stat st { };
+    platform::OutputFile file(
+        m_path, ::stat(m_path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+    bool written = file.open();
+    for (size_t i = 0; i < lines.size() && written; ++i)
+        if (keep[i])
+            written = file.write(lines[i].data(), lines[i].size()) && file.write("\n", 1);
+    if (!written || !file.commit()) {
+        notice = platform::translate("Tavro",
+            "the manifest %1 keeps the earlier lines of the "
+            "loans printed again (the last line of a loan "
+            "counts): %2")
+                     .arg(QString::fromStdString(m_path), QString::fromStdString(file.error()))
+                     .toStdString();
     }
     return true;
 }
 
-bool completedLoans(const std::string& manifestPath, const std::string& folder,
-    std::map<std::pair<std::string, std::string>, bool>& done, std::string& error)
+bool readEarlierRun(const std::string& manifestPath, const std::string& folder, const Choices& now,
+    EarlierRun& run, std::string& error)
 {
-    std::ifstream in(manifestPath);
-    if (!in) {
+    std::vector<std::string> lines;
+    bool torn = false;
+    if (!readLines(manifestPath, lines, torn)) {
         if (access(manifestPath.c_str(), F_OK) != 0)
             return true; // no earlier run: nothing is done
         error = platform::translate("Tavro", "cannot read the manifest %1: %2")
-                    .arg(QString::fromStdString(manifestPath),
-                        QString::fromLocal8Bit(std::strerror(errno)))
+                    .arg(QString::fromStdString(manifestPath), errorText(errno))
                     .toStdString();
         return false;
     }
+    if (torn)
+        lines.pop_back(); // mended when the manifest is opened; no record
     // The last line of a loan says where it stands.
-    std::map<std::pair<std::string, std::string>, LoanResult> last;
-    std::string line;
-    while (std::getline(in, line)) {
+    for (const std::string& line : lines) {
         LoanResult r;
-        if (readManifestLine(line, r)) // a line cut by a crash is no record
-            last[{ r.employee, r.loan }] = r;
+        if (readManifestLine(line, r) && (!r.employee.empty() || !r.loan.empty()))
+            run.last[{ r.employee, r.loan }] = r;
     }
-    for (const auto& [key, r] : last) {
+    for (const auto& [key, r] : run.last) {
         bool unchanged = r.status == 0;
         for (const StatementFile& f : r.files) {
-            StatementFile now;
-            if (!unchanged || !describeFile(folder, f.name, now) || now.size != f.size
-                || now.sha256 != f.sha256) {
+            StatementFile there;
+            if (!unchanged || !describeFile(folder, f.name, there) || there.size != f.size
+                || there.sha256 != f.sha256) {
                 unchanged = false;
                 break;
             }
         }
-        if (unchanged)
-            done[key] = true;
+        if (!unchanged)
+            continue;
+        if (r.choicesKnown && r.choices == now)
+            run.done[key] = true;
+        else
+            run.changed.push_back(key);
     }
     return true;
+}
+
+std::string choiceDifferences(const Choices& then, const Choices& now)
+{
+    std::set<std::string> names;
+    for (const auto& [name, value] : then)
+        names.insert(name);
+    for (const auto& [name, value] : now)
+        names.insert(name);
+    auto shown = [](const Choices& c, const std::string& name) {
+        const auto at = c.find(name);
+        if (at == c.end())
+            return platform::translate("Tavro", "not given");
+        return at->second.empty() ? platform::translate("Tavro", "given")
+                                  : QString::fromStdString(at->second);
+    };
+    QStringList differences;
+    for (const std::string& name : names) {
+        const auto a = then.find(name), b = now.find(name);
+        if ((a == then.end()) == (b == now.end()) && (a == then.end() || a->second == b->second))
+            continue;
+        differences << platform::translate("Tavro", "--%1 %2 (now %3)")
+                           .arg(QString::fromStdString(name), shown(then, name), shown(now, name));
+    }
+    return differences.join(QStringLiteral(", ")).toStdString();
 }
 
 } // namespace tavro::app

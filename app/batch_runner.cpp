@@ -1,5 +1,6 @@
 #include "app/batch_runner.h"
 
+#include "app/batch_lock.h"
 #include "app/batch_manifest.h"
 #include "app/batch_progress.h"
 #include "app/batch_worker.h"
@@ -23,6 +24,7 @@
 #include <ctime>
 #include <deque>
 #include <optional>
+#include <set>
 
 extern char** environ;
 
@@ -101,6 +103,23 @@ std::string describeEnd(int waitStatus)
     return Tavro::tr("ended with exit status %1").arg(WEXITSTATUS(waitStatus)).toStdString();
 }
 
+// Removes the files of a loan's earlier statement that its new one does not
+// name, each only while it is still as that statement left it.
+void removeReplaced(const std::string& out, const std::vector<StatementFile>& before,
+    const std::vector<StatementFile>& now)
+{
+    std::set<std::string> kept;
+    for (const StatementFile& f : now)
+        kept.insert(f.name);
+    for (const StatementFile& f : before) {
+        StatementFile there;
+        if (kept.count(f.name) || f.name.empty() || f.name.find('/') != std::string::npos
+            || f.name[0] == '.' || !describeFile(out, f.name, there) || there.sha256 != f.sha256)
+            continue;
+        ::unlink((out + "/" + f.name).c_str());
+    }
+}
+
 struct Worker {
     pid_t pid = -1;
     int requestFd = -1; // the worker's standard input
@@ -163,8 +182,7 @@ bool Runner::start(Worker& w)
         return false;
     }
     const std::string self = selfDirectory() + "/tavro";
-    std::vector<std::string> args
-        = { self, "batch-worker", "--db", m_plan.db, "--out", m_plan.out };
+    std::vector<std::string> args = { self, "batch-worker", "--out", m_plan.out };
     args.insert(args.end(), m_plan.workerWords.begin(), m_plan.workerWords.end());
     std::vector<char*> argv;
     for (std::string& a : args)
@@ -207,6 +225,10 @@ bool Runner::start(Worker& w)
         return false;
     }
     w.requestFd = request[1];
+    // The database goes first, through the pipe: one short line into an
+    // empty pipe goes in whole.
+    const std::string setup = encodeSetup({ m_plan.db, static_cast<int64_t>(::getpid()) }) + "\n";
+    [[maybe_unused]] const ssize_t n = ::write(w.requestFd, setup.data(), setup.size());
     w.resultFd = result[0];
     w.messageFd = message[0];
     ::fcntl(w.resultFd, F_SETFL, O_NONBLOCK);
@@ -380,9 +402,17 @@ void Runner::finish(size_t index, LoanResult r)
         ++m_counts[r.status >= 0 && r.status <= 3 ? r.status : 1];
     }
     ++m_done;
+    r.choices = m_plan.choices;
+    r.choicesKnown = true;
     std::string error;
-    if (!m_manifest.append(r, error) && m_fatal.empty())
-        m_fatal = error;
+    if (!m_manifest.append(r, error)) {
+        if (m_fatal.empty())
+            m_fatal = error;
+    } else if (r.status == 0 || r.status == 3) {
+        const auto earlier = m_plan.replaced.find({ r.employee, r.loan });
+        if (earlier != m_plan.replaced.end())
+            removeReplaced(m_plan.out, earlier->second, r.files);
+    }
     // On a terminal the bar stays readable: only the loans that did not go
     // cleanly are listed there; the manifest holds them all.
     if (!m_stdoutTerminal || r.status != 0) {
@@ -402,16 +432,29 @@ void Runner::finish(size_t index, LoanResult r)
 void Runner::stopAll(int sig)
 {
     for (Worker& w : m_workers)
-        if (w.pid > 0)
+        if (w.pid > 0) {
             ::kill(w.pid, sig);
+            // A stopped worker takes its signal only once it goes on.
+            if (sig != SIGKILL)
+                ::kill(w.pid, SIGCONT);
+        }
 }
 
 int Runner::run()
 {
-    std::string error;
-    if (!m_manifest.open(m_plan.manifest, m_plan.freshManifest, error)) {
+    std::string error, notice;
+    if (!m_manifest.open(m_plan.manifest, m_plan.freshManifest, notice, error)) {
         fail(error);
         return kExitFailure;
+    }
+    if (!notice.empty())
+        fail(notice);
+    if (m_plan.lock) {
+        if (const int removed = m_plan.lock->removeTemporaries())
+            fail(
+                Tavro::tr("removed %1 temporary files (.tavro-*.part) that stopped runs left in %2")
+                    .arg(QString::number(removed), q(m_plan.out))
+                    .toStdString());
     }
     if (!highPipe(g_signalPipe)) {
         fail(Tavro::tr("cannot make a pipe: %1")
@@ -504,8 +547,19 @@ int Runner::run()
     summary += Tavro::tr("; manifest %1").arg(q(m_plan.manifest));
     std::printf("%s\n", summary.toStdString().c_str());
     std::fflush(stdout);
-    if (!m_manifest.close(error) && m_fatal.empty())
+    notice.clear();
+    if (!m_manifest.close(notice, error) && m_fatal.empty())
         m_fatal = error;
+    if (!notice.empty())
+        fail(notice);
+    // A worker killed in this run leaves its statement's temporary behind.
+    if (m_plan.lock) {
+        if (const int removed = m_plan.lock->removeTemporaries())
+            fail(Tavro::tr("removed %1 temporary files (.tavro-*.part) of statements that did not "
+                           "finish")
+                     .arg(removed)
+                     .toStdString());
+    }
     if (m_signal) {
         fail(
             Tavro::tr("stopped by SIG%1: %2 statements finished, %3 interrupted, %4 not begun; "

@@ -9,12 +9,16 @@
 // One runner per process.
 #pragma once
 
+#include "app/batch_manifest.h"
 #include "host/records.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
 namespace tavro::app {
+
+class BatchLock;
 
 struct BatchLoan {
     std::string employee, loan;
@@ -31,6 +35,12 @@ struct BatchPlan {
     int timeoutSeconds = 600; // for one statement
     std::vector<std::string> workerWords; // choices handed on to every worker
     size_t skipped = 0; // loans left out as done before (--resume)
+    Choices choices; // recorded with every statement
+    // The files of statements made before with other choices
+    // (--redo-changed): removed once the loan is delivered again, those its
+    // new statement does not name.
+    std::map<LoanKey, std::vector<StatementFile>> replaced;
+    BatchLock* lock = nullptr; // held by the caller for the whole run
 };
 
 // Runs every loan; the result is the batch's exit status: the worst status

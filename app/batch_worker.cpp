@@ -151,18 +151,35 @@ bool listFiles(const std::string& destination, const std::string& name,
 
 int batchWorkerCommand(const Words& words, int& argc, char** argv)
 {
+    // A worker whose runner is gone has no one to answer: it ends as a
+    // signal from the runner ends it, taking the statement's page images
+    // and partial output with it. A write into a pipe whose runner is gone
+    // fails instead of ending the worker halfway through a file.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    platform::removeLeftoversOnSignals();
+    std::signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> valued = choiceOptions();
-    valued.insert(valued.begin(), { "db", "out" });
+    valued.insert(valued.begin(), { "out" });
     CommandLine o("batch-worker", valued, choiceFlags());
     std::string error;
     if (!o.parse(words, error)) {
         fail(error);
         return kExitFailure;
     }
-    // A worker whose runner is gone has no one to answer; a signal from the
-    // runner takes the statement's page images and partial output with it.
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    platform::removeLeftoversOnSignals();
+    // The first line from the runner says which database to open: a URI
+    // with its password never stands on a command line that ps shows.
+    WorkerSetup setup;
+    std::string line;
+    if (!std::getline(std::cin, line) || !decodeSetup(line, setup)) {
+        fail(platform::translate("Tavro",
+            "tavro batch-worker is started by tavro batch, which "
+            "tells it the database on its standard input")
+                 .toStdString());
+        return kExitFailure;
+    }
+    // The runner may have gone before the death signal was asked for.
+    if (::getppid() != static_cast<pid_t>(setup.runner))
+        return kExitFailure;
     const std::string destination = o.value("destination");
     const bool files = isDisco(destination) || isMetaFile(destination);
     platform::BatchAnswers answers;
@@ -171,8 +188,10 @@ int batchWorkerCommand(const Words& words, int& argc, char** argv)
         return kExitFailure;
     }
     const std::unique_ptr<QGuiApplication> app = startApplication(false, argc, argv);
-    if (!openDatabase(o))
+    if (!host::openDatabase(setup.db, error)) {
+        fail(error);
         return kExitFailure;
+    }
     // Each loan's rows are read once in a batch: past the pages every
     // statement reads (the company, the concepts, the calendars), SQLite's
     // page cache (2 MB by default) would only fill with pages of loans
@@ -203,7 +222,6 @@ int batchWorkerCommand(const Words& words, int& argc, char** argv)
     WorkerUi* workerUi = ownUi.get();
     platform::installUi(std::move(ownUi));
 
-    std::string line;
     while (std::getline(std::cin, line)) {
         LoanRequest loan;
         if (!decodeRequest(line, loan)) {

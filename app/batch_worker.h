@@ -4,7 +4,8 @@
 // the statement module with its layout) and then prints loan after loan,
 // one at a time, as the runner asks. It talks with the runner over pipes:
 //
-//   standard input   one request a line, from the runner (batch_manifest.h)
+//   standard input   first the database to open and the runner's PID, then
+//                    one request a line, from the runner (batch_manifest.h)
 //   descriptor 3     {"ready":true} once set up, then one result a line
 //   standard error   the statements' messages, which the runner files
 //                    under the loan of the result that follows them

@@ -18,6 +18,7 @@
 #include <malloc.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,34 @@ const char* const kUsage = QT_TRANSLATE_NOOP("Tavro",
     "DB is a SQLite file, or postgresql://user@host:port/dbname, or\n"
     "'postgresql://user@/dbname?host=/socket/dir' for a server on a local socket.\n");
 
+// Overwrites the password of a PostgreSQL URI among the words with 'x', in
+// the process's own argument area, so that ps and /proc/PID/cmdline no
+// longer show it once the words are copied; the process keeps its copy.
+void hidePasswords(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        char* word = argv[i];
+        char* scheme = std::strstr(word, "://");
+        if (!scheme || !std::strstr(word, "postgres"))
+            continue;
+        char* authority = scheme + 3;
+        const size_t length = std::strcspn(authority, "/?#");
+        char* at = nullptr;
+        for (char* p = authority; p < authority + length; ++p)
+            if (*p == '@')
+                at = p;
+        char* colon
+            = at ? static_cast<char*>(std::memchr(authority, ':', at - authority)) : nullptr;
+        if (colon)
+            std::memset(colon + 1, 'x', at - colon - 1);
+        for (char* p = std::strstr(authority, "password="); p; p = std::strstr(p, "password=")) {
+            p += 9;
+            while (*p && *p != '&' && *p != '#')
+                *p++ = 'x';
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -54,6 +83,7 @@ int main(int argc, char** argv)
     tavro::platform::loadTranslations();
     const std::string usage = tavro::platform::translate("Tavro", kUsage).toStdString();
     Words words(argv + 1, argv + argc);
+    hidePasswords(argc, argv);
     // Started from the desktop, or alone in a terminal of a desktop session;
     // not where windows would be shown to nobody (QT_QPA_PLATFORM=offscreen).
     if (words.empty() && tavro::platform::windowSystemProblem(argc, argv).empty()

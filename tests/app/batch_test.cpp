@@ -4,6 +4,7 @@
 #include "host/services.h"
 #include "host/thread_state.h"
 #include "support/cups_server.h"
+#include "support/disk_faults.h"
 #include "support/fixtures.h"
 #include "support/run.h"
 
@@ -28,8 +29,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -302,11 +305,13 @@ TEST_F(BatchTest, EachDestinationWritesItsFilesAndTheManifestDescribesThem)
             EXPECT_EQ(str(f, "sha256"), sha256(path));
         }
         EXPECT_EQ(names, c.files);
-        // The folder holds the listed files and the manifest, nothing else.
-        size_t entries = 0;
-        for ([[maybe_unused]] const auto& e : fs::directory_iterator(out))
-            ++entries;
-        EXPECT_EQ(entries, c.files.size() + 1);
+        // The folder holds the listed files, the manifest and the locks, nothing else.
+        std::set<std::string> entries;
+        for (const auto& e : fs::directory_iterator(out))
+            entries.insert(e.path().filename().string());
+        std::set<std::string> expected(c.files.begin(), c.files.end());
+        expected.insert({ "manifest.jsonl", ".manifest.jsonl.lock", ".tavro-batch.lock" });
+        EXPECT_EQ(entries, expected);
         EXPECT_NE(r.out.find("tavro batch: 1 of 1 statements"), std::string::npos) << r.out;
     }
 }
@@ -353,20 +358,22 @@ TEST_F(BatchTest, ResumeRedoesOnlyTheLoansWhoseFilesAreMissingOrChanged)
         2);
     fs::remove(out + "/79456123-2001.pdf");
     std::ofstream(out + "/80123987-4001.pdf", std::ios::app) << "changed";
-    const size_t before = manifest(out + "/manifest.jsonl").size();
+    const std::map<Loan, QJsonObject> before = byLoan(manifest(out + "/manifest.jsonl"));
 
     const Ran r = tavro(dir,
         { "batch", "--db", db, "--out", out, "--jobs", "2", "--destination", "Disco", "--resume" });
     EXPECT_EQ(r.exit, 2) << r.out << r.err;
+    // The line of a loan printed again takes the place of its earlier one.
     const std::vector<QJsonObject> lines = manifest(out + "/manifest.jsonl");
+    EXPECT_EQ(lines.size(), before.size());
     std::set<Loan> again;
-    for (size_t i = before; i < lines.size(); ++i)
-        again.insert(loanOf(lines[i]));
+    for (const QJsonObject& line : lines)
+        if (line != before.at(loanOf(line)))
+            again.insert(loanOf(line));
     // The two touched statements, and the three that ended early before.
     const std::set<Loan> expected = { { "79456123", "2001" }, { "80123987", "4001" },
         { "52789456", "9001" }, { "11111111", "9002" }, { "71234567", "9003" } };
     EXPECT_EQ(again, expected);
-    EXPECT_EQ(lines.size() - before, expected.size());
     EXPECT_NE(r.out.find("; 6 done before"), std::string::npos) << r.out;
     EXPECT_EQ(sha256(out + "/80123987-4001.pdf"),
         str(byLoan(lines)
@@ -593,6 +600,343 @@ TEST_F(BatchTest, SignalsReachTheWorkersAndWhatFinishedStaysRecorded)
     }
 }
 
+// A batch started apart from the test, whose HANG loans (fault module) say
+// on a FIFO when a worker holds them; ordinary loans are printed by the real
+// module. A check that fails midway leaves no batch behind.
+class HeldBatch {
+public:
+    HeldBatch(const TempDir& dir, const std::string& name, const std::string& out,
+        std::vector<std::string> args)
+        : m_out(out)
+        , m_fifo(dir.file("held-" + name))
+        , m_stdout(dir.file(name + ".out"))
+        , m_err(dir.file(name + ".err"))
+    {
+        EXPECT_EQ(::mkfifo(m_fifo.c_str(), 0600), 0) << m_fifo;
+        // Open for reading before the batch starts, so the workers' writes never wait.
+        m_fd = ::open(m_fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        args.insert(args.begin(), tavroPath());
+        std::vector<char*> argv = cStrings(args);
+        std::vector<std::string> env = { "TAVRO_MODULE=" + faultModule(),
+            "TAVRO_FAULT_REAL=" + buildDir() + "/lib/libtavro001.so", "TAVRO_FAULT_HELD=" + m_fifo,
+            "QT_QPA_PLATFORM=offscreen" };
+        std::vector<char*> envp = cStrings(env);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigfillset(&defaults);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(
+            &files, STDOUT_FILENO, m_stdout.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(
+            &files, STDERR_FILENO, m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        EXPECT_EQ(posix_spawn(&m_pid, argv[0], &files, &attributes, argv.data(), envp.data()), 0);
+        posix_spawn_file_actions_destroy(&files);
+        posix_spawnattr_destroy(&attributes);
+    }
+    ~HeldBatch()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        ::close(m_fd);
+    }
+    HeldBatch(const HeldBatch&) = delete;
+    HeldBatch& operator=(const HeldBatch&) = delete;
+
+    pid_t pid() const { return m_pid; }
+    // The lines said on the FIFO until there are count of them, or the
+    // runner is gone (and its workers with it), or three minutes passed.
+    std::set<std::string> hear(size_t count)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (m_heard.size() < count && std::chrono::steady_clock::now() < until) {
+            pollfd p { m_fd, POLLIN, 0 };
+            if (::poll(&p, 1, 100) > 0 && read() > 0)
+                continue;
+            if (p.revents & POLLHUP) {
+                // No writer now: a worker that said its last word before it
+                // ended has it in the FIFO.
+                if (!running() && workers() == 0) {
+                    read();
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+        return m_heard;
+    }
+    bool running() const
+    {
+        siginfo_t info {};
+        return m_pid > 0
+            && ::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0
+            && info.si_pid == 0;
+    }
+    // The runner's end: its exit status, or 128 + the signal that ended it.
+    int wait()
+    {
+        int status = 0;
+        EXPECT_EQ(::waitpid(m_pid, &status, 0), m_pid);
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    std::string out() const { return readFile(m_stdout); }
+    std::string err() const { return readFile(m_err); }
+    // The PIDs of this batch's workers, by their command lines.
+    std::vector<pid_t> workerPids() const
+    {
+        std::vector<pid_t> pids;
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            const std::string cmdline = readFile(entry.path().string() + "/cmdline");
+            if (cmdline.find(std::string("batch-worker") + '\0') != std::string::npos
+                && cmdline.find('\0' + m_out + '\0') != std::string::npos)
+                pids.push_back(std::stoi(entry.path().filename().string()));
+        }
+        return pids;
+    }
+    size_t workers() const { return workerPids().size(); }
+
+private:
+    // What the FIFO holds now, into m_heard line by line; the bytes read.
+    ssize_t read()
+    {
+        char buffer[256];
+        ssize_t all = 0;
+        for (ssize_t n; (n = ::read(m_fd, buffer, sizeof buffer)) > 0; all += n)
+            m_said.append(buffer, static_cast<size_t>(n));
+        for (size_t end; (end = m_said.find('\n')) != std::string::npos;) {
+            m_heard.insert(m_said.substr(0, end));
+            m_said.erase(0, end + 1);
+        }
+        return all;
+    }
+
+    std::string m_out, m_fifo, m_stdout, m_err, m_said;
+    std::set<std::string> m_heard;
+    int m_fd = -1;
+    pid_t m_pid = -1;
+};
+
+// What a batch into out leaves once it has ended: exactly one manifest line
+// per loan, every file each line lists there with the recorded size and
+// SHA-256, and no temporary of a statement.
+void expectOneRecordPerLoan(const std::string& out, const std::vector<Loan>& loans)
+{
+    const std::vector<QJsonObject> lines = manifest(out + "/manifest.jsonl");
+    std::multiset<Loan> recorded;
+    for (const QJsonObject& line : lines) {
+        recorded.insert(loanOf(line));
+        for (const QJsonValue& v : line.value(QStringLiteral("files")).toArray()) {
+            const QJsonObject f = v.toObject();
+            const std::string path = out + "/" + str(f, "name");
+            SCOPED_TRACE(path);
+            EXPECT_EQ(sha256(path), str(f, "sha256"));
+            EXPECT_EQ(static_cast<qint64>(fs::file_size(path)),
+                f.value(QStringLiteral("size")).toInteger());
+        }
+    }
+    EXPECT_EQ(recorded, std::multiset<Loan>(loans.begin(), loans.end()));
+    for (const auto& e : fs::directory_iterator(out))
+        EXPECT_FALSE(e.path().filename().string().rfind(".tavro-", 0) == 0
+            && e.path().extension() == ".part")
+            << e.path() << " left";
+}
+
+// The batch fault table: each fault hits a batch of the demo loans and two
+// loans that hang in the fault module (copies of a printable loan, so that
+// the real module prints them on --resume); then --resume with the real
+// module finishes the batch, and the manifest holds one line per loan that
+// describes the files as they are.
+TEST_F(BatchTest, AfterEachFaultResumeLeavesOneRecordPerLoanAndItsFiles)
+{
+    addLoans({ { "99999999", "HANG1" }, { "99999999", "HANG2" } });
+    const std::vector<Loan> loans = allLoans();
+    const std::vector<std::string> disco = { "--destination", "Disco" };
+    auto batch = [&](const std::string& out, std::vector<std::string> more) {
+        std::vector<std::string> args = { "batch", "--db", db, "--out", out, "--jobs", "2" };
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> resumeChoices;
+        // Does the fault to a batch into out; the batch's first run ends in it.
+        std::function<void(const std::string& out)> fault;
+    };
+    const std::vector<std::string> metafile = { "--destination", "MetaFile", "--preview", "close" };
+    const Case cases[] = {
+        { "the runner is killed", disco,
+            [&](const std::string& out) {
+                HeldBatch held(dir, "runner-kill", out, batch(out, disco));
+                ASSERT_EQ(held.hear(2), (std::set<std::string> { "HANG1", "HANG2" })) << held.err();
+                ::kill(held.pid(), SIGKILL);
+                EXPECT_EQ(held.wait(), 128 + SIGKILL);
+                // The workers hear that their runner is gone and end.
+                EXPECT_EQ(held.hear(4),
+                    (std::set<std::string> { "HANG1", "HANG2", "HANG1 SIGTERM", "HANG2 SIGTERM" }));
+                const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+                while (held.workers() > 0 && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                EXPECT_EQ(held.workers(), 0u);
+                // As a worker killed while it wrote a statement leaves it.
+                std::ofstream(out + "/.tavro-a1b2c3d4e5.part") << "%PDF-1.4 cut";
+            } },
+        { "a worker is killed", disco,
+            [&](const std::string& out) {
+                HeldBatch held(dir, "worker-kill", out, batch(out, disco));
+                ASSERT_EQ(held.hear(2).size(), 2u) << held.err();
+                const std::vector<pid_t> workers = held.workerPids();
+                ASSERT_FALSE(workers.empty());
+                ::kill(workers.front(), SIGKILL);
+                // Once the runner has recorded that loan, the other HANG
+                // loan still holds on: end the batch.
+                const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+                while (manifest(out + "/manifest.jsonl").size() < loans.size() - 1
+                    && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                ::kill(held.pid(), SIGTERM);
+                EXPECT_EQ(held.wait(), 128 + SIGTERM) << held.err();
+                EXPECT_NE(held.out().find("the worker printing this statement ended by signal 9"),
+                    std::string::npos)
+                    << held.out();
+            } },
+        { "a second batch into the same folder", disco,
+            [&](const std::string& out) {
+                HeldBatch held(dir, "second", out, batch(out, disco));
+                ASSERT_EQ(held.hear(2).size(), 2u) << held.err();
+                const std::string before = readFile(out + "/manifest.jsonl");
+                for (const bool resume : { false, true }) {
+                    std::vector<std::string> args = batch(out, disco);
+                    if (resume)
+                        args.push_back("--resume");
+                    const Ran second = tavro(dir, args);
+                    EXPECT_EQ(second.exit, 1) << second.out << second.err;
+                    char host[256] = {};
+                    ::gethostname(host, sizeof host - 1);
+                    EXPECT_NE(second.err.find("another batch is writing " + out
+                                  + "/manifest.jsonl in this folder: PID "
+                                  + std::to_string(held.pid()) + " on host " + host),
+                        std::string::npos)
+                        << second.err;
+                    EXPECT_EQ(readFile(out + "/manifest.jsonl"), before);
+                }
+                ::kill(held.pid(), SIGINT);
+                EXPECT_EQ(held.wait(), 128 + SIGINT) << held.err();
+            } },
+        { "SIGTERM while a worker is stopped", disco,
+            [&](const std::string& out) {
+                HeldBatch held(dir, "stopped", out, batch(out, disco));
+                ASSERT_EQ(held.hear(2).size(), 2u) << held.err();
+                for (pid_t worker : held.workerPids())
+                    ::kill(worker, SIGSTOP);
+                ::kill(held.pid(), SIGTERM);
+                EXPECT_EQ(held.wait(), 128 + SIGTERM) << held.err();
+                // The runner let the stopped workers go on to take the
+                // signal (a worker ended by the SIGKILL 10 s later says nothing).
+                EXPECT_EQ(held.hear(4),
+                    (std::set<std::string> { "HANG1", "HANG2", "HANG1 SIGTERM", "HANG2 SIGTERM" }));
+            } },
+        { "resume with other choices", metafile,
+            [&](const std::string& out) {
+                const Ran first = tavro(dir, batch(out, disco));
+                EXPECT_EQ(first.exit, 2) << first.err;
+                const std::string before = readFile(out + "/manifest.jsonl");
+                std::vector<std::string> args = batch(out, metafile);
+                args.push_back("--resume");
+                const Ran refused = tavro(dir, args);
+                EXPECT_EQ(refused.exit, 1) << refused.out << refused.err;
+                EXPECT_NE(refused.err.find("--resume: 10 delivered statements in the manifest were "
+                                           "made with other choices (--destination Disco (now "
+                                           "MetaFile)); run with the choices they were made with, "
+                                           "add --redo-changed"),
+                    std::string::npos)
+                    << refused.err;
+                EXPECT_EQ(readFile(out + "/manifest.jsonl"), before);
+                args.push_back("--redo-changed");
+                const Ran redone = tavro(dir, args);
+                EXPECT_EQ(redone.exit, 2) << redone.out << redone.err;
+                // The PDFs of the earlier choices went with their lines.
+                for (const auto& e : fs::directory_iterator(out))
+                    EXPECT_NE(e.path().extension(), ".pdf") << e.path();
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = dir.file(std::string("out-") + std::to_string(&c - cases));
+        c.fault(out);
+        std::vector<std::string> args = batch(out, c.resumeChoices);
+        args.push_back("--resume");
+        const Ran resumed = tavro(dir, args);
+        EXPECT_EQ(resumed.exit, 2) << resumed.out << resumed.err; // three loans miss a reference
+        expectOneRecordPerLoan(out, loans);
+    }
+}
+
+// The disk of --out fills midway: the statements that no longer fit fail,
+// no line of the manifest is cut, and once there is room --resume prints
+// what is missing.
+TEST_F(BatchTest, ADiskThatFillsMidBatchLosesNoRecordAndResumeFinishes)
+{
+    const std::string out = dir.file("small");
+    // Room for a few of the demo's statements (about 16 KB each), not all.
+    SmallDisk disk(out, 64);
+    if (!disk.available())
+        GTEST_SKIP() << disk.reason();
+    const std::vector<std::string> args
+        = { "batch", "--db", db, "--out", out, "--jobs", "2", "--destination", "Disco" };
+    const Ran full = tavro(dir, args);
+    EXPECT_EQ(full.exit, 1) << full.out << full.err;
+    EXPECT_NE((full.out + full.err).find("is full"), std::string::npos) << full.out << full.err;
+    const std::string written = readFile(out + "/manifest.jsonl");
+    EXPECT_TRUE(written.empty() || written.back() == '\n') << written;
+    const std::vector<QJsonObject> lines = manifest(out + "/manifest.jsonl");
+    EXPECT_LT(std::count_if(lines.begin(), lines.end(),
+                  [](const QJsonObject& o) { return str(o, "outcome") == "delivered"; }),
+        8);
+    ASSERT_EQ(::mount("tmpfs", out.c_str(), "tmpfs", MS_REMOUNT, "size=16m"), 0)
+        << std::strerror(errno);
+    std::vector<std::string> resume = args;
+    resume.push_back("--resume");
+    const Ran resumed = tavro(dir, resume);
+    EXPECT_EQ(resumed.exit, 2) << resumed.out << resumed.err;
+    expectOneRecordPerLoan(out, allLoans());
+}
+
+// A manifest whose last line was cut short (by a run killed while it wrote,
+// or an older tavro on a full disk): --resume mends it before it appends,
+// says so, and prints that loan again.
+TEST_F(BatchTest, ATornLastLineIsMendedBeforeResumeAppends)
+{
+    const std::string out = dir.file("out");
+    const std::vector<std::string> args
+        = { "batch", "--db", db, "--out", out, "--destination", "Disco" };
+    ASSERT_EQ(tavro(dir, args).exit, 2);
+    const std::string path = out + "/manifest.jsonl";
+    const std::string whole = readFile(path);
+    const size_t lastLine = whole.rfind('\n', whole.size() - 2) + 1;
+    const QJsonObject cut
+        = QJsonDocument::fromJson(QByteArray::fromStdString(whole.substr(lastLine))).object();
+    fs::resize_file(path, whole.size() - 40);
+    std::vector<std::string> resume = args;
+    resume.push_back("--resume");
+    const Ran r = tavro(dir, resume);
+    EXPECT_EQ(r.exit, 2) << r.out << r.err;
+    EXPECT_NE(r.err.find("the last line of the manifest " + path + " was cut short ("
+                  + std::to_string(whole.size() - 40 - lastLine)
+                  + " bytes of a record that an earlier run was writing when it stopped); it "
+                    "was removed"),
+        std::string::npos)
+        << r.err;
+    EXPECT_NE(r.out.find(str(cut, "employee") + " " + str(cut, "loan")), std::string::npos)
+        << r.out;
+    expectOneRecordPerLoan(out, allLoans());
+}
+
 TEST_F(BatchTest, ProgressIsABarOnATerminalAndPlainLinesOtherwise)
 {
     // Not a terminal: one plain line at the end, every loan listed.
@@ -681,8 +1025,9 @@ TEST_F(BatchTest, BadBatchRequestsSayWhatToDo)
     EXPECT_NE(linked.err.find("(it is a symbolic link; remove it)"), std::string::npos)
         << linked.err;
     EXPECT_EQ(readFile(dir.file("elsewhere")), "kept\n");
-    EXPECT_EQ(
-        std::distance(fs::directory_iterator(dir.file("linked")), fs::directory_iterator {}), 1);
+    for (const auto& e : fs::directory_iterator(dir.file("linked")))
+        EXPECT_TRUE(e.path().filename() == "manifest.jsonl" || e.path().extension() == ".lock")
+            << e.path();
 
     const Ran r = tavro(dir, { "batch", "--db", db, "--out", dir.file("a-file") });
     EXPECT_EQ(r.exit, 1);
@@ -731,6 +1076,41 @@ TEST_P(BatchOnEachDatabaseTest, FourShardsPrintEveryLoanExactlyOnce)
     for (const QJsonObject& o : manifest(dir.file("again") + "/manifest-3-of-4.jsonl"))
         second.insert(loanOf(o));
     EXPECT_EQ(first, second) << again.err;
+}
+
+// The password of a PostgreSQL URI reaches the workers through their pipe:
+// no command line or environment of the batch's processes shows it, while
+// they print (the test server lets any password in).
+TEST_P(BatchOnEachDatabaseTest, NoProcessOfTheBatchShowsThePassword)
+{
+    if (!postgres())
+        GTEST_SKIP() << "a SQLite file has no password";
+    TempDir dir;
+    const std::string password = "Pw-of-the-payroll-7731";
+    std::string db = m_db->location();
+    db.insert(db.find('@', db.find("://")), ":" + password);
+    const Ran init = tavro(dir, { "init", "--db", db, "--demo" });
+    ASSERT_EQ(init.exit, 0) << init.out << init.err;
+    addLoansHere({ { "99999999", "HANG1" }, { "99999999", "HANG2" } });
+    const std::string out = dir.file("out");
+    HeldBatch held(dir, "password", out,
+        { "batch", "--db", db, "--out", out, "--jobs", "2", "--destination", "Disco" });
+    ASSERT_EQ(held.hear(2).size(), 2u) << held.err();
+    ASSERT_EQ(held.workers(), 2u);
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        for (const char* part : { "/cmdline", "/environ" }) {
+            const std::string text = readFile(entry.path().string() + part);
+            EXPECT_EQ(text.find(password), std::string::npos) << entry.path() << part;
+        }
+    }
+    const RunResult ps = runShell("ps -eo args");
+    EXPECT_NE(ps.out.find("batch-worker"), std::string::npos) << ps.out;
+    EXPECT_EQ(ps.out.find(password), std::string::npos) << ps.out;
+    ::kill(held.pid(), SIGTERM);
+    EXPECT_EQ(held.wait(), 128 + SIGTERM) << held.err();
+    const std::string said = held.out() + held.err() + readFile(out + "/manifest.jsonl");
+    EXPECT_EQ(said.find(password), std::string::npos) << said;
+    EXPECT_NE(held.out().find("80123987 4001 delivered"), std::string::npos) << held.out();
 }
 
 INSTANTIATE_TEST_SUITE_P(, BatchOnEachDatabaseTest,

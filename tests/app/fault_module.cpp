@@ -2,7 +2,9 @@
 // TAVRO_MODULE in place of the real one. Its TAVRO@F looks at the loan
 // number in MSP: "CRASH" ends the process as a fault would, a number that
 // begins with "HANG" never returns, any other loan is printed at once
-// (GLOBALRESPONSE 1) without pages.
+// (GLOBALRESPONSE 1) without pages, or by the module that
+// TAVRO_FAULT_REAL names (the real one), so that a batch of faults also
+// delivers real statements.
 //
 // With TAVRO_FAULT_HELD naming a FIFO that the test reads, a HANG loan
 // writes its number and a newline there before it waits, so the test knows
@@ -12,6 +14,7 @@
 // a worker ended by SIGKILL says nothing.
 #include "host/thread_state.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -83,6 +86,16 @@ extern "C" __attribute__((visibility("default"))) void TAVRO()
         }
         for (;;)
             pause();
+    }
+    if (const char* real = std::getenv("TAVRO_FAULT_REAL")) {
+        static void (*const entry)() = [real] {
+            void* handle = ::dlopen(real, RTLD_NOW | RTLD_LOCAL);
+            return handle ? reinterpret_cast<void (*)()>(::dlvsym(handle, "TAVRO", "F")) : nullptr;
+        }();
+        if (entry) {
+            entry();
+            return;
+        }
     }
     t.GLOBALRESPONSE = 1;
 }

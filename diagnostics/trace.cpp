@@ -28,9 +28,6 @@ QString qs(const std::string& s)
 }
 
 constexpr size_t kTraceWidth = 1500;
-// How long a held row may wait for the rows after it.
-constexpr auto kLongestHold = std::chrono::milliseconds(250);
-
 // When the first of the calling thread's held trace rows was held.
 std::chrono::steady_clock::time_point& firstHeld()
 {
@@ -77,7 +74,8 @@ void writeTrace(WorkingStorage& ws, const std::string& line)
         flushTrace(ws);
     } else if (rows == 1) {
         firstHeld() = std::chrono::steady_clock::now();
-    } else if (rows % 64 == 0 && std::chrono::steady_clock::now() - firstHeld() >= kLongestHold) {
+    } else if (rows % 64 == 0
+        && std::chrono::steady_clock::now() - firstHeld() >= kLongestTraceHold) {
         flushTrace(ws);
     }
 }

@@ -5,6 +5,7 @@
 
 #include "record/working_storage.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,6 +22,8 @@ void readDebugSwitch(WorkingStorage& ws);
 // process could lose if it were killed are those of the last quarter of a
 // second at most (see writeTrace).
 inline constexpr size_t kTraceRowsPerWrite = 16384;
+// How long a held row may wait for the rows after it.
+inline constexpr std::chrono::milliseconds kLongestTraceHold { 250 };
 
 // Adds one trace line to RRU: blank-filled to 1500 characters, a longer line
 // cut at 1500. The caller tests ws.LOC.DEBUG first. The rows are held back

@@ -107,12 +107,17 @@ constexpr int kBatch = static_cast<int>(diagnostics::kTraceRowsPerWrite);
 TEST_P(HeldTraceTest, ALongTraceIsWrittenEveryFewThousandRowsInItsOrder)
 {
     ASSERT_TRUE(exec("INSERT INTO RRU (ID, LINEA) VALUES (41, 'an earlier statement')"));
-    // Two full writes, nothing left held.
+    // A write comes at the latest every kBatch rows (sooner where a row has
+    // waited its longest, as on a slow machine): the rows written are the
+    // first ones in order, and fewer than kBatch are still held.
     write(0, 2 * kBatch);
     std::vector<std::string> rows = numberedRows();
-    ASSERT_EQ(rows.size(), 2u * kBatch + 1);
+    const size_t held = ws.host.RRUTable.heldRows();
+    ASSERT_LT(held, static_cast<size_t>(kBatch));
+    ASSERT_EQ(rows.size() + held, 2u * kBatch + 1);
     EXPECT_EQ(rows.front(), "41 an earlier statement");
-    EXPECT_EQ(std::vector<std::string>(rows.begin() + 1, rows.end()), expected(42, 0, 2 * kBatch));
+    EXPECT_EQ(std::vector<std::string>(rows.begin() + 1, rows.end()),
+        expected(42, 0, 2 * kBatch - static_cast<int>(held)));
 
     write(2 * kBatch, 2 * kBatch + 1000);
     diagnostics::finishTrace(ws);
@@ -140,10 +145,12 @@ TEST_P(HeldTraceTest, RowsThatCouldNotBeWrittenAreWrittenWithTheNextOnes)
 
 TEST_P(HeldTraceTest, RowsThatCannotBeWrittenByTheEndOfTheCallAreAFailureOfTheCall)
 {
-    // The first batch is written; the 64 rows after it are held when RRU goes.
+    // Everything before is written; the 64 rows after it are held when RRU goes.
     write(0, kBatch + 44);
+    diagnostics::flushTrace(ws);
+    ASSERT_EQ(ws.host.RRUTable.heldRows(), 0u);
     ASSERT_TRUE(exec("DROP TABLE RRU"));
-    write(kBatch + 44, kBatch + 64);
+    write(kBatch + 44, kBatch + 108);
     diagnostics::finishTrace(ws);
     ASSERT_EQ(host::callOutcome().failures.size(), 1u);
     const std::string text = host::callOutcome().failures[0].text;

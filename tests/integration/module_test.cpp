@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -569,7 +570,9 @@ TEST_P(RoundTripTest, TheTraceIsWrittenManyRowsToATransaction)
         GTEST_SKIP() << why;
     ASSERT_TRUE(loadLoan("100", "7"));
     server.mark();
+    const auto began = std::chrono::steady_clock::now();
     moduleEntry()();
+    const auto took = std::chrono::steady_clock::now() - began;
     ASSERT_EQ(host::threadState().GLOBALRESPONSE, 1);
     const std::vector<std::string> run = server.since();
     const size_t rows = static_cast<size_t>(countRows("SELECT * FROM RRU"));
@@ -577,9 +580,11 @@ TEST_P(RoundTripTest, TheTraceIsWrittenManyRowsToATransaction)
     ASSERT_GT(rows, 100u);
 
     // A transaction per kTraceRowsPerWrite rows, and one at the end of the
-    // projection.
+    // projection; on a slow machine also one each time a held row has
+    // waited its longest, which cannot come more often than that wait.
     const size_t transactions = count(run, "BEGIN");
-    EXPECT_LE(transactions, rows / diagnostics::kTraceRowsPerWrite + 1);
+    const auto waits = static_cast<size_t>(took / diagnostics::kLongestTraceHold);
+    EXPECT_LE(transactions, rows / diagnostics::kTraceRowsPerWrite + 1 + waits);
     EXPECT_EQ(count(run, "COMMIT"), transactions);
     // Each: the highest ID, the rows 256 to a statement (at most nine
     // statements for the rest), and the first time their prepares.

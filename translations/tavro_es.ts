@@ -489,6 +489,42 @@
         <source>row %1</source>
         <translation>la fila %1</translation>
     </message>
+    <message>
+        <source>no database is open</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the system journal %1 takes no message (%2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The audit record of loan %1 of employee %2 was not written to the table AUDITORIA of %3 (%4)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Run tavro init on the database to add the table, or give this user the right to add rows to it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1; it went to the system journal. %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1, and %2; the record is only here: %3. %4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot create the audit table AUDITORIA: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>reading the audit table AUDITORIA failed: %1; run tavro init on the database to add it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>reading the audit table AUDITORIA failed: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Platform</name>
@@ -1063,18 +1099,6 @@ Imprime la variable del sistema NOMBRE, o le asigna VALOR.
         <translation>la variable del sistema %1 no tiene valor; asígnelo con: tavro var --db BD %1 VALOR</translation>
     </message>
     <message>
-        <source>tavro init --db DB [--demo] [--force]
-Creates the host tables that are missing. --demo adds the demo company;
-on a database that already holds loans it refuses unless --force is given,
-which first empties every host table.
-</source>
-        <translation>tavro init --db BD [--demo] [--force]
-Crea las tablas del sistema que falten. --demo agrega la empresa de demostración;
-en una base de datos que ya tiene libranzas se niega, salvo con --force,
-que primero vacía todas las tablas del sistema.
-</translation>
-    </message>
-    <message>
         <source>the database already holds %1 loans; --demo would mix the demo company into them. Use a new database, or --force to empty every host table first</source>
         <translation>la base de datos ya tiene %1 libranzas; --demo mezclaría con ellas la empresa de demostración. Use una base de datos nueva, o --force para vaciar primero todas las tablas del sistema</translation>
     </message>
@@ -1199,53 +1223,6 @@ Lo mismo que tavro sin palabras, donde hay pantalla.
     <message>
         <source>cannot show windows: %1. Run tavro window in a desktop session; the other commands need no windows (tavro --help)</source>
         <translation>no se pueden mostrar ventanas: %1. Ejecute tavro window en una sesión de escritorio; los demás comandos no necesitan ventanas (tavro --help)</translation>
-    </message>
-    <message>
-        <source>tavro batch --db DB [--employee CODE] --out DIR [--jobs N] [--shard K/N] [--resume]
-            [--timeout SECONDS] [choices]
-Prints the statement of every loan (of one employee) with N worker processes that
-each print one statement after another. With --destination Disco each statement is
-DIR/EMPLOYEE-LOAN.pdf, with MetaFile DIR/EMPLOYEE-LOAN001.wmf ... and
-DIR/EMPLOYEE-LOAN.wsy; otherwise the pages go to the printer. Codes with other
-characters than letters, digits and &apos;_&apos; are written with &apos;_&apos; and a checksum of the
-codes: EMPLOYEE_X-LOAN~1a2b3c4d5e6f. --file PREFIX puts PREFIX- before every name.
-  --jobs N           worker processes (1 to 64, default 1)
-  --shard K/N        only the loans of share K of N (1 &lt;= K &lt;= N), by a hash of the
-                     codes: N shards print every loan exactly once
-  --resume           leave out the loans that the manifest records as delivered
-                     with their files unchanged
-  --timeout SECONDS  longest time for one statement (default 600); a worker that
-                     takes longer is replaced and its loan fails
-DIR/manifest.jsonl (manifest-K-of-N.jsonl for a shard) gets one JSON line per
-loan as it ends. Each statement ends with the status of tavro statement; the batch
-ends with the worst of them (0 &lt; 3 &lt; 2 &lt; 1), or 128 + the signal that stopped it.
-Progress goes to standard error; standard output lists the loans (on a terminal
-only those that did not go cleanly) and a summary.
-
-</source>
-        <translation>tavro batch --db BD [--employee CÓDIGO] --out CARPETA [--jobs N] [--shard K/N] [--resume]
-            [--timeout SEGUNDOS] [opciones]
-Imprime el estado de cuenta de cada libranza (de un empleado) con N procesos de trabajo
-que imprimen cada uno un estado tras otro. Con --destination Disco cada estado de cuenta
-es CARPETA/EMPLEADO-LIBRANZA.pdf, con MetaFile CARPETA/EMPLEADO-LIBRANZA001.wmf ... y
-CARPETA/EMPLEADO-LIBRANZA.wsy; si no, las páginas van a la impresora. Los códigos con
-caracteres distintos de letras, dígitos y &apos;_&apos; se escriben con &apos;_&apos; y una suma de control
-de los códigos: EMPLEADO_X-LIBRANZA~1a2b3c4d5e6f. --file PREFIJO pone PREFIJO- antes de
-cada nombre.
-  --jobs N           procesos de trabajo (1 a 64, por omisión 1)
-  --shard K/N        solo las libranzas de la parte K de N (1 &lt;= K &lt;= N), por un hash de
-                     los códigos: N partes imprimen cada libranza exactamente una vez
-  --resume           omite las libranzas que el manifiesto registra como entregadas
-                     con sus archivos sin cambios
-  --timeout SEGUNDOS tiempo máximo para un estado de cuenta (por omisión 600); un proceso
-                     que tarde más se reemplaza y su libranza falla
-CARPETA/manifest.jsonl (manifest-K-of-N.jsonl para una parte) recibe una línea JSON por
-libranza a medida que termina. Cada estado de cuenta termina con el código de salida de
-tavro statement; el lote termina con el peor de ellos (0 &lt; 3 &lt; 2 &lt; 1), o con 128 + la
-señal que lo detuvo. El avance va a la salida de errores; la salida estándar lista las
-libranzas (en una terminal, solo las que no salieron bien) y un resumen.
-
-</translation>
     </message>
     <message>
         <source>--out is required: the folder that receives the statements</source>
@@ -1398,6 +1375,146 @@ libranzas (en una terminal, solo las que no salieron bien) y un resumen.
     <message>
         <source>cannot load the statement module: %1 (looked for %2, where an installed tavro keeps it, and %3, where a build tree has it; reinstall tavro, or build the target tavro001 in the build tree, or name the module with TAVRO_MODULE)</source>
         <translation>no se puede cargar el módulo del estado de cuenta: %1 (se buscó %2, donde lo guarda un tavro instalado, y %3, donde lo tiene un árbol de compilación; reinstale tavro, o compile el objetivo tavro001 en el árbol de compilación, o indique el módulo con TAVRO_MODULE)</translation>
+    </message>
+    <message>
+        <source>tavro batch --db DB [--employee CODE] --out DIR [--jobs N] [--shard K/N] [--resume]
+            [--redo-changed] [--timeout SECONDS] [choices]
+Prints the statement of every loan (of one employee) with N worker processes that
+each print one statement after another. With --destination Disco each statement is
+DIR/EMPLOYEE-LOAN.pdf, with MetaFile DIR/EMPLOYEE-LOAN001.wmf ... and
+DIR/EMPLOYEE-LOAN.wsy; otherwise the pages go to the printer. Codes with other
+characters than letters, digits and &apos;_&apos; are written with &apos;_&apos; and a checksum of the
+codes: EMPLOYEE_X-LOAN~1a2b3c4d5e6f. --file PREFIX puts PREFIX- before every name.
+  --jobs N           worker processes (1 to 64, default 1)
+  --shard K/N        only the loans of share K of N (1 &lt;= K &lt;= N), by a hash of the
+                     codes: N shards print every loan exactly once
+  --resume           leave out the loans that the manifest records as delivered
+                     with their files unchanged; the choices that shape the files
+                     must be those the manifest records, else the batch ends (1)
+  --redo-changed     with --resume: print again the loans made with other choices;
+                     once one is delivered again, its old files that the new
+                     statement does not replace are removed
+  --timeout SECONDS  longest time for one statement (default 600); a worker that
+                     takes longer is replaced and its loan fails
+DIR/manifest.jsonl (manifest-K-of-N.jsonl for a shard) gets one JSON line per
+loan as it ends, synced to the disk; a run that ends keeps one line per loan. One
+batch at a time writes a manifest: a second one ends at once (1), naming the
+first&apos;s PID and host. SIGINT, SIGTERM, SIGHUP: the workers get 10 s to end, then
+SIGKILL. Each statement ends with the status of tavro statement; the batch
+ends with the worst of them (0 &lt; 3 &lt; 2 &lt; 1), or 128 + the signal that stopped it.
+Progress goes to standard error; standard output lists the loans (on a terminal
+only those that did not go cleanly) and a summary.
+
+</source>
+        <translation>tavro batch --db BD [--employee CÓDIGO] --out CARPETA [--jobs N] [--shard K/N] [--resume]
+            [--redo-changed] [--timeout SEGUNDOS] [opciones]
+Imprime el estado de cuenta de cada libranza (de un empleado) con N procesos de trabajo
+que imprimen cada uno un estado tras otro. Con --destination Disco cada estado de cuenta
+es CARPETA/EMPLEADO-LIBRANZA.pdf, con MetaFile CARPETA/EMPLEADO-LIBRANZA001.wmf ... y
+CARPETA/EMPLEADO-LIBRANZA.wsy; si no, las páginas van a la impresora. Los códigos con
+caracteres distintos de letras, dígitos y &apos;_&apos; se escriben con &apos;_&apos; y una suma de control
+de los códigos: EMPLEADO_X-LIBRANZA~1a2b3c4d5e6f. --file PREFIJO pone PREFIJO- antes de
+cada nombre.
+  --jobs N           procesos de trabajo (1 a 64, por omisión 1)
+  --shard K/N        solo las libranzas de la parte K de N (1 &lt;= K &lt;= N), por un hash de
+                     los códigos: N partes imprimen cada libranza exactamente una vez
+  --resume           omite las libranzas que el manifiesto registra como entregadas
+                     con sus archivos sin cambios; las opciones que dan forma a los
+                     archivos deben ser las que registra el manifiesto, si no el lote
+                     termina (1)
+  --redo-changed     con --resume: imprime de nuevo las libranzas hechas con otras
+                     opciones; cuando una se entrega de nuevo, se borran sus archivos
+                     anteriores que el nuevo estado de cuenta no reemplaza
+  --timeout SEGUNDOS tiempo máximo para un estado de cuenta (por omisión 600); un proceso
+                     que tarde más se reemplaza y su libranza falla
+CARPETA/manifest.jsonl (manifest-K-of-N.jsonl para una parte) recibe una línea JSON por
+libranza a medida que termina, grabada en el disco; un lote que termina deja una línea
+por libranza. Un solo lote a la vez escribe un manifiesto: un segundo termina en el acto
+(1) y nombra el PID y el servidor del primero. SIGINT, SIGTERM, SIGHUP: los procesos de
+trabajo tienen 10 s para terminar, luego SIGKILL. Cada estado de cuenta termina con el
+código de salida de tavro statement; el lote termina con el peor de ellos
+(0 &lt; 3 &lt; 2 &lt; 1), o con 128 + la señal que lo detuvo. El avance va a la salida de errores;
+la salida estándar lista las libranzas (en una terminal, solo las que no salieron bien) y
+un resumen.
+
+</translation>
+    </message>
+    <message>
+        <source>their choices are not recorded (an older tavro made them)</source>
+        <translation>sus opciones no están registradas (las hizo un tavro anterior)</translation>
+    </message>
+    <message>
+        <source>%1 of them: %2</source>
+        <translation>%1 de ellas: %2</translation>
+    </message>
+    <message>
+        <source>--resume: %1 delivered statements in the manifest were made with other choices (%2); run with the choices they were made with, add --redo-changed to print them again with these, or leave out --resume to start anew</source>
+        <translation>--resume: %1 estados de cuenta entregados del manifiesto se hicieron con otras opciones (%2); ejecute con las opciones con que se hicieron, añada --redo-changed para imprimirlos de nuevo con estas, u omita --resume para empezar de nuevo</translation>
+    </message>
+    <message>
+        <source>--redo-changed goes with --resume: without it every loan is printed anew</source>
+        <translation>--redo-changed va con --resume: sin él cada libranza se imprime de nuevo</translation>
+    </message>
+    <message>
+        <source>cannot make the lock file %1: %2</source>
+        <translation>no se puede crear el archivo de bloqueo %1: %2</translation>
+    </message>
+    <message>
+        <source>cannot lock %1: %2</source>
+        <translation>no se puede bloquear %1: %2</translation>
+    </message>
+    <message>
+        <source>another batch is writing %1 in this folder (it has not said who it is yet); wait for it to end, or stop it</source>
+        <translation>otro lote está escribiendo %1 en esta carpeta (aún no ha dicho quién es); espere a que termine, o deténgalo</translation>
+    </message>
+    <message>
+        <source>another batch is writing %1 in this folder: PID %2 on host %3; wait for it to end, or stop it</source>
+        <translation>otro lote está escribiendo %1 en esta carpeta: PID %2 en el servidor %3; espere a que termine, o deténgalo</translation>
+    </message>
+    <message>
+        <source>the manifest %1 ends in a line cut short, and it cannot be mended: %2</source>
+        <translation>el manifiesto %1 termina en una línea cortada y no se puede reparar: %2</translation>
+    </message>
+    <message>
+        <source>the last line of the manifest %1 was cut short (%2 bytes of a record that an earlier run was writing when it stopped); it was removed, and its loan is printed again</source>
+        <translation>la última línea del manifiesto %1 estaba cortada (%2 bytes de un registro que un lote anterior escribía cuando se detuvo); se quitó, y su libranza se imprime de nuevo</translation>
+    </message>
+    <message>
+        <source>the manifest %1 keeps the earlier lines of the loans printed again (the last line of a loan counts): %2</source>
+        <translation>el manifiesto %1 conserva las líneas anteriores de las libranzas impresas de nuevo (cuenta la última línea de cada libranza): %2</translation>
+    </message>
+    <message>
+        <source>not given</source>
+        <translation>no dada</translation>
+    </message>
+    <message>
+        <source>given</source>
+        <translation>dada</translation>
+    </message>
+    <message>
+        <source>--%1 %2 (now %3)</source>
+        <translation>--%1 %2 (ahora %3)</translation>
+    </message>
+    <message>
+        <source>removed %1 temporary files (.tavro-*.part) that stopped runs left in %2</source>
+        <translation>se borraron %1 archivos temporales (.tavro-*.part) que dejaron en %2 lotes detenidos</translation>
+    </message>
+    <message>
+        <source>removed %1 temporary files (.tavro-*.part) of statements that did not finish</source>
+        <translation>se borraron %1 archivos temporales (.tavro-*.part) de estados de cuenta que no terminaron</translation>
+    </message>
+    <message>
+        <source>tavro batch-worker is started by tavro batch, which tells it the database on its standard input</source>
+        <translation>tavro batch-worker lo inicia tavro batch, que le indica la base de datos por su entrada estándar</translation>
+    </message>
+    <message>
+        <source>tavro init --db DB [--demo] [--force]
+Creates the host tables that are missing, and the audit table AUDITORIA.
+--demo adds the demo company;
+on a database that already holds loans it refuses unless --force is given,
+which first empties every host table.
+</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>

@@ -765,12 +765,14 @@ TEST_F(BatchTest, AfterEachFaultResumeLeavesOneRecordPerLoanAndItsFiles)
     struct Case {
         const char* name;
         std::vector<std::string> resumeChoices;
+        const char* resumeSays; // on standard error, or nullptr
         // Does the fault to a batch into out; the batch's first run ends in it.
         std::function<void(const std::string& out)> fault;
     };
     const std::vector<std::string> metafile = { "--destination", "MetaFile", "--preview", "close" };
     const Case cases[] = {
         { "the runner is killed", disco,
+            "removed 1 temporary files (.tavro-*.part) that stopped runs left in",
             [&](const std::string& out) {
                 HeldBatch held(dir, "runner-kill", out, batch(out, disco));
                 ASSERT_EQ(held.hear(2), (std::set<std::string> { "HANG1", "HANG2" })) << held.err();
@@ -786,10 +788,12 @@ TEST_F(BatchTest, AfterEachFaultResumeLeavesOneRecordPerLoanAndItsFiles)
                 // As a worker killed while it wrote a statement leaves it.
                 std::ofstream(out + "/.tavro-a1b2c3d4e5.part") << "%PDF-1.4 cut";
             } },
-        { "a worker is killed", disco,
+        { "a worker is killed", disco, nullptr,
             [&](const std::string& out) {
                 HeldBatch held(dir, "worker-kill", out, batch(out, disco));
                 ASSERT_EQ(held.hear(2).size(), 2u) << held.err();
+                // As the killed worker would leave the statement it wrote.
+                std::ofstream(out + "/.tavro-f6g7h8i9j0.part") << "%PDF-1.4 cut";
                 const std::vector<pid_t> workers = held.workerPids();
                 ASSERT_FALSE(workers.empty());
                 ::kill(workers.front(), SIGKILL);
@@ -804,8 +808,13 @@ TEST_F(BatchTest, AfterEachFaultResumeLeavesOneRecordPerLoanAndItsFiles)
                 EXPECT_NE(held.out().find("the worker printing this statement ended by signal 9"),
                     std::string::npos)
                     << held.out();
+                EXPECT_NE(held.err().find("removed 1 temporary files (.tavro-*.part) of "
+                                          "statements that did not finish"),
+                    std::string::npos)
+                    << held.err();
+                EXPECT_FALSE(fs::exists(out + "/.tavro-f6g7h8i9j0.part"));
             } },
-        { "a second batch into the same folder", disco,
+        { "a second batch into the same folder", disco, nullptr,
             [&](const std::string& out) {
                 HeldBatch held(dir, "second", out, batch(out, disco));
                 ASSERT_EQ(held.hear(2).size(), 2u) << held.err();
@@ -828,7 +837,7 @@ TEST_F(BatchTest, AfterEachFaultResumeLeavesOneRecordPerLoanAndItsFiles)
                 ::kill(held.pid(), SIGINT);
                 EXPECT_EQ(held.wait(), 128 + SIGINT) << held.err();
             } },
-        { "SIGTERM while a worker is stopped", disco,
+        { "SIGTERM while a worker is stopped", disco, nullptr,
             [&](const std::string& out) {
                 HeldBatch held(dir, "stopped", out, batch(out, disco));
                 ASSERT_EQ(held.hear(2).size(), 2u) << held.err();
@@ -841,7 +850,7 @@ TEST_F(BatchTest, AfterEachFaultResumeLeavesOneRecordPerLoanAndItsFiles)
                 EXPECT_EQ(held.hear(4),
                     (std::set<std::string> { "HANG1", "HANG2", "HANG1 SIGTERM", "HANG2 SIGTERM" }));
             } },
-        { "resume with other choices", metafile,
+        { "resume with other choices", metafile, nullptr,
             [&](const std::string& out) {
                 const Ran first = tavro(dir, batch(out, disco));
                 EXPECT_EQ(first.exit, 2) << first.err;
@@ -873,6 +882,8 @@ TEST_F(BatchTest, AfterEachFaultResumeLeavesOneRecordPerLoanAndItsFiles)
         args.push_back("--resume");
         const Ran resumed = tavro(dir, args);
         EXPECT_EQ(resumed.exit, 2) << resumed.out << resumed.err; // three loans miss a reference
+        if (c.resumeSays)
+            EXPECT_NE(resumed.err.find(c.resumeSays), std::string::npos) << resumed.err;
         expectOneRecordPerLoan(out, loans);
     }
 }

@@ -27,8 +27,9 @@ packages=(
   # the catalogues of the application's texts (lupdate, lrelease, their CMake
   # functions in qt6-tools-dev) and Qt's own Spanish texts
   qt6-l10n-tools qt6-tools-dev qt6-translations-l10n
-  # the batch test reads every process's arguments with ps
-  procps
+  # the batch tests read every process's arguments with ps, and run the
+  # README's recipe over a manifest with jq
+  procps jq
   # the format and lint checks of the test command (scripts/lint.sh)
   clang-format clang-tidy
 )

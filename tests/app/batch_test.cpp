@@ -946,6 +946,19 @@ TEST_F(BatchTest, ATornLastLineIsMendedBeforeResumeAppends)
     EXPECT_NE(r.out.find(str(cut, "employee") + " " + str(cut, "loan")), std::string::npos)
         << r.out;
     expectOneRecordPerLoan(out, allLoans());
+    // The README's recipe for the loans that need a look, on this manifest.
+    std::istringstream readme(
+        readFile(std::string(std::getenv("TAVRO_SOURCE_DIR")) + "/README.md"));
+    std::string recipe;
+    for (std::string line; std::getline(readme, line);)
+        if (line.rfind("cat manifest-*-of-8.jsonl | jq ", 0) == 0)
+            recipe = line;
+    ASSERT_FALSE(recipe.empty()) << "the README has no jq recipe";
+    recipe.replace(4, std::string("manifest-*-of-8.jsonl").size(), shellQuote(path));
+    const RunResult listed = runShell(recipe + " | LC_ALL=C sort");
+    EXPECT_EQ(listed.exit, 0) << listed.out;
+    EXPECT_EQ(listed.out, "11111111\t9002\tended\n52789456\t9001\tended\n71234567\t9003\tended\n")
+        << listed.out;
 }
 
 TEST_F(BatchTest, ProgressIsABarOnATerminalAndPlainLinesOtherwise)

@@ -730,6 +730,8 @@ void expectOneRecordPerLoan(const std::string& out, const std::vector<Loan>& loa
     const std::vector<QJsonObject> lines = manifest(out + "/manifest.jsonl");
     std::multiset<Loan> recorded;
     for (const QJsonObject& line : lines) {
+        if (!line.contains(QStringLiteral("employee")))
+            continue; // a line of another kind
         recorded.insert(loanOf(line));
         for (const QJsonValue& v : line.value(QStringLiteral("files")).toArray()) {
             const QJsonObject f = v.toObject();
@@ -915,6 +917,42 @@ TEST_F(BatchTest, ADiskThatFillsMidBatchLosesNoRecordAndResumeFinishes)
     resume.push_back("--resume");
     const Ran resumed = tavro(dir, resume);
     EXPECT_EQ(resumed.exit, 2) << resumed.out << resumed.err;
+    expectOneRecordPerLoan(out, allLoans());
+}
+
+// The disk is full when a manifest line would need a new block: the part
+// the disk took is taken back, the batch stops, and --resume finishes once
+// there is room.
+TEST_F(BatchTest, AManifestLineTheFullDiskCannotTakeWholeIsTakenBack)
+{
+    const std::string out = dir.file("small");
+    SmallDisk disk(out, 256);
+    if (!disk.available())
+        GTEST_SKIP() << disk.reason();
+    // A line of another kind (kept as it is) fills the manifest's first
+    // block but for 96 bytes, less than any loan's line.
+    const std::string pad = "{\"note\":\"" + std::string(4096 - 96 - 12, 'x') + "\"}\n";
+    std::ofstream(out + "/manifest.jsonl") << pad;
+    {
+        std::ofstream filler(out + "/filler");
+        const std::string block(4096, 'f');
+        while (filler.write(block.data(), block.size()) && filler.flush()) { }
+    }
+    const std::vector<std::string> args
+        = { "batch", "--db", db, "--out", out, "--destination", "Disco", "--resume" };
+    const Ran full = tavro(dir, args);
+    EXPECT_EQ(full.exit, 1) << full.out << full.err;
+    EXPECT_NE(full.err.find("writing the manifest " + out
+                  + "/manifest.jsonl failed: No space "
+                    "left on device"),
+        std::string::npos)
+        << full.err;
+    EXPECT_EQ(readFile(out + "/manifest.jsonl"), pad);
+    fs::remove(out + "/filler");
+    const Ran resumed = tavro(dir, args);
+    EXPECT_EQ(resumed.exit, 2) << resumed.out << resumed.err;
+    EXPECT_EQ(resumed.err.find("cut short"), std::string::npos) << resumed.err;
+    EXPECT_EQ(readFile(out + "/manifest.jsonl").rfind(pad, 0), 0u);
     expectOneRecordPerLoan(out, allLoans());
 }
 

@@ -4,6 +4,7 @@
 #include "app/choices.h"
 #include "app/command_line.h"
 #include "app/module_loader.h"
+#include "app/statement_audit.h"
 #include "app/statement_run.h"
 #include "host/database.h"
 #include "host/outcome.h"
@@ -243,6 +244,7 @@ int batchWorkerCommand(const Words& words, int& argc, char** argv)
             writeLine(encodeResult(loan.id, result));
             continue;
         }
+        std::string auditMessage;
         a.progressLine = false;
         // Every message the call shows is noted in its record, for the status.
         workerUi->answerWith(
@@ -253,6 +255,9 @@ int batchWorkerCommand(const Words& words, int& argc, char** argv)
                     "Tavro", "the stop message was answered \"end\" (--on-stop exit): %1")
                                              .arg(QString::fromStdString(text))
                                              .toStdString());
+                recordStatement(auditRecordOfCall(request, ended.status), auditMessage);
+                if (!auditMessage.empty())
+                    ended.messages.push_back(auditMessage);
                 writeLine(encodeResult(loan.id, ended));
             });
         const std::string key = isDisco(destination) ? file : file + ".wsy";
@@ -289,6 +294,10 @@ int batchWorkerCommand(const Words& words, int& argc, char** argv)
                 }
             }
         }
+        // Who printed what, once the statement's status is known.
+        result.status = recordStatement(auditRecordOfCall(request, result.status), auditMessage);
+        if (!auditMessage.empty())
+            result.messages.push_back(auditMessage);
         std::fflush(stderr);
         if (!writeLine(encodeResult(loan.id, result)))
             return kExitFailure;

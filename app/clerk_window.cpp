@@ -5,6 +5,8 @@
 // the chosen employee are read afresh each time the employee is chosen.
 #include "app/clerk_window.h"
 
+#include "app/statement_audit.h"
+
 #include "app/loan_list.h"
 #include "app/statement_run.h"
 #include "host/database.h"
@@ -429,12 +431,23 @@ void ClerkWindow::printChosen()
     m_loanList->setFocus();
     activateWindow();
 
+    // Who printed what: a record that did not reach its table is said, in
+    // a window of its own, after the statement's own words.
+    std::string auditMessage;
+    const auto audit = [&](int status) {
+        recordStatement(auditRecordOfCall(request, status), auditMessage);
+        if (!auditMessage.empty())
+            QMessageBox::warning(
+                this, tr("The audit record was not written"), QString::fromStdString(auditMessage));
+    };
     if (!called) {
         say(QString::fromStdString(error), true);
+        audit(host::kRunFailed);
         return;
     }
     const host::CallOutcome& outcome = host::callOutcome();
-    switch (host::runStatus(outcome, response)) {
+    const host::RunStatus status = host::runStatus(outcome, response);
+    switch (status) {
     case host::kRunDelivered:
         if (outcome.delivered.empty()) {
             say(tr("The statement of %1 was left without printing.").arg(which));
@@ -479,6 +492,7 @@ void ClerkWindow::printChosen()
         break;
     }
     }
+    audit(status);
 }
 
 void ClerkWindow::chooseDatabaseFile()

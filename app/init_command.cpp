@@ -18,10 +18,10 @@ int initCommand(const Words& words)
     int exitCode = 0;
     if (!parseCommand(o, words,
             Tavro::tr("tavro init --db DB [--demo] [--force]\n"
-                      "Creates the host tables that are missing, and the audit table AUDITORIA.\n"
-                      "--demo adds the demo company;\n"
-                      "on a database that already holds loans it refuses unless --force is given,\n"
-                      "which first empties every host table.\n")
+                      "Creates the host tables that are missing, and the audit table AUDITORIA\n"
+                      "(rows are only ever added to it). --demo adds the demo company; on a\n"
+                      "database that already holds loans it refuses unless --force is given,\n"
+                      "which first empties every host table (not AUDITORIA).\n")
                 .toStdString(),
             exitCode))
         return exitCode;

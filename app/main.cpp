@@ -7,6 +7,7 @@
 //   tavro loans     --db DB [--employee CODE]
 //   tavro trace     --db DB [--clear]
 //   tavro var       --db DB NAME [VALUE]
+//   tavro audit     --db DB [--since DATE] [--employee CODE] [--format table|csv|json]
 //   tavro window    [--db DB]
 //   tavro           the clerk's window where there is a display, else the usage
 #include "app/batch_worker.h"
@@ -33,6 +34,7 @@ const char* const kUsage = QT_TRANSLATE_NOOP("Tavro",
     "  loans     --db DB [--employee CODE]    list the loans\n"
     "  trace     --db DB [--clear]           print (or empty) the RRU rows in order\n"
     "  var       --db DB NAME [VALUE]        read or set a system variable\n"
+    "  audit     --db DB [--since DATE] [--employee CODE]   who printed which statement\n"
     "  window    [--db DB]                   the clerk's window (also tavro alone, on a "
     "desktop)\n"
     "  --version                             the version of tavro\n"
@@ -111,13 +113,15 @@ int main(int argc, char** argv)
         return traceCommand(words);
     if (command == "var")
         return varCommand(words);
+    if (command == "audit")
+        return auditCommand(words);
     if (command == "window")
         return windowCommand(words, argc, argv);
     if (command == "batch-worker") // started by tavro batch, not by hand
         return batchWorkerCommand(words, argc, argv);
     fail(tavro::platform::translate("Tavro",
-        "unknown command '%1'; the commands are init, statement, batch, loans, trace, var and "
-        "window")
+        "unknown command '%1'; the commands are init, statement, batch, loans, trace, var, audit "
+        "and window")
              .arg(QString::fromStdString(command))
              .toStdString());
     std::fputs(usage.c_str(), stderr);

@@ -1,5 +1,6 @@
 #include "app/statement_audit.h"
 
+#include "app/command_line.h"
 #include "host/outcome.h"
 
 #include <QFileInfo>
@@ -38,6 +39,14 @@ int recordStatement(const host::AuditRecord& record, std::string& message)
     if (host::appendAudit(record, message))
         return record.status;
     return record.status == host::kRunDelivered ? host::kRunIncomplete : record.status;
+}
+
+void recordEndedStatement(const std::string&)
+{
+    std::string message;
+    recordStatement(auditRecordOfCall(currentStatement(), host::kRunEndedEarly), message);
+    if (!message.empty())
+        fail(message);
 }
 
 } // namespace tavro::app

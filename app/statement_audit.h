@@ -28,4 +28,11 @@ host::AuditRecord auditRecordOfCall(const StatementRequest& request, int status)
 // no row; message then says what happened and what to do, else it is empty.
 int recordStatement(const host::AuditRecord& record, std::string& message);
 
+// For a stop message answered "end", which ends the process at once: the
+// record of the statement being printed on the calling thread (the last
+// request given to printStatement), with status 2, and the message of a
+// record that went elsewhere on standard error. Give it to
+// host::noteMessagesOf as its ending.
+void recordEndedStatement(const std::string& stopText);
+
 } // namespace tavro::app

@@ -75,9 +75,10 @@ int statementCommand(const Words& words, int& argc, char** argv)
                      .toStdString());
             return kExitFailure;
         }
-        platform::installUi(host::noteMessagesOf(std::move(ui)));
+        platform::installUi(host::noteMessagesOf(std::move(ui), recordEndedStatement));
     } else {
-        platform::installUi(host::noteMessagesOf(platform::makeBatchUi(answers)));
+        platform::installUi(
+            host::noteMessagesOf(platform::makeBatchUi(answers), recordEndedStatement));
     }
 
     StatementRequest request = statementRequest(o);

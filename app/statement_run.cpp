@@ -83,6 +83,12 @@ bool loadLoan(const StatementRequest& r, std::string& error)
     return true;
 }
 
+StatementRequest& current()
+{
+    thread_local StatementRequest request;
+    return request;
+}
+
 } // namespace
 
 std::unique_ptr<QGuiApplication> startApplication(bool windows, int& argc, char** argv,
@@ -105,6 +111,11 @@ std::unique_ptr<QGuiApplication> startApplication(bool windows, int& argc, char*
     return app;
 }
 
+const StatementRequest& currentStatement()
+{
+    return current();
+}
+
 std::string statementUser(const StatementRequest& request)
 {
     return request.user ? *request.user : loginName();
@@ -114,6 +125,7 @@ bool printStatement(const StatementRequest& request, int& response, std::string&
 {
     // A loan that cannot be loaded is a call too, for its audit record.
     host::beginCallOutcome();
+    current() = request;
     if (!loadLoan(request, error))
         return false;
     host::GLO.EMPRESA = platform::utf8Left(request.company

@@ -35,6 +35,10 @@ struct StatementRequest {
 // login name.
 std::string statementUser(const StatementRequest& request);
 
+// The request of the statement printStatement prints, or printed last, on
+// the calling thread.
+const StatementRequest& currentStatement();
+
 // Loads the loan and calls TAVRO@F; response is GLOBALRESPONSE. False with
 // error, the module not called, when the loan cannot be loaded.
 bool printStatement(const StatementRequest& request, int& response, std::string& error);

@@ -4,6 +4,7 @@
 #include "app/clerk_window.h"
 #include "app/command_line.h"
 #include "app/commands.h"
+#include "app/statement_audit.h"
 #include "app/statement_run.h"
 #include "app/texts.h"
 #include "host/outcome.h"
@@ -48,7 +49,7 @@ int windowCommand(const Words& words, int& argc, char** argv, const char* usageW
         return kExitFailure;
     QCoreApplication::setApplicationName(QStringLiteral("tavro"));
     QGuiApplication::setDesktopFileName(QStringLiteral("tavro"));
-    platform::installUi(host::noteMessagesOf(platform::makeWindowUi()));
+    platform::installUi(host::noteMessagesOf(platform::makeWindowUi(), recordEndedStatement));
 
     // ~/.config/tavro/tavro.conf
     QSettings settings(QStringLiteral("tavro"), QStringLiteral("tavro"));

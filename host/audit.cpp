@@ -114,9 +114,11 @@ bool insertRow(const AuditRecord& r, std::string& why)
         why = failure;
         return false;
     }
-    QSqlDatabase& db = connection();
+    // Not the statement's connection: a batch worker reads there inside a
+    // read-only transaction, which takes no row and which a refused
+    // statement would spoil.
+    QSqlDatabase& db = recordConnection(why);
     if (!db.isOpen()) {
-        why = connectionError();
         if (why.empty())
             why = Host::tr("no database is open").toStdString();
         return false;

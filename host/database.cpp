@@ -104,6 +104,13 @@ ThreadConnection& threadConnection()
     return c;
 }
 
+// The thread's second connection, for the application's own records.
+ThreadConnection& recordThreadConnection()
+{
+    thread_local ThreadConnection c;
+    return c;
+}
+
 Target currentTarget()
 {
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -854,6 +861,7 @@ bool openDatabase(const std::string& location, std::string& error, OpenMode mode
 void closeDatabase()
 {
     threadConnection().drop();
+    recordThreadConnection().drop();
     std::lock_guard<std::mutex> lock(g_mutex);
     g_target = Target {};
     g_target.generation = ++g_generation;
@@ -888,6 +896,20 @@ QSqlDatabase& connection()
 std::string connectionError()
 {
     return threadConnection().error;
+}
+
+QSqlDatabase& recordConnection(std::string& error)
+{
+    ThreadConnection& c = recordThreadConnection();
+    uint64_t generation;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        generation = g_target.generation;
+    }
+    if (c.generation != generation || !c.db.isOpen())
+        openConnection(c, currentTarget());
+    error = c.error;
+    return c.db;
 }
 
 QSqlQuery* keptStatement(const std::string& sql, QSqlError& error)

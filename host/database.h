@@ -38,6 +38,12 @@ TAVRO_EXPORT bool isPostgres();
 TAVRO_EXPORT QSqlDatabase& connection();
 // Why the calling thread's connection is not open (empty when it is).
 TAVRO_EXPORT std::string connectionError();
+// A second connection of the calling thread to the same database, for the
+// host application's own records (the audit, host/audit.h): it writes in
+// transactions of its own, outside whatever transaction the statement's
+// reads hold open on connection(). Opened on first use; error says why it
+// is not open.
+QSqlDatabase& recordConnection(std::string& error);
 // The statement sql prepared on the calling thread's open connection and kept
 // there until the connection closes, so that running it again with other
 // values costs one round trip, not three (prepare, run, deallocate). The

@@ -14,8 +14,9 @@ CallOutcome& record()
 
 class NotingUi : public platform::Ui {
 public:
-    explicit NotingUi(std::unique_ptr<platform::Ui> ui)
+    NotingUi(std::unique_ptr<platform::Ui> ui, std::function<void(const std::string&)> ending)
         : m_ui(std::move(ui))
+        , m_ending(std::move(ending))
     {
     }
 
@@ -30,6 +31,8 @@ public:
         // Answered "end", the call does not come back: the process ends.
         if (goOn)
             noteMessage(text);
+        else if (m_ending)
+            m_ending(text);
         return goOn;
     }
     void chooseDestination(platform::DestinationChoice& choice) override
@@ -51,6 +54,7 @@ public:
 
 private:
     std::unique_ptr<platform::Ui> m_ui;
+    std::function<void(const std::string&)> m_ending;
 };
 
 } // namespace
@@ -103,9 +107,10 @@ RunStatus runStatus(const CallOutcome& outcome, int globalResponse)
     return outcome.messages.empty() ? kRunDelivered : kRunIncomplete;
 }
 
-std::unique_ptr<platform::Ui> noteMessagesOf(std::unique_ptr<platform::Ui> ui)
+std::unique_ptr<platform::Ui> noteMessagesOf(
+    std::unique_ptr<platform::Ui> ui, std::function<void(const std::string& text)> ending)
 {
-    return std::make_unique<NotingUi>(std::move(ui));
+    return std::make_unique<NotingUi>(std::move(ui), std::move(ending));
 }
 
 } // namespace tavro::host

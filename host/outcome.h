@@ -16,6 +16,7 @@
 
 #include "platform/export.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,7 +85,10 @@ TAVRO_EXPORT RunStatus runStatus(const CallOutcome& outcome, int globalResponse)
 
 // A window toolkit that notes every message box and every stop message
 // answered "go on" in the calling thread's record, then shows it through ui;
-// it notes the destination chosen in the destination dialog too.
-TAVRO_EXPORT std::unique_ptr<platform::Ui> noteMessagesOf(std::unique_ptr<platform::Ui> ui);
+// it notes the destination chosen in the destination dialog too. ending,
+// when given, is called with the text of a stop message answered "end",
+// before that answer ends the process.
+TAVRO_EXPORT std::unique_ptr<platform::Ui> noteMessagesOf(
+    std::unique_ptr<platform::Ui> ui, std::function<void(const std::string& text)> ending = {});
 
 } // namespace tavro::host

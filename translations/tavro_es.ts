@@ -171,6 +171,10 @@
         <source>the first %1 of %2 found: type more of the code or name</source>
         <translation>los primeros %1 de %2 encontrados: escriba más del código o del nombre</translation>
     </message>
+    <message>
+        <source>The audit record was not written</source>
+        <translation>El registro de auditoría no se escribió</translation>
+    </message>
 </context>
 <context>
     <name>DestinationDialog</name>
@@ -491,39 +495,39 @@
     </message>
     <message>
         <source>no database is open</source>
-        <translation type="unfinished"></translation>
+        <translation>no hay una base de datos abierta</translation>
     </message>
     <message>
         <source>the system journal %1 takes no message (%2)</source>
-        <translation type="unfinished"></translation>
+        <translation>el diario del sistema %1 no recibe mensajes (%2)</translation>
     </message>
     <message>
         <source>The audit record of loan %1 of employee %2 was not written to the table AUDITORIA of %3 (%4)</source>
-        <translation type="unfinished"></translation>
+        <translation>El registro de auditoría de la libranza %1 del empleado %2 no se escribió en la tabla AUDITORIA de %3 (%4)</translation>
     </message>
     <message>
         <source>Run tavro init on the database to add the table, or give this user the right to add rows to it.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ejecute tavro init sobre la base de datos para agregar la tabla, o dé a este usuario el derecho de agregarle filas.</translation>
     </message>
     <message>
         <source>%1; it went to the system journal. %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1; se envió al diario del sistema. %2</translation>
     </message>
     <message>
         <source>%1, and %2; the record is only here: %3. %4</source>
-        <translation type="unfinished"></translation>
+        <translation>%1, y %2; el registro queda solo aquí: %3. %4</translation>
     </message>
     <message>
         <source>cannot create the audit table AUDITORIA: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>no se puede crear la tabla de auditoría AUDITORIA: %1</translation>
     </message>
     <message>
         <source>reading the audit table AUDITORIA failed: %1; run tavro init on the database to add it</source>
-        <translation type="unfinished"></translation>
+        <translation>la lectura de la tabla de auditoría AUDITORIA falló: %1; ejecute tavro init sobre la base de datos para agregarla</translation>
     </message>
     <message>
         <source>reading the audit table AUDITORIA failed: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>la lectura de la tabla de auditoría AUDITORIA falló: %1</translation>
     </message>
 </context>
 <context>
@@ -1115,36 +1119,6 @@ Imprime la variable del sistema NOMBRE, o le asigna VALOR.
         <translation>falló la lectura de MSP: %1 %2</translation>
     </message>
     <message>
-        <source>usage: tavro COMMAND [options]   (tavro COMMAND --help for each)
-  init      --db DB [--demo]            create the tables; --demo adds sample data
-  statement --db DB --employee CODE --loan NUMBER [choices]
-  batch     --db DB [--employee CODE] --out DIR [--jobs N] [--shard K/N] [--resume] [choices]
-  loans     --db DB [--employee CODE]    list the loans
-  trace     --db DB [--clear]           print (or empty) the RRU rows in order
-  var       --db DB NAME [VALUE]        read or set a system variable
-  window    [--db DB]                   the clerk&apos;s window (also tavro alone, on a desktop)
-  --version                             the version of tavro
-DB is a SQLite file, or postgresql://user@host:port/dbname, or
-&apos;postgresql://user@/dbname?host=/socket/dir&apos; for a server on a local socket.
-</source>
-        <translation>uso: tavro COMANDO [opciones]   (tavro COMANDO --help para cada uno)
-  init      --db BD [--demo]            crea las tablas; --demo agrega datos de ejemplo
-  statement --db BD --employee CÓDIGO --loan NÚMERO [opciones]
-  batch     --db BD [--employee CÓDIGO] --out CARPETA [--jobs N] [--shard K/N] [--resume] [opciones]
-  loans     --db BD [--employee CÓDIGO]  lista las libranzas
-  trace     --db BD [--clear]           imprime (o borra) las filas de RRU en orden
-  var       --db BD NOMBRE [VALOR]      lee o asigna una variable del sistema
-  window    [--db BD]                   la ventana del auxiliar (también tavro solo, en un escritorio)
-  --version                             la versión de tavro
-BD es un archivo SQLite, o postgresql://usuario@servidor:puerto/base, o
-&apos;postgresql://usuario@/base?host=/carpeta/del/socket&apos; para un servidor en un socket local.
-</translation>
-    </message>
-    <message>
-        <source>unknown command &apos;%1&apos;; the commands are init, statement, batch, loans, trace, var and window</source>
-        <translation>comando desconocido &apos;%1&apos;; los comandos son init, statement, batch, loans, trace, var y window</translation>
-    </message>
-    <message>
         <source>the module %1 has no entry point TAVRO@F</source>
         <translation>el módulo %1 no tiene el punto de entrada TAVRO@F</translation>
     </message>
@@ -1508,13 +1482,79 @@ un resumen.
         <translation>tavro batch-worker lo inicia tavro batch, que le indica la base de datos por su entrada estándar</translation>
     </message>
     <message>
-        <source>tavro init --db DB [--demo] [--force]
-Creates the host tables that are missing, and the audit table AUDITORIA.
---demo adds the demo company;
-on a database that already holds loans it refuses unless --force is given,
-which first empties every host table.
+        <source>tavro audit --db DB [--since DATE] [--employee CODE] [--format table|csv|json]
+Lists the audit record of the statements (the table AUDITORIA), oldest first:
+when (UTC), the system user and machine, the application user (--user), the loan,
+the destination and where the statement went (file, printer and job, address),
+its pages, the PDF&apos;s SHA-256 and the exit status.
+  --since DATE    from that UTC date (2026-12-01) or time (2026-12-01T08:30) on
+  --employee CODE the statements of one employee
+  --format table  aligned columns for reading (the default)
+  --format csv    comma-separated, every column, fields quoted where needed
+  --format json   an array of objects keyed by the column names
 </source>
-        <translation type="unfinished"></translation>
+        <translation>tavro audit --db BD [--since FECHA] [--employee CÓDIGO] [--format table|csv|json]
+Lista el registro de auditoría de las libranzas (la tabla AUDITORIA), la más antigua
+primero: cuándo (UTC), el usuario y la máquina del sistema, el usuario de la aplicación
+(--user), la libranza, el destino y adónde fue (archivo, impresora y trabajo, dirección),
+sus páginas, el SHA-256 del PDF y el estado de salida.
+  --since FECHA     desde esa fecha UTC (2026-12-01) u hora (2026-12-01T08:30)
+  --employee CÓDIGO las libranzas de un empleado
+  --format table    columnas alineadas para leer (por omisión)
+  --format csv      separado por comas, todas las columnas, campos entre comillas donde
+                    hace falta
+  --format json     un arreglo de objetos con los nombres de las columnas como claves
+</translation>
+    </message>
+    <message>
+        <source>--since takes a UTC date such as 2026-12-01, or a time such as 2026-12-01T08:30, not &apos;%1&apos;</source>
+        <translation>--since recibe una fecha UTC como 2026-12-01, o una hora como 2026-12-01T08:30, no &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>tavro init --db DB [--demo] [--force]
+Creates the host tables that are missing, and the audit table AUDITORIA
+(rows are only ever added to it). --demo adds the demo company; on a
+database that already holds loans it refuses unless --force is given,
+which first empties every host table (not AUDITORIA).
+</source>
+        <translation>tavro init --db BD [--demo] [--force]
+Crea las tablas del sistema que falten, y la tabla de auditoría AUDITORIA
+(a ella solo se agregan filas). --demo agrega la empresa de demostración; en
+una base de datos que ya tiene libranzas se niega, a menos que se dé --force,
+que primero vacía todas las tablas del sistema (no AUDITORIA).
+</translation>
+    </message>
+    <message>
+        <source>usage: tavro COMMAND [options]   (tavro COMMAND --help for each)
+  init      --db DB [--demo]            create the tables; --demo adds sample data
+  statement --db DB --employee CODE --loan NUMBER [choices]
+  batch     --db DB [--employee CODE] --out DIR [--jobs N] [--shard K/N] [--resume] [choices]
+  loans     --db DB [--employee CODE]    list the loans
+  trace     --db DB [--clear]           print (or empty) the RRU rows in order
+  var       --db DB NAME [VALUE]        read or set a system variable
+  audit     --db DB [--since DATE] [--employee CODE]   who printed which statement
+  window    [--db DB]                   the clerk&apos;s window (also tavro alone, on a desktop)
+  --version                             the version of tavro
+DB is a SQLite file, or postgresql://user@host:port/dbname, or
+&apos;postgresql://user@/dbname?host=/socket/dir&apos; for a server on a local socket.
+</source>
+        <translation>uso: tavro COMANDO [opciones]   (tavro COMANDO --help para cada uno)
+  init      --db BD [--demo]            crea las tablas; --demo agrega datos de ejemplo
+  statement --db BD --employee CÓDIGO --loan NÚMERO [opciones]
+  batch     --db BD [--employee CÓDIGO] --out CARPETA [--jobs N] [--shard K/N] [--resume] [opciones]
+  loans     --db BD [--employee CÓDIGO]  lista las libranzas
+  trace     --db BD [--clear]           imprime (o borra) las filas de RRU en orden
+  var       --db BD NOMBRE [VALOR]      lee o asigna una variable del sistema
+  audit     --db BD [--since FECHA] [--employee CÓDIGO]   quién imprimió cada libranza
+  window    [--db BD]                   la ventana del auxiliar (también tavro solo, en un escritorio)
+  --version                             la versión de tavro
+BD es un archivo SQLite, o postgresql://usuario@servidor:puerto/base, o
+&apos;postgresql://usuario@/base?host=/carpeta/del/socket&apos; para un servidor en un socket local.
+</translation>
+    </message>
+    <message>
+        <source>unknown command &apos;%1&apos;; the commands are init, statement, batch, loans, trace, var, audit and window</source>
+        <translation>comando desconocido &apos;%1&apos;; los comandos son init, statement, batch, loans, trace, var, audit y window</translation>
     </message>
 </context>
 <context>

@@ -28,9 +28,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <regex>
+#include <set>
+#include <sstream>
 
 namespace tavro::test {
 namespace {
@@ -174,6 +178,49 @@ TEST_P(AuditTest, EveryStatementAddsOneRowSayingWhoPrintedWhatAndHowItEnded)
     EXPECT_LE(rows[1].time, rows[2].time);
 }
 
+TEST_P(AuditTest, EachStatementOfABatchAddsItsRowWithTheFileTheManifestDescribes)
+{
+    const std::string out = dir.file("out");
+    std::filesystem::create_directory(out);
+    const RunResult r = runTavro({ "batch", "--db", db, "--out", out, "--jobs", "3",
+        "--destination", "Disco", "--user", "cierre" });
+    // The demo company holds loans that end early: the worst status is 2.
+    ASSERT_EQ(r.exit, 2) << r.out;
+    std::map<std::string, QJsonObject> manifest; // by EMPLOYEE/LOAN
+    std::istringstream lines(readFile(out + "/manifest.jsonl"));
+    for (std::string line; std::getline(lines, line);) {
+        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+        manifest[o[QStringLiteral("employee")].toString().toStdString() + "/"
+            + o[QStringLiteral("loan")].toString().toStdString()]
+            = o;
+    }
+    const std::vector<host::AuditRecord> rows = auditRows();
+    ASSERT_EQ(rows.size(), manifest.size());
+    ASSERT_GT(rows.size(), 5u);
+    std::set<std::string> seen;
+    for (const host::AuditRecord& row : rows) {
+        const std::string key = row.employee + "/" + row.loan;
+        SCOPED_TRACE(key);
+        EXPECT_TRUE(seen.insert(key).second) << "two rows for one loan";
+        ASSERT_EQ(manifest.count(key), 1u);
+        const QJsonObject& m = manifest[key];
+        EXPECT_EQ(row.status, m[QStringLiteral("status")].toInt());
+        EXPECT_EQ(row.user, "cierre");
+        const QJsonArray files = m[QStringLiteral("files")].toArray();
+        if (row.status == 0) {
+            ASSERT_EQ(files.size(), 1);
+            const QJsonObject f = files[0].toObject();
+            EXPECT_EQ(row.destination, "Disco");
+            EXPECT_EQ(row.target, out + "/" + f[QStringLiteral("name")].toString().toStdString());
+            EXPECT_EQ(row.sha256, f[QStringLiteral("sha256")].toString().toStdString());
+            EXPECT_EQ(row.pages, pdfPages(row.target));
+        } else {
+            EXPECT_TRUE(files.isEmpty());
+            EXPECT_EQ(row.sha256, "");
+        }
+    }
+}
+
 TEST_P(AuditTest, RowsAreOnlyEverAdded)
 {
     ASSERT_EQ(statement({ "--employee", "52789456", "--loan", "9001" }).exit, 2);
@@ -270,6 +317,143 @@ TEST_P(AuditTest, WithNoJournalEitherTheMessageHoldsTheWholeRecord)
     EXPECT_NE(r.out.find("the record is only here: "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("loan=\"9001\""), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("status=\"2\""), std::string::npos) << r.out;
+}
+
+// A database the statement may read and not write: on SQLite a file on a
+// disk mounted read-only, on PostgreSQL a session whose transactions are
+// read-only.
+TEST_P(AuditTest, AReadOnlyDatabasePrintsAndTheRecordGoesToTheJournal)
+{
+    std::string location = db;
+    std::unique_ptr<SmallDisk> disk;
+    if (postgres()) {
+        location += (location.find('?') == std::string::npos ? "?" : "&")
+            + std::string("options=-c%20default_transaction_read_only%3Don");
+    } else {
+        static std::string source;
+        source = db;
+        disk = std::make_unique<SmallDisk>(
+            dir.file("ro"), 8192, SmallDisk::Mode::ReadOnly, [](const std::string& path) {
+                std::filesystem::copy_file(source, path + "/host.sqlite");
+            });
+        if (!disk->available())
+            GTEST_SKIP() << disk->reason();
+        location = disk->path() + "/host.sqlite";
+    }
+    JournalSocket journal(dir.file("journal.sock"));
+    ASSERT_TRUE(journal.bound());
+    const std::string pdf = dir.file("s.pdf");
+    const RunResult r = runTavro({ "statement", "--db", location, "--employee", "80123987",
+                                     "--loan", "4001", "--destination", "Disco", "--file", pdf },
+        { journal.env() });
+    EXPECT_EQ(r.exit, 3) << r.out;
+    EXPECT_NE(r.out.find("GLOBALRESPONSE=1"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("it went to the system journal"), std::string::npos) << r.out;
+    EXPECT_GT(pdfPages(pdf), 0);
+    const std::vector<std::string> messages = journal.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("sha256=\"" + sha256Of(pdf) + "\""), std::string::npos)
+        << messages[0];
+    EXPECT_NE(messages[0].find("loan=\"4001\""), std::string::npos) << messages[0];
+}
+
+// Rows of known times, added through the host as any delivery adds them.
+TEST_P(AuditTest, TavroAuditListsTheRowsFromADateOnAndOfOneEmployeeInEachFormat)
+{
+    struct Row {
+        const char* time;
+        const char* employee;
+        const char* user;
+    } rows[] = {
+        { "2026-11-30T23:59:59.999Z", "1020304050", "nomina1" },
+        { "2026-12-01T00:00:00.000Z", "80123987", "=HYPERLINK(\"x\")" },
+        { "2026-12-15T08:30:00.000Z", "1020304050", "Pérez, Ana" },
+    };
+    for (const Row& row : rows) {
+        host::AuditRecord r;
+        r.time = row.time;
+        r.employee = row.employee;
+        r.loan = "1001";
+        r.user = row.user;
+        r.destination = "Disco";
+        r.target = "/x/1001.pdf";
+        r.pages = 2;
+        r.sha256 = std::string(64, 'a');
+        std::string message;
+        ASSERT_TRUE(host::appendAudit(r, message)) << message;
+    }
+    auto listed = [&](std::vector<std::string> options) {
+        std::vector<std::string> args = { "audit", "--db", db, "--format", "json" };
+        args.insert(args.end(), options.begin(), options.end());
+        const RunResult r = runTavro(args);
+        EXPECT_EQ(r.exit, 0) << r.out;
+        std::vector<std::string> times;
+        for (const QJsonValue v : QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).array())
+            times.push_back(v.toObject()[QStringLiteral("FECHA_HORA")].toString().toStdString());
+        return times;
+    };
+    using Times = std::vector<std::string>;
+    const Times all = { rows[0].time, rows[1].time, rows[2].time };
+    EXPECT_EQ(listed({}), all);
+    EXPECT_EQ(listed({ "--since", "2026-12-01" }), Times(all.begin() + 1, all.end()));
+    EXPECT_EQ(listed({ "--since", "2026-12-15T08:30" }), Times { rows[2].time });
+    EXPECT_EQ(listed({ "--since", "2026-12-15T08:30:01" }), Times {});
+    EXPECT_EQ(listed({ "--employee", "1020304050" }), (Times { rows[0].time, rows[2].time }));
+    EXPECT_EQ(
+        listed({ "--employee", "1020304050", "--since", "2026-12-01" }), Times { rows[2].time });
+
+    const RunResult json = runTavro({ "audit", "--db", db, "--format", "json" });
+    const QJsonObject first
+        = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).array()[0].toObject();
+    EXPECT_EQ(first[QStringLiteral("PAGINAS")].toInt(), 2);
+    EXPECT_EQ(first[QStringLiteral("SALIDA")].toString(), QStringLiteral("/x/1001.pdf"));
+    EXPECT_EQ(first[QStringLiteral("USUARIO_SO")].toString().toStdString(), thisUser());
+
+    const RunResult csv = runTavro({ "audit", "--db", db, "--format", "csv" });
+    ASSERT_EQ(csv.exit, 0) << csv.out;
+    std::vector<std::string> lines;
+    std::istringstream in(csv.out);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 4u) << csv.out;
+    EXPECT_EQ(lines[0],
+        "FECHA_HORA,USUARIO_SO,MAQUINA,USUARIO,EMPLEADO,N_PRESTAMO,DESTINO,SALIDA,TRABAJO,"
+        "PAGINAS,SHA256,ESTADO\r");
+    // A formula is kept from a spreadsheet; a comma is quoted.
+    EXPECT_NE(lines[2].find(",\"'=HYPERLINK(\"\"x\"\")\",80123987,"), std::string::npos)
+        << lines[2];
+    EXPECT_NE(lines[3].find(",\"Pérez, Ana\",1020304050,"), std::string::npos) << lines[3];
+
+    const RunResult table = runTavro({ "audit", "--db", db, "--employee", "80123987" });
+    ASSERT_EQ(table.exit, 0) << table.out;
+    EXPECT_EQ(std::count(table.out.begin(), table.out.end(), '\n'), 2) << table.out;
+    EXPECT_NE(table.out.find("/x/1001.pdf aaaaaaaaaaaa"), std::string::npos) << table.out;
+}
+
+TEST_P(AuditTest, TavroAuditRefusesWhatItCannotRead)
+{
+    struct Case {
+        std::vector<std::string> options;
+        const char* said;
+    } cases[] = {
+        { { "--since", "2026-13-01" }, "--since takes a UTC date" },
+        { { "--since", "yesterday" }, "--since takes a UTC date" },
+        { { "--since", "2026-12-01 08:30" }, "--since takes a UTC date" },
+        { { "--format", "xml" }, "--format takes table, csv or json" },
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = { "audit", "--db", db };
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        SCOPED_TRACE(c.options.back());
+        const RunResult r = runTavro(args);
+        EXPECT_EQ(r.exit, 1);
+        EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+    }
+    QSqlQuery drop(host::connection());
+    ASSERT_TRUE(drop.exec(QStringLiteral("DROP TABLE AUDITORIA")));
+    const RunResult r = runTavro({ "audit", "--db", db });
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.out.find("run tavro init on the database to add it"), std::string::npos) << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(

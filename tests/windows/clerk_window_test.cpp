@@ -5,11 +5,13 @@
 // Disco file offered in the documents folder. A database that cannot be
 // used says why and is not remembered.
 #include "app/clerk_window.h"
+#include "host/audit.h"
 #include "host/database.h"
 #include "host/outcome.h"
 #include "windows/ui_qt.h"
 #include "windows/window_driver.h"
 
+#include <QCryptographicHash>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -341,6 +343,65 @@ private Q_SLOTS:
                 && status(window.get()).contains(offered),
             qPrintable(status(window.get())));
         saveShot(window.get(), QStringLiteral("clerk_window_after_printing"));
+
+        // Who printed it: the last row of the audit table.
+        std::vector<tavro::host::AuditRecord> rows;
+        std::string error;
+        QVERIFY2(tavro::host::readAudit({}, rows, error), error.c_str());
+        QVERIFY(!rows.empty());
+        const tavro::host::AuditRecord& r = rows.back();
+        QCOMPARE(QString::fromStdString(r.employee), QStringLiteral("80123987"));
+        QCOMPARE(QString::fromStdString(r.loan), QStringLiteral("4001"));
+        QCOMPARE(QString::fromStdString(r.destination), QStringLiteral("Disco"));
+        QCOMPARE(QString::fromStdString(r.target), offered);
+        QCOMPARE(r.status, 0);
+        QVERIFY(r.pages > 1);
+        QCOMPARE(pages, QStringLiteral("of %1").arg(r.pages));
+        QFile printed(offered);
+        QVERIFY(printed.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromStdString(r.sha256),
+            QString::fromLatin1(
+                QCryptographicHash::hash(printed.readAll(), QCryptographicHash::Sha256).toHex()));
+    }
+
+    // A database without the audit table still prints; the clerk is told in a
+    // window of its own that the record went to the system journal.
+    void aRecordThatTheTableCannotTakeIsSaid()
+    {
+        const QString copy = m_dir.filePath(QStringLiteral("no-audit.db"));
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(m_db, copy));
+        {
+            QSqlDatabase db
+                = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("drop"));
+            db.setDatabaseName(copy);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY2(
+                q.exec(QStringLiteral("DROP TABLE AUDITORIA")), qPrintable(q.lastError().text()));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("drop"));
+        qputenv("TAVRO_JOURNAL_SOCKET",
+            m_dir.filePath(QStringLiteral("no-journal.sock")).toLocal8Bit());
+        std::unique_ptr<ClerkWindow> window = openWindow(copy);
+        search(window.get(), QStringLiteral("11111111"));
+        QString warning;
+        // The module's own message, then the audit's.
+        whenModal<QMessageBox>([&](QMessageBox* box) {
+            box->accept();
+            whenModal<QMessageBox>([&](QMessageBox* audit) {
+                warning = audit->text();
+                audit->accept();
+            });
+        });
+        QTest::mouseClick(part<QPushButton>(window.get(), "printStatement"), Qt::LeftButton);
+        qunsetenv("TAVRO_JOURNAL_SOCKET");
+        QVERIFY2(warning.contains(QStringLiteral("was not written to the table AUDITORIA")),
+            qPrintable(warning));
+        QVERIFY2(warning.contains(QStringLiteral("loan=\"9002\"")), qPrintable(warning));
+        QVERIFY2(status(window.get()).contains(QStringLiteral("ended early")),
+            qPrintable(status(window.get())));
     }
 
     // What the statement said stays in the window's status line.

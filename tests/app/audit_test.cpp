@@ -221,6 +221,40 @@ TEST_P(AuditTest, EachStatementOfABatchAddsItsRowWithTheFileTheManifestDescribes
     }
 }
 
+// A stop message answered "end" ends the process at once; the statement's
+// row is written before it goes, alone and in a batch.
+TEST_P(AuditTest, AStatementEndedAtAStopMessageIsRecordedBeforeTheProcessEnds)
+{
+    if (postgres())
+        GTEST_SKIP() << "a PostgreSQL date column takes no unreadable date to stop at";
+    QSqlQuery plant(host::connection());
+    ASSERT_TRUE(plant.exec(QStringLiteral(
+        "INSERT INTO LIB (EMPLEADO, N_PRESTAMO, FECHA, VALOR, TP_CUOTA) VALUES ('80123987', "
+        "'4001', '2026-02-30', 5, 'C')")));
+    const std::string pdf = dir.file("s.pdf");
+    const std::vector<std::string> loan
+        = { "--employee", "80123987", "--loan", "4001", "--destination", "Disco", "--file", pdf };
+    std::vector<std::string> ending = loan;
+    ending.insert(ending.end(), { "--on-stop", "exit" });
+    EXPECT_EQ(statement(ending).exit, 2);
+    EXPECT_EQ(statement(loan).exit, 3); // went on past the message: incomplete
+    const std::string out = dir.file("out");
+    std::filesystem::create_directory(out);
+    EXPECT_EQ(runTavro({ "batch", "--db", db, "--out", out, "--employee", "80123987",
+                           "--destination", "Disco", "--on-stop", "exit" })
+                  .exit,
+        2);
+
+    const std::vector<host::AuditRecord> rows = auditRows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].status, 2);
+    EXPECT_EQ(rows[0].sha256, "");
+    EXPECT_EQ(rows[1].status, 3);
+    EXPECT_EQ(rows[1].sha256, sha256Of(pdf));
+    EXPECT_EQ(rows[2].status, 2);
+    EXPECT_EQ(rows[2].loan, "4001");
+}
+
 TEST_P(AuditTest, RowsAreOnlyEverAdded)
 {
     ASSERT_EQ(statement({ "--employee", "52789456", "--loan", "9001" }).exit, 2);

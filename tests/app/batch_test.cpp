@@ -124,17 +124,18 @@ std::string pdfText(const std::string& pdf)
         std::regex(R"(\b\d{2}\.\d{2}\.\d{2}\b)"), "TIME");
 }
 
-// The workers still running for a batch into out, by their command lines.
-int workersOf(const std::string& out)
+// The PIDs of the workers still running for a batch into out, by their
+// command lines.
+std::vector<pid_t> workersOf(const std::string& out)
 {
-    int count = 0;
+    std::vector<pid_t> pids;
     for (const auto& entry : fs::directory_iterator("/proc")) {
         const std::string cmdline = readFile(entry.path().string() + "/cmdline");
         if (cmdline.find(std::string("batch-worker") + '\0') != std::string::npos
-            && cmdline.find(out) != std::string::npos)
-            ++count;
+            && cmdline.find('\0' + out + '\0') != std::string::npos)
+            pids.push_back(std::stoi(entry.path().filename().string()));
     }
-    return count;
+    return pids;
 }
 
 // Copies of a demo loan (1020304050/1002, no interest, one page) under
@@ -467,7 +468,7 @@ TEST_F(BatchTest, AWorkerThatDiesOrHangsFailsItsLoanAloneAndIsReplaced)
             SCOPED_TRACE(loan.first + "/" + loan.second);
             EXPECT_EQ(str(line, "outcome"), "delivered");
         }
-    EXPECT_EQ(workersOf(out), 0);
+    EXPECT_TRUE(workersOf(out).empty());
 }
 
 TEST_F(BatchTest, AWorkerThatCannotSetItselfUpStopsTheBatchWithTheReason)
@@ -482,131 +483,18 @@ TEST_F(BatchTest, AWorkerThatCannotSetItselfUpStopsTheBatchWithTheReason)
         << r.err;
     EXPECT_NE(r.err.find("11 statements not printed"), std::string::npos) << r.err;
     EXPECT_TRUE(manifest(out + "/manifest.jsonl").empty());
-    EXPECT_EQ(workersOf(out), 0);
-}
-
-TEST_F(BatchTest, SignalsReachTheWorkersAndWhatFinishedStaysRecorded)
-{
-    // Two loans that never end keep both workers busy once the others are printed.
-    addLoans({ { "99999999", "HANG1" }, { "99999999", "HANG2" } });
-    const size_t finishing = allLoans().size() - 2;
-    for (int sig : { SIGINT, SIGTERM, SIGHUP }) {
-        SCOPED_TRACE(sigabbrev_np(sig));
-        const std::string out = dir.file(std::string("out-") + sigabbrev_np(sig));
-        const std::string err = dir.file("signal.err");
-        // The HANG loans say on this FIFO that a worker holds them. It is open
-        // for reading before the batch starts, so their writes never wait.
-        const std::string held = dir.file(std::string("held-") + sigabbrev_np(sig));
-        ASSERT_EQ(::mkfifo(held.c_str(), 0600), 0);
-        const int heldFd = ::open(held.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        ASSERT_GE(heldFd, 0);
-        std::vector<std::string> args
-            = { tavroPath(), "batch", "--db", db, "--out", out, "--jobs", "2" };
-        std::vector<char*> argv = cStrings(args);
-        std::vector<std::string> env = { "TAVRO_MODULE=" + faultModule(),
-            "QT_QPA_PLATFORM=offscreen", "TAVRO_FAULT_HELD=" + held };
-        std::vector<char*> envp = cStrings(env);
-        // A launcher that leaves SIGINT ignored would test nothing.
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t defaults;
-        sigfillset(&defaults);
-        posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(
-            &files, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, argv[0], &files, &attributes, argv.data(), envp.data()), 0);
-        posix_spawn_file_actions_destroy(&files);
-        posix_spawnattr_destroy(&attributes);
-        // A check that fails before the signal leaves no batch behind (its
-        // workers end with it).
-        struct Reaper {
-            pid_t pid;
-            int fd;
-            ~Reaper()
-            {
-                if (pid > 0) {
-                    ::kill(pid, SIGKILL);
-                    ::waitpid(pid, nullptr, 0);
-                }
-                ::close(fd);
-            }
-        } reaper { pid, heldFd };
-
-        // Hold until both workers are inside a HANG loan. A worker is handed
-        // its next loan only once the runner has recorded its last one, so
-        // then every other loan is in the manifest, however slowly the
-        // workers started.
-        std::string said;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-        auto running = [pid] {
-            siginfo_t info {};
-            return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0
-                && info.si_pid == 0;
-        };
-        while (std::count(said.begin(), said.end(), '\n') < 2
-            && std::chrono::steady_clock::now() < until && running()) {
-            pollfd p { heldFd, POLLIN, 0 };
-            char buffer[64];
-            ssize_t n = 0;
-            if (::poll(&p, 1, 100) > 0 && (n = ::read(heldFd, buffer, sizeof buffer)) > 0)
-                said.append(buffer, static_cast<size_t>(n));
-            else if (n == 0 && (p.revents & POLLHUP))
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        auto lineSet = [](const std::string& text) {
-            std::set<std::string> set;
-            std::istringstream in(text);
-            for (std::string line; std::getline(in, line);)
-                set.insert(line);
-            return set;
-        };
-        ASSERT_EQ(lineSet(said), (std::set<std::string> { "HANG1", "HANG2" }))
-            << "both workers are printing a HANG loan; " << readFile(err);
-        ASSERT_EQ(manifest(out + "/manifest.jsonl").size(), finishing);
-        ASSERT_EQ(workersOf(out), 2);
-        kill(pid, sig);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        reaper.pid = -1;
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
-        EXPECT_EQ(workersOf(out), 0);
-        // Each held worker got the signal itself from the runner, not the
-        // SIGKILL that ends workers still there 10 s later (that one leaves
-        // no word). The batch waits for its workers, so their words are in.
-        std::string heard;
-        char buffer[64];
-        for (ssize_t n; (n = ::read(heldFd, buffer, sizeof buffer)) > 0;)
-            heard.append(buffer, static_cast<size_t>(n));
-        const std::string name = std::string(" SIG") + sigabbrev_np(sig);
-        EXPECT_EQ(lineSet(heard), (std::set<std::string> { "HANG1" + name, "HANG2" + name }));
-        const std::string stopped = readFile(err);
-        EXPECT_NE(stopped.find(std::string("stopped by SIG") + sigabbrev_np(sig) + ": "
-                      + std::to_string(finishing)
-                      + " statements finished, 2 interrupted, 0 "
-                        "not begun; run the same command with "
-                        "--resume"),
-            std::string::npos)
-            << stopped;
-        const std::map<Loan, QJsonObject> lines = byLoan(manifest(out + "/manifest.jsonl"));
-        EXPECT_EQ(lines.size(), finishing + 2);
-        EXPECT_EQ(str(lines.at({ "99999999", "HANG1" }), "outcome"), "interrupted");
-        EXPECT_EQ(str(lines.at({ "99999999", "HANG2" }), "outcome"), "interrupted");
-    }
+    EXPECT_TRUE(workersOf(out).empty());
 }
 
 // A batch started apart from the test, whose HANG loans (fault module) say
-// on a FIFO when a worker holds them; ordinary loans are printed by the real
-// module. A check that fails midway leaves no batch behind.
+// on a FIFO when a worker holds them; the other loans are printed by the real
+// module, or at once without pages. A check that fails midway leaves no
+// batch behind.
 class HeldBatch {
 public:
+    enum class Others { Printed, WithoutPages };
     HeldBatch(const TempDir& dir, const std::string& name, const std::string& out,
-        std::vector<std::string> args)
+        std::vector<std::string> args, Others others = Others::Printed)
         : m_out(out)
         , m_fifo(dir.file("held-" + name))
         , m_stdout(dir.file(name + ".out"))
@@ -618,8 +506,9 @@ public:
         args.insert(args.begin(), tavroPath());
         std::vector<char*> argv = cStrings(args);
         std::vector<std::string> env = { "TAVRO_MODULE=" + faultModule(),
-            "TAVRO_FAULT_REAL=" + buildDir() + "/lib/libtavro001.so", "TAVRO_FAULT_HELD=" + m_fifo,
-            "QT_QPA_PLATFORM=offscreen" };
+            "TAVRO_FAULT_HELD=" + m_fifo, "QT_QPA_PLATFORM=offscreen" };
+        if (others == Others::Printed)
+            env.push_back("TAVRO_FAULT_REAL=" + buildDir() + "/lib/libtavro001.so");
         std::vector<char*> envp = cStrings(env);
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
@@ -677,28 +566,17 @@ public:
             && ::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0
             && info.si_pid == 0;
     }
-    // The runner's end: its exit status, or 128 + the signal that ended it.
+    // The runner's end: its exit status, or minus the signal that ended it.
     int wait()
     {
         int status = 0;
         EXPECT_EQ(::waitpid(m_pid, &status, 0), m_pid);
         m_pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     }
     std::string out() const { return readFile(m_stdout); }
     std::string err() const { return readFile(m_err); }
-    // The PIDs of this batch's workers, by their command lines.
-    std::vector<pid_t> workerPids() const
-    {
-        std::vector<pid_t> pids;
-        for (const auto& entry : fs::directory_iterator("/proc")) {
-            const std::string cmdline = readFile(entry.path().string() + "/cmdline");
-            if (cmdline.find(std::string("batch-worker") + '\0') != std::string::npos
-                && cmdline.find('\0' + m_out + '\0') != std::string::npos)
-                pids.push_back(std::stoi(entry.path().filename().string()));
-        }
-        return pids;
-    }
+    std::vector<pid_t> workerPids() const { return workersOf(m_out); }
     size_t workers() const { return workerPids().size(); }
 
 private:
@@ -749,6 +627,48 @@ void expectOneRecordPerLoan(const std::string& out, const std::vector<Loan>& loa
             << e.path() << " left";
 }
 
+TEST_F(BatchTest, SignalsReachTheWorkersAndWhatFinishedStaysRecorded)
+{
+    // Two loans that never end keep both workers busy once the others are printed.
+    addLoans({ { "99999999", "HANG1" }, { "99999999", "HANG2" } });
+    const size_t finishing = allLoans().size() - 2;
+    for (int sig : { SIGINT, SIGTERM, SIGHUP }) {
+        SCOPED_TRACE(sigabbrev_np(sig));
+        const std::string out = dir.file(std::string("out-") + sigabbrev_np(sig));
+        HeldBatch held(dir, sigabbrev_np(sig), out,
+            { "batch", "--db", db, "--out", out, "--jobs", "2" }, HeldBatch::Others::WithoutPages);
+        // Hold until both workers are inside a HANG loan. A worker is handed
+        // its next loan only once the runner has recorded its last one, so
+        // then every other loan is in the manifest, however slowly the
+        // workers started.
+        ASSERT_EQ(held.hear(2), (std::set<std::string> { "HANG1", "HANG2" }))
+            << "both workers are printing a HANG loan; " << held.err();
+        ASSERT_EQ(manifest(out + "/manifest.jsonl").size(), finishing);
+        ASSERT_EQ(held.workers(), 2u);
+        kill(held.pid(), sig);
+        EXPECT_EQ(held.wait(), 128 + sig);
+        EXPECT_EQ(held.workers(), 0u);
+        // Each held worker got the signal itself from the runner, not the
+        // SIGKILL that ends workers still there 10 s later (that one leaves
+        // no word). The batch waits for its workers, so their words are in.
+        const std::string name = std::string(" SIG") + sigabbrev_np(sig);
+        EXPECT_EQ(held.hear(4),
+            (std::set<std::string> { "HANG1", "HANG2", "HANG1" + name, "HANG2" + name }));
+        const std::string stopped = held.err();
+        EXPECT_NE(stopped.find(std::string("stopped by SIG") + sigabbrev_np(sig) + ": "
+                      + std::to_string(finishing)
+                      + " statements finished, 2 interrupted, 0 "
+                        "not begun; run the same command with "
+                        "--resume"),
+            std::string::npos)
+            << stopped;
+        const std::map<Loan, QJsonObject> lines = byLoan(manifest(out + "/manifest.jsonl"));
+        EXPECT_EQ(lines.size(), finishing + 2);
+        EXPECT_EQ(str(lines.at({ "99999999", "HANG1" }), "outcome"), "interrupted");
+        EXPECT_EQ(str(lines.at({ "99999999", "HANG2" }), "outcome"), "interrupted");
+    }
+}
+
 // The batch fault table: each fault hits a batch of the demo loans and two
 // loans that hang in the fault module (copies of a printable loan, so that
 // the real module prints them on --resume); then --resume with the real
@@ -779,7 +699,7 @@ TEST_F(BatchTest, AfterEachFaultResumeLeavesOneRecordPerLoanAndItsFiles)
                 HeldBatch held(dir, "runner-kill", out, batch(out, disco));
                 ASSERT_EQ(held.hear(2), (std::set<std::string> { "HANG1", "HANG2" })) << held.err();
                 ::kill(held.pid(), SIGKILL);
-                EXPECT_EQ(held.wait(), 128 + SIGKILL);
+                EXPECT_EQ(held.wait(), -SIGKILL);
                 // The workers hear that their runner is gone and end.
                 EXPECT_EQ(held.hear(4),
                     (std::set<std::string> { "HANG1", "HANG2", "HANG1 SIGTERM", "HANG2 SIGTERM" }));

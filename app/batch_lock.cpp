@@ -57,8 +57,12 @@ std::string lockFileName(const std::string& manifestName)
 
 BatchLock::~BatchLock()
 {
-    if (m_manifestFd >= 0)
+    if (m_manifestFd >= 0) {
+        // Still held: nobody reads a name that no longer runs. The file
+        // itself stays, since a run may have it open to lock it.
+        if (m_held && ::ftruncate(m_manifestFd, 0) != 0) { }
         ::close(m_manifestFd);
+    }
     if (m_folderFd >= 0)
         ::close(m_folderFd);
 }
@@ -92,6 +96,7 @@ bool BatchLock::acquire(const std::string& out, const std::string& manifestName,
                     .toStdString();
         return false;
     }
+    m_held = true;
     char host[HOST_NAME_MAX + 1] = {};
     if (::gethostname(host, sizeof host - 1) != 0)
         std::strcpy(host, "?");

@@ -2,7 +2,8 @@
 // manifest has its lock file beside it (manifest.jsonl -> .manifest.jsonl.lock)
 // that a run holds exclusively (flock) from before it reads or empties the
 // manifest until it ends; the file says who holds it, "PID HOST" and a
-// newline, so that a second run can name the one that is running. Every
+// newline, so that a second run can name the one that is running (emptied
+// again as the run ends). Every
 // run also holds the folder's lock (.tavro-batch.lock) shared: a run that
 // finds it free of others may remove the temporaries (.tavro-*.part) that
 // killed workers of earlier runs left, since no statement of another batch
@@ -33,6 +34,7 @@ public:
 private:
     std::string m_out;
     int m_manifestFd = -1;
+    bool m_held = false; // the manifest's lock is ours
     int m_folderFd = -1;
 };
 

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -605,10 +606,21 @@ TEST(ModuleSymbols, TheModuleExportsOnlyItsEntryPoint)
     std::vector<std::string> symbols;
     char line[1024];
     while (fgets(line, sizeof line, p)) {
-        std::string s(line);
-        s = s.substr(s.rfind(' ') + 1);
-        s.pop_back();
-        symbols.push_back(s);
+        // "ADDRESS TYPE NAME": a lower-case type is a local symbol, which the
+        // dynamic table may list (a sanitizer build does) but nobody can bind
+        // to; u, v and w are global (unique, weak) all the same.
+        std::istringstream fields(line);
+        std::string address;
+        std::string type;
+        std::string name;
+        fields >> address >> type >> name;
+        if (name.empty()) {
+            name = type;
+            type = address;
+        }
+        const char t = type.empty() ? '?' : type[0];
+        if (std::isupper(static_cast<unsigned char>(t)) || t == 'u' || t == 'v' || t == 'w')
+            symbols.push_back(name);
     }
     pclose(p);
     // The version node itself shows as the absolute symbol F.

@@ -193,6 +193,7 @@ int batchWorkerCommand(const Words& words, int& argc, char** argv)
         fail(error);
         return kExitFailure;
     }
+    recordStatementsOnDatabaseFailure();
     // Each loan's rows are read once in a batch: past the pages every
     // statement reads (the company, the concepts, the calendars), SQLite's
     // page cache (2 MB by default) would only fill with pages of loans

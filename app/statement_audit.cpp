@@ -1,6 +1,7 @@
 #include "app/statement_audit.h"
 
 #include "app/command_line.h"
+#include "host/database.h"
 #include "host/outcome.h"
 
 #include <QFileInfo>
@@ -47,6 +48,20 @@ void recordEndedStatement(const std::string&)
     recordStatement(auditRecordOfCall(currentStatement(), host::kRunEndedEarly), message);
     if (!message.empty())
         fail(message);
+}
+
+void recordStatementsOnDatabaseFailure()
+{
+    host::setDatabaseFailureHandler([](const std::string& failure) {
+        // None, while the database is being opened.
+        if (!currentStatement().employee.empty()) {
+            std::string message;
+            recordStatement(auditRecordOfCall(currentStatement(), host::kRunFailed), message);
+            if (!message.empty())
+                fail(message);
+        }
+        host::endOnDatabaseFailure(failure);
+    });
 }
 
 } // namespace tavro::app

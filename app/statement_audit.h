@@ -35,4 +35,10 @@ int recordStatement(const host::AuditRecord& record, std::string& message);
 // host::noteMessagesOf as its ending.
 void recordEndedStatement(const std::string& stopText);
 
+// Has a failure of the database (host/database.h), which ends the process,
+// first record the statement being printed on the calling thread, with
+// status 1: its row cannot go to the lost database, so it goes to the
+// journal, and the message says so.
+void recordStatementsOnDatabaseFailure();
+
 } // namespace tavro::app

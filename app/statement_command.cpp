@@ -65,6 +65,7 @@ int statementCommand(const Words& words, int& argc, char** argv)
         return kExitFailure;
     if (!openDatabase(o))
         return kExitFailure;
+    recordStatementsOnDatabaseFailure();
 
     // Every message the call shows is noted in its record, for the exit status.
     if (windows) {

@@ -50,6 +50,7 @@ int windowCommand(const Words& words, int& argc, char** argv, const char* usageW
     QCoreApplication::setApplicationName(QStringLiteral("tavro"));
     QGuiApplication::setDesktopFileName(QStringLiteral("tavro"));
     platform::installUi(host::noteMessagesOf(platform::makeWindowUi(), recordEndedStatement));
+    recordStatementsOnDatabaseFailure();
 
     // ~/.config/tavro/tavro.conf
     QSettings settings(QStringLiteral("tavro"), QStringLiteral("tavro"));

@@ -109,9 +109,9 @@ std::vector<std::string> createStatements(bool postgres)
 // Adds the row; false with the database's reason.
 bool insertRow(const AuditRecord& r, std::string& why)
 {
-    const std::string failure = databaseFailure();
-    if (!failure.empty()) {
-        why = failure;
+    // Its message is the run's own, said once already.
+    if (!databaseFailure().empty()) {
+        why = Host::tr("the database failed during the statement").toStdString();
         return false;
     }
     // Not the statement's connection: a batch worker reads there inside a

@@ -64,6 +64,8 @@ std::mutex g_failureMutex;
 std::string g_failure; // guarded by g_failureMutex; g_failed says it is set
 std::atomic<bool> g_failed { false };
 
+} // namespace
+
 void endOnDatabaseFailure(const std::string& message)
 {
     platform::ui().messageBox(message);
@@ -74,6 +76,8 @@ void endOnDatabaseFailure(const std::string& message)
     std::fflush(stderr);
     std::exit(1);
 }
+namespace {
+
 std::atomic<DatabaseFailureHandler> g_failureHandler { &endOnDatabaseFailure };
 
 struct ThreadConnection {

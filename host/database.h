@@ -86,6 +86,9 @@ void recordDatabaseFailure(const std::string& message);
 // does: nothing of a run whose data is gone may pass for a statement.
 using DatabaseFailureHandler = void (*)(const std::string& message);
 TAVRO_EXPORT void setDatabaseFailureHandler(DatabaseFailureHandler handler);
+// The default handler, for a handler of the host application's own that
+// does its part first.
+TAVRO_EXPORT void endOnDatabaseFailure(const std::string& message);
 // Forgets a recorded failure (for tests that go on with another database).
 TAVRO_EXPORT void clearDatabaseFailure();
 

@@ -529,6 +529,10 @@
         <source>reading the audit table AUDITORIA failed: %1</source>
         <translation>la lectura de la tabla de auditoría AUDITORIA falló: %1</translation>
     </message>
+    <message>
+        <source>the database failed during the statement</source>
+        <translation>la base de datos falló durante la libranza</translation>
+    </message>
 </context>
 <context>
     <name>Platform</name>

@@ -325,6 +325,11 @@ TEST_F(DatabaseFaultTest, APostgresServerStoppedMidStatementEndsTheRunWithOneMes
     const std::string out = contents(log);
     EXPECT_EQ(status, 1) << out;
     EXPECT_EQ(occurrences(out, "The connection to the host database"), 1u) << out;
+    // The statement's audit record cannot go to the lost database; it is said.
+    EXPECT_NE(out.find("The audit record of loan 1001 of employee 1020304050 was not written to "
+                       "the table AUDITORIA"),
+        std::string::npos)
+        << out;
     EXPECT_NE(out.find("was lost"), std::string::npos) << out;
     EXPECT_EQ(out.find("GLOBALRESPONSE"), std::string::npos) << out;
     EXPECT_FALSE(exists(pdf)) << "no statement with blank concepts";

@@ -12,7 +12,8 @@ namespace tavro::app {
 const char* const kChoiceHelp = QT_TRANSLATE_NOOP("Tavro",
     "choices (they answer the destination dialog and the preview in batch form):\n"
     "  --destination WORD     Disco (a PDF file), MetaFile (page images and their index),\n"
-    "                         Archivo, or printer (the current printer, the default)\n"
+    "                         Archivo, Correo (e-mail to the employee), or printer (the\n"
+    "                         current printer, the default)\n"
     "  --file TEXT            Disco: the output file; MetaFile: the file stem\n"
     "  --generic-printer NAME printer used for Disco\n"
     "  --printer NAME         the current printer before the call\n"
@@ -74,7 +75,7 @@ bool knownDestination(const std::string& word)
 {
     const std::string w = upper(word);
     return word.empty() || word == "printer" || word == "Disco" || w == "METAFILE"
-        || w == "ARCHIVO";
+        || w == "ARCHIVO" || word == "Correo";
 }
 
 } // namespace
@@ -107,11 +108,13 @@ bool checkDestination(const std::string& word, std::string& error)
 {
     if (knownDestination(word))
         return true;
-    error = Tavro::tr("--destination takes Disco, MetaFile, Archivo or printer, not '%1'")
+    error = Tavro::tr("--destination takes Disco, MetaFile, Archivo, Correo or printer, not '%1'")
                 .arg(q(word))
                 .toStdString();
     if (upper(word) == "DISCO")
         error += Tavro::tr(": Disco is written with a capital D and small letters").toStdString();
+    if (upper(word) == "CORREO")
+        error += Tavro::tr(": Correo is written with a capital C and small letters").toStdString();
     return false;
 }
 
@@ -130,6 +133,11 @@ bool readChoices(const CommandLine& o, const std::string& file, platform::BatchA
         return false;
     if (c.destination == "printer")
         c.destination.clear(); // as the dialog leaves it for the current printer
+    // A statement to mail is printed to Disco, into the file the caller names
+    // in a private folder, and mailed from there.
+    const bool mail = c.destination == "Correo";
+    if (mail)
+        c.destination = "Disco";
     c.file = file;
     c.genericPrinter = o.value("generic-printer");
     c.printer = o.value("printer");
@@ -159,7 +167,7 @@ bool readChoices(const CommandLine& o, const std::string& file, platform::BatchA
     }
     c.landscape = o.has("landscape");
     const std::string& destination = c.destination;
-    if ((destination == "Disco" || upper(destination) == "METAFILE") && c.file.empty()) {
+    if (!mail && (destination == "Disco" || upper(destination) == "METAFILE") && c.file.empty()) {
         error = (destination == "Disco"
                 ? Tavro::tr("--destination %1 needs --file (the PDF file to write)")
                 : Tavro::tr("--destination %1 needs --file (the stem of the page files)"))
@@ -180,6 +188,12 @@ bool readChoices(const CommandLine& o, const std::string& file, platform::BatchA
         return false;
     }
     answers.previewPrints = preview == "print";
+    if (mail && !answers.previewPrints) {
+        error = Tavro::tr("--destination Correo mails what is printed; --preview close would print "
+                          "nothing")
+                    .toStdString();
+        return false;
+    }
     const std::string onStop = o.value("on-stop", "continue");
     if (onStop != "continue" && onStop != "exit") {
         error

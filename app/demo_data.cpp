@@ -247,4 +247,17 @@ bool loadDemoData(std::string& error)
     return error.empty();
 }
 
+std::vector<Recipient> demoRecipients()
+{
+    return {
+        { "1020304050", "ana.garcia@example.com", {}, 0 },
+        { "79456123", "carlos.rodriguez@example.com", {}, 0 },
+        { "52789456", "luisa.martinez@example.com", {}, 0 },
+        { "80123987", "jorge.hernandez@example.com", {}, 0 },
+        { "1032456789", "sofia.torres@example.com", {}, 0 },
+        { "1098765432", "maria.valencia@example.com", {}, 0 },
+        { "71234567", "raul.ospina@example.com", {}, 0 },
+    };
+}
+
 } // namespace tavro::app

@@ -6,11 +6,18 @@
 // the reference checks.
 #pragma once
 
+#include "app/recipients.h"
+
 #include <string>
+#include <vector>
 
 namespace tavro::app {
 
 // Adds the demo rows to the (empty) host tables of the process's database.
 bool loadDemoData(std::string& error);
+
+// The demo employees' e-mail addresses, for CORREO_EMPLEADO: addresses of
+// the example.com domain, which reach no one.
+std::vector<Recipient> demoRecipients();
 
 } // namespace tavro::app

@@ -2,6 +2,7 @@
 #include "app/command_line.h"
 #include "app/commands.h"
 #include "app/demo_data.h"
+#include "app/recipients.h"
 #include "app/texts.h"
 #include "host/audit.h"
 #include "host/database.h"
@@ -28,7 +29,9 @@ int initCommand(const Words& words)
     if (!openDatabase(o, host::OpenMode::Create))
         return kExitFailure;
     std::string error;
-    if (!host::createSchema(error) || !host::createAuditTable(error)) {
+    // The addresses of the statements sent by e-mail live beside the host tables.
+    if (!host::createSchema(error) || !host::createAuditTable(error)
+        || !createRecipientsTable(error)) {
         fail(error);
         return kExitFailure;
     }
@@ -46,7 +49,7 @@ int initCommand(const Words& words)
             fail(error);
             return kExitFailure;
         }
-        if (!loadDemoData(error)) {
+        if (!loadDemoData(error) || !importRecipients(demoRecipients(), error)) {
             fail(error);
             return kExitFailure;
         }

@@ -8,6 +8,7 @@
 //   tavro trace     --db DB [--clear]
 //   tavro var       --db DB NAME [VALUE]
 //   tavro audit     --db DB [--since DATE] [--employee CODE] [--format table|csv|json]
+//   tavro recipients --db DB import FILE.csv | list
 //   tavro window    [--db DB]
 //   tavro           the clerk's window where there is a display, else the usage
 #include "app/batch_worker.h"
@@ -35,6 +36,7 @@ const char* const kUsage = QT_TRANSLATE_NOOP("Tavro",
     "  trace     --db DB [--clear]           print (or empty) the RRU rows in order\n"
     "  var       --db DB NAME [VALUE]        read or set a system variable\n"
     "  audit     --db DB [--since DATE] [--employee CODE]   who printed which statement\n"
+    "  recipients --db DB import FILE.csv | list   the employees' e-mail addresses\n"
     "  window    [--db DB]                   the clerk's window (also tavro alone, on a "
     "desktop)\n"
     "  --version                             the version of tavro\n"
@@ -115,13 +117,15 @@ int main(int argc, char** argv)
         return varCommand(words);
     if (command == "audit")
         return auditCommand(words);
+    if (command == "recipients")
+        return recipientsCommand(words);
     if (command == "window")
         return windowCommand(words, argc, argv);
     if (command == "batch-worker") // started by tavro batch, not by hand
         return batchWorkerCommand(words, argc, argv);
     fail(tavro::platform::translate("Tavro",
-        "unknown command '%1'; the commands are init, statement, batch, loans, trace, var, audit "
-        "and window")
+        "unknown command '%1'; the commands are init, statement, batch, loans, trace, var, audit, "
+        "recipients and window")
              .arg(QString::fromStdString(command))
              .toStdString());
     std::fputs(usage.c_str(), stderr);

@@ -1,13 +1,19 @@
 // tavro statement: one loan's statement, printed in this process.
+#include "app/batch_names.h"
 #include "app/choices.h"
 #include "app/commands.h"
 #include "app/statement_audit.h"
+#include "app/mail_delivery.h"
+#include "app/mail_settings.h"
 #include "app/statement_run.h"
 #include "app/texts.h"
+#include "host/globals.h"
 #include "host/outcome.h"
 #include "platform/leftovers.h"
 #include "platform/translations.h"
 #include "windows/ui_qt.h"
+
+#include <sys/stat.h>
 
 #include <cstdio>
 
@@ -16,8 +22,11 @@ namespace tavro::app {
 int statementCommand(const Words& words, int& argc, char** argv)
 {
     std::vector<std::string> valued = choiceOptions();
-    valued.insert(valued.begin(), { "db", "employee", "loan" });
-    CommandLine o("statement", valued, choiceFlags());
+    valued.insert(valued.begin(), { "db", "employee", "loan", "out" });
+    valued.insert(valued.end(), mailOptions().begin(), mailOptions().end());
+    std::vector<std::string> flags = choiceFlags();
+    flags.push_back("dry-run");
+    CommandLine o("statement", valued, flags);
     int exitCode = 0;
     if (!parseCommand(o, words,
             Tavro::tr("tavro statement --db DB --employee CODE --loan NUMBER [choices]\n"
@@ -33,9 +42,12 @@ int statementCommand(const Words& words, int& argc, char** argv)
                       "  3  delivered, but a message about the data was shown on the way:\n"
                       "     the statement is incomplete\n"
                       "SIGINT, SIGTERM and SIGHUP remove the page images and any partly\n"
-                      "written output before the process ends.\n\n")
+                      "written output before the process ends.\n"
+                      "With --destination Correo the statement is mailed to the employee as a\n"
+                      "PDF protected by a password; --dry-run --out DIR writes the message as\n"
+                      "DIR/EMPLOYEE-LOAN.eml instead.\n\n")
                     .toStdString()
-                + choiceHelp(),
+                + choiceHelp() + mailHelp(),
             exitCode))
         return exitCode;
     if (!needDb(o))
@@ -46,13 +58,45 @@ int statementCommand(const Words& words, int& argc, char** argv)
     }
     platform::BatchAnswers answers;
     std::string error;
-    if (!readChoices(o, answers, error)) {
+    const bool windows = o.value("ui", "batch") == "window";
+    // By e-mail: printed to Disco in a private folder, then mailed from there.
+    const bool mail = isMail(o.value("destination"));
+    MailSettings mailSettings;
+    std::unique_ptr<MailStaging> staging;
+    std::string pdf;
+    const std::string name = statementName(o.value("employee"), o.value("loan"));
+    if (mail) {
+        if (windows) {
+            fail(Tavro::tr("--destination Correo answers from the command line; in the clerk's "
+                           "window use Send by e-mail")
+                     .toStdString());
+            return kExitFailure;
+        }
+        if (!readMailSettings(o, mailSettings, error)) {
+            fail(error);
+            return kExitFailure;
+        }
+        struct stat st { };
+        if (mailSettings.dryRun
+            && (o.value("out").empty() || ::stat(o.value("out").c_str(), &st) != 0
+                || !S_ISDIR(st.st_mode))) {
+            fail(Tavro::tr("--dry-run needs --out DIR, an existing folder for the message")
+                     .toStdString());
+            return kExitFailure;
+        }
+        staging = std::make_unique<MailStaging>();
+        if (!staging->ok()) {
+            fail(Tavro::tr("cannot make a private folder for the statement to mail").toStdString());
+            return kExitFailure;
+        }
+        pdf = staging->dir() + "/" + name + ".pdf";
+    }
+    if (!readChoices(o, mail ? pdf : o.value("file"), answers, error)) {
         fail(error);
         return kExitFailure;
     }
     // An interrupted run takes its page images and partial output with it.
     platform::removeLeftoversOnSignals();
-    const bool windows = o.value("ui", "batch") == "window";
     const std::unique_ptr<QGuiApplication> app
         = startApplication(windows, argc, argv, [](const std::string& why) {
               fail(Tavro::tr(
@@ -104,11 +148,53 @@ int statementCommand(const Words& words, int& argc, char** argv)
         if (windows)
             platform::ui().messageBox(failure.text);
     }
+    int status = host::runStatus(outcome, response);
+    std::string mailTarget, mailSha256; // for the audit record
+    if (mail && (status == host::kRunDelivered || status == host::kRunIncomplete)) {
+        MailDelivery delivery;
+        struct stat st { };
+        MailOutcome sent;
+        if (::stat(pdf.c_str(), &st) != 0)
+            sent.error = Tavro::tr("the statement's PDF was not written; nothing was mailed")
+                             .toStdString();
+        else if (!delivery.start(mailSettings, error))
+            sent.error = error;
+        else
+            sent = delivery.deliver(request.employee, request.loan, host::GLO.EMPRESA, pdf,
+                o.value("out"), name, nullptr);
+        mailTarget = mailSettings.dryRun && sent.delivered
+            ? o.value("out") + "/" + sent.emlFile
+            : sent.recipient;
+        mailSha256 = sent.attachmentSha256;
+        if (!sent.delivered) {
+            fail(sent.error);
+            status = host::kRunFailed;
+        } else if (mailSettings.dryRun) {
+            std::printf("%s\n",
+                Tavro::tr("message to %1 written to %2 (nothing sent)")
+                    .arg(q(sent.recipient), q(o.value("out") + "/" + sent.emlFile))
+                    .toStdString()
+                    .c_str());
+        } else {
+            std::printf("%s\n",
+                Tavro::tr("sent to %1 (Message-ID <%2>)")
+                    .arg(q(sent.recipient), QString::fromStdString(sent.messageId))
+                    .toStdString()
+                    .c_str());
+        }
+    }
     std::printf("GLOBALRESPONSE=%d\n", response);
     std::fflush(stdout);
-    // Who printed what, once the statement's status is known.
-    const int status = recordStatement(
-        auditRecordOfCall(request, host::runStatus(outcome, response)), auditMessage);
+    // Who printed what, once the statement's status is known; a mailed
+    // statement names its recipient and the protected PDF that went.
+    host::AuditRecord record = auditRecordOfCall(request, status);
+    if (mail) {
+        record.destination = "Correo";
+        record.target = mailTarget;
+        if (!mailSha256.empty())
+            record.sha256 = mailSha256;
+    }
+    status = recordStatement(record, auditMessage);
     if (!auditMessage.empty()) {
         fail(auditMessage);
         if (windows)

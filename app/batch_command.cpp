@@ -7,6 +7,8 @@
 #include "app/choices.h"
 #include "app/commands.h"
 #include "app/loan_list.h"
+#include "app/mail_journal.h"
+#include "app/mail_settings.h"
 #include "app/texts.h"
 #include "platform/translations.h"
 
@@ -15,6 +17,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -51,7 +54,12 @@ const char* const kBatchHelp = QT_TRANSLATE_NOOP("Tavro",
     "SIGKILL. Each statement ends with the status of tavro statement; the batch\n"
     "ends with the worst of them (0 < 3 < 2 < 1), or 128 + the signal that stopped it.\n"
     "Progress goes to standard error; standard output lists the loans (on a terminal\n"
-    "only those that did not go cleanly) and a summary.\n\n");
+    "only those that did not go cleanly) and a summary.\n"
+    "With --destination Correo each statement is mailed to its employee (the settings\n"
+    "below); DIR/mail-journal.jsonl records each message before it is sent and once the\n"
+    "server took it. --resume sends only what was not sent; a message whose fate is\n"
+    "unknown (the batch stopped while the server answered) is reported and sent again\n"
+    "only with --resend-unknown. --dry-run writes DIR/EMPLOYEE-LOAN.eml and sends nothing.\n\n");
 
 // The choices of this run that shape its files (batch_manifest.h), each
 // written one way: the destination as the statement reads it.
@@ -119,13 +127,16 @@ int batchCommand(const Words& words, int& argc, char** argv)
 {
     std::vector<std::string> valued = choiceOptions();
     valued.insert(valued.begin(), { "db", "employee", "out", "jobs", "shard", "timeout" });
+    valued.insert(valued.end(), mailOptions().begin(), mailOptions().end());
     std::vector<std::string> flags = choiceFlags();
     flags.push_back("resume");
     flags.push_back("redo-changed");
+    flags.insert(flags.end(), mailFlags().begin(), mailFlags().end());
     CommandLine o("batch", valued, flags);
     int exitCode = 0;
     if (!parseCommand(o, words,
-            platform::translate("Tavro", kBatchHelp).toStdString() + choiceHelp(), exitCode))
+            platform::translate("Tavro", kBatchHelp).toStdString() + choiceHelp() + mailHelp(),
+            exitCode))
         return exitCode;
     if (!needDb(o))
         return kExitFailure;
@@ -176,6 +187,13 @@ int batchCommand(const Words& words, int& argc, char** argv)
         fail(error);
         return kExitFailure;
     }
+    const bool mail = isMail(destination);
+    MailSettings mailSettings;
+    if (mail && !readMailSettings(o, mailSettings, error)) {
+        fail(error);
+        return kExitFailure;
+    }
+    mailSettings.resendUnknown = o.has("resend-unknown");
     if (mkdir(out.c_str(), 0777) != 0 && errno != EEXIST) {
         fail(Tavro::tr("cannot create the folder %1: %2")
                  .arg(q(out), QString::fromLocal8Bit(std::strerror(errno)))
@@ -231,12 +249,54 @@ int batchCommand(const Words& words, int& argc, char** argv)
         plan.replaced[key] = earlier.last.at(key).files;
     const std::map<LoanKey, bool>& done = earlier.done;
 
+    // What the mail journal says was sent, or may have been.
+    std::map<std::pair<std::string, std::string>, JournalEntry> journal;
+    const std::string journalPath = plan.out + "/"
+        + (o.has("shard") ? "mail-journal-" + std::to_string(shard) + "-of-"
+                    + std::to_string(shards) + ".jsonl"
+                          : std::string("mail-journal.jsonl"));
+    const bool sending = mail && !mailSettings.dryRun;
+    if (sending && !MailJournal::read(journalPath, journal, error)) {
+        fail(error);
+        return kExitFailure;
+    }
+    if (sending && !o.has("resume") && !journal.empty()) {
+        fail(Tavro::tr("%1 records the messages of an earlier run (%2 statements); a new run "
+                       "would mail them again. Finish that run with --resume, or give a new "
+                       "--out folder for a new one")
+                 .arg(q(journalPath))
+                 .arg(journal.size())
+                 .toStdString());
+        return kExitFailure;
+    }
+    size_t unknown = 0;
+
     std::vector<BatchLoan> loans;
     std::set<std::string> names;
     for (const host::MSPRecord& m : rows) {
         if (shards > 1 && shardOf(m.EMPLEADO, m.N_PRESTAMO, shards) != shard)
             continue;
-        if (done.count({ m.EMPLEADO, m.N_PRESTAMO })) {
+        const auto sent = journal.find({ m.EMPLEADO, m.N_PRESTAMO });
+        if (sent != journal.end() && sent->second.state == "sent") {
+            ++plan.skipped;
+            continue;
+        }
+        if (sent != journal.end() && sent->second.state == "sending"
+            && !mailSettings.resendUnknown) {
+            ++unknown;
+            std::printf("%s\n",
+                Tavro::tr("unknown  %1 %2: the message to %3 (Message-ID <%4>) went to the server "
+                          "as the earlier run stopped, and may have been received; not sent "
+                          "again (--resend-unknown sends it)")
+                    .arg(q(m.EMPLEADO), q(m.N_PRESTAMO), q(sent->second.to),
+                        q(sent->second.messageId))
+                    .toStdString()
+                    .c_str());
+            continue;
+        }
+        // Mail that is sent goes by the journal alone: a manifest line of a dry run
+        // in the same folder says nothing about what the server took.
+        if (done.count({ m.EMPLEADO, m.N_PRESTAMO }) && !sending) {
             ++plan.skipped;
             continue;
         }
@@ -256,7 +316,26 @@ int batchCommand(const Words& words, int& argc, char** argv)
     for (const std::string& name : choiceFlags())
         if (o.has(name))
             plan.workerWords.push_back("--" + name);
-    return runBatch(plan, loans);
+    if (mail) {
+        // The pace is the batch's: each worker keeps its share of it.
+        MailSettings worker = mailSettings;
+        worker.ratePerMinute = mailSettings.ratePerMinute / plan.jobs;
+        const std::vector<std::string> words = mailWords(worker);
+        plan.workerWords.insert(plan.workerWords.end(), words.begin(), words.end());
+        plan.workerWords.insert(plan.workerWords.end(), { "--mail-journal", journalPath });
+    }
+    std::fflush(stdout);
+    int status = runBatch(plan, loans);
+    if (unknown > 0) {
+        std::printf("%s\n",
+            Tavro::tr("%1 statements of unknown fate were not sent again; ask the employees, or "
+                      "run again with --resume --resend-unknown")
+                .arg(unknown)
+                .toStdString()
+                .c_str());
+        status = worseStatus(status, 1);
+    }
+    return status;
 }
 
 } // namespace tavro::app

@@ -3,10 +3,14 @@
 #include "app/batch_manifest.h"
 #include "app/choices.h"
 #include "app/command_line.h"
+#include "app/mail_delivery.h"
+#include "app/mail_journal.h"
+#include "app/mail_settings.h"
 #include "app/module_loader.h"
 #include "app/statement_audit.h"
 #include "app/statement_run.h"
 #include "host/database.h"
+#include "host/globals.h"
 #include "host/outcome.h"
 #include "platform/leftovers.h"
 #include "platform/translations.h"
@@ -148,6 +152,37 @@ bool listFiles(const std::string& destination, const std::string& name,
     return true;
 }
 
+// Mails the statement printed into pdf; a dry run lists its .eml file.
+void mailStatement(MailDelivery& delivery, MailJournal* journal, const LoanRequest& loan,
+    const std::string& pdf, LoanResult& result)
+{
+    struct stat st { };
+    if (::stat(pdf.c_str(), &st) != 0) {
+        result.status = host::kRunFailed;
+        result.messages.push_back(
+            platform::translate("Tavro", "the statement's PDF was not written; nothing was mailed")
+                .toStdString());
+        return;
+    }
+    const MailOutcome sent = delivery.deliver(
+        loan.employee, loan.loan, host::GLO.EMPRESA, pdf, ".", loan.name, journal);
+    if (!sent.delivered) {
+        result.status = host::kRunFailed;
+        result.messages.push_back(sent.error);
+    } else if (!sent.emlFile.empty()) {
+        StatementFile f;
+        if (!describeFile(".", sent.emlFile, f)) {
+            result.status = host::kRunFailed;
+            result.messages.push_back(
+                platform::translate("Tavro", "the message %1 cannot be read back")
+                    .arg(QString::fromStdString(sent.emlFile))
+                    .toStdString());
+        } else {
+            result.files.push_back(f);
+        }
+    }
+}
+
 } // namespace
 
 int batchWorkerCommand(const Words& words, int& argc, char** argv)
@@ -160,8 +195,11 @@ int batchWorkerCommand(const Words& words, int& argc, char** argv)
     platform::removeLeftoversOnSignals();
     std::signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> valued = choiceOptions();
-    valued.insert(valued.begin(), { "out" });
-    CommandLine o("batch-worker", valued, choiceFlags());
+    valued.insert(valued.begin(), { "out", "mail-journal" });
+    valued.insert(valued.end(), mailOptions().begin(), mailOptions().end());
+    std::vector<std::string> flags = choiceFlags();
+    flags.push_back("dry-run");
+    CommandLine o("batch-worker", valued, flags);
     std::string error;
     if (!o.parse(words, error)) {
         fail(error);
@@ -187,6 +225,27 @@ int batchWorkerCommand(const Words& words, int& argc, char** argv)
     if (!readChoices(o, files ? "x" : "", answers, error)) {
         fail(error);
         return kExitFailure;
+    }
+    // By e-mail: each statement printed to Disco in a private folder, then
+    // mailed over the one connection this worker keeps.
+    const bool mail = isMail(destination);
+    MailSettings mailSettings;
+    MailDelivery delivery;
+    MailJournal journal;
+    std::unique_ptr<MailStaging> staging;
+    if (mail) {
+        if (!readMailSettings(o, mailSettings, error) || !delivery.start(mailSettings, error)
+            || (!mailSettings.dryRun && !journal.open(o.value("mail-journal"), error))) {
+            fail(error);
+            return kExitFailure;
+        }
+        staging = std::make_unique<MailStaging>();
+        if (!staging->ok()) {
+            fail(platform::translate("Tavro",
+                "cannot make a private folder for the statements to mail")
+                     .toStdString());
+            return kExitFailure;
+        }
     }
     const std::unique_ptr<QGuiApplication> app = startApplication(false, argc, argv);
     if (!host::openDatabase(setup.db, error)) {
@@ -237,7 +296,10 @@ int batchWorkerCommand(const Words& words, int& argc, char** argv)
         result.loan = loan.loan;
         const std::string file = isDisco(destination) ? loan.name + ".pdf"
             : isMetaFile(destination)                 ? loan.name
+            : mail                                    ? staging->dir() + "/" + loan.name + ".pdf"
                                                       : "";
+        if (mail)
+            ::unlink(file.c_str()); // only this statement's PDF is mailed
         platform::BatchAnswers a;
         if (!readChoices(o, file, a, error)) {
             result.status = kExitFailure;
@@ -294,6 +356,11 @@ int batchWorkerCommand(const Words& words, int& argc, char** argv)
                     result.messages.push_back(error);
                 }
             }
+            if (mail && delivered)
+                mailStatement(delivery, mailSettings.dryRun ? nullptr : &journal, loan, file,
+                    result);
+            if (mail)
+                ::unlink(file.c_str());
         }
         // Who printed what, once the statement's status is known.
         result.status = recordStatement(auditRecordOfCall(request, result.status), auditMessage);

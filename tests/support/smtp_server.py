@@ -7,7 +7,8 @@ the client must trust), may require AUTH, answers 4xx or 5xx for chosen
 recipients, and may go away after a number of messages. Each message it
 accepts is kept in DIR as NNNN.eml (as received), NNNN.json (the envelope,
 the headers decoded, the processes' command lines at that moment) and its
-attachments as NNNN-FILENAME; DIR/connections counts the connections.
+attachments as NNNN-FILENAME; DIR/connections counts the connections that
+began a message.
 
   smtp_server.py DIR [--mode starttls|smtps|plain] [--user U --password-file F]
                  [--tempfail ADDR=N]... [--permfail ADDR]... [--stop-after N]
@@ -69,11 +70,15 @@ class Handler:
         self.permfail = {a.lower() for a in args.permfail}
         self.stop_after = args.stop_after
         self.accepted = 0
+        self.peers = set()
 
     async def handle_MAIL(self, server, session, envelope, address, options):
         if self.stop_after is not None and self.accepted >= self.stop_after:
             os._exit(0)  # gone mid-batch, without a word
         envelope.mail_from = address
+        # One TCP connection is one client address and port, STARTTLS or not.
+        self.peers.add(tuple(session.peer))
+        write_atomically(os.path.join(self.folder, "connections"), str(len(self.peers)).encode())
         return "250 OK"
 
     async def handle_RCPT(self, server, session, envelope, address, options):
@@ -120,17 +125,6 @@ class Handler:
         return "250 2.0.0 Ok: queued as %04d" % self.accepted
 
 
-class CountingSMTP(SMTP):
-    connections = 0
-    folder = None
-
-    def connection_made(self, transport):
-        CountingSMTP.connections += 1
-        write_atomically(os.path.join(self.folder, "connections"),
-                         str(CountingSMTP.connections).encode())
-        super().connection_made(transport)
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("folder")
@@ -153,8 +147,10 @@ def main():
               and auth_data.password == password)
         return AuthResult(success=ok, handled=False)
 
+    import warnings
+    warnings.filterwarnings("ignore", message=".*login_data is deprecated.*")
+
     handler = Handler(args)
-    CountingSMTP.folder = args.folder
 
     def factory():
         kwargs = dict(hostname="localhost", timeout=60)
@@ -163,7 +159,7 @@ def main():
         if args.user:
             kwargs.update(authenticator=authenticator, auth_required=True,
                           auth_require_tls=args.mode != "plain")
-        return CountingSMTP(handler, **kwargs)
+        return SMTP(handler, **kwargs)
 
     loop = asyncio.new_event_loop()
     server = loop.run_until_complete(loop.create_server(

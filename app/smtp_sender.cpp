@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -15,6 +16,7 @@ struct SmtpSender::Private {
     const std::string* message = nullptr;
     size_t sent = 0;
     std::string lastReply; // the server's last answer, its lines joined
+    std::string refusal; // its first 4xx or 5xx answer of this message
     bool replyOpen = false; // the last line read ended with a continuation mark
     char errorText[CURL_ERROR_SIZE] = {};
 
@@ -44,6 +46,10 @@ struct SmtpSender::Private {
         // "250-text" goes on in the next line; "250 text" ends the answer.
         p->replyOpen = line.size() > 3 && line[3] == '-';
         p->lastReply += line;
+        // The answer that refused the message, not the QUIT's that follows it.
+        if (!p->replyOpen && p->refusal.empty() && !p->lastReply.empty()
+            && (p->lastReply[0] == '4' || p->lastReply[0] == '5'))
+            p->refusal = p->lastReply;
         return 0;
     }
 };
@@ -100,6 +106,7 @@ SendResult SmtpSender::send(
     d->message = &message;
     d->sent = 0;
     d->lastReply.clear();
+    d->refusal.clear();
     d->replyOpen = false;
     d->errorText[0] = '\0';
     const CURLcode rc = curl_easy_perform(c);
@@ -113,7 +120,10 @@ SendResult SmtpSender::send(
         return r;
     }
     const QString server = QString::fromStdString(s.smtpUrl);
-    const QString words = QString::fromUtf8(d->lastReply.c_str());
+    const QString words
+        = QString::fromUtf8(d->refusal.empty() ? d->lastReply.c_str() : d->refusal.c_str());
+    if (!d->refusal.empty())
+        r.code = std::atol(d->refusal.c_str());
     const QString curlText = QString::fromUtf8(d->errorText[0] ? d->errorText : curl_easy_strerror(rc));
     if (rc == CURLE_USE_SSL_FAILED) {
         r.kind = SendResult::Kind::Unreachable;

@@ -136,7 +136,7 @@ def main():
     parser.add_argument("--stop-after", type=int)
     args = parser.parse_args()
 
-    context = None if args.mode == "plain" else make_certificate(args.folder)
+    context = make_certificate(args.folder)  # also for plain: the client may name its CA
     password = None
     if args.user:
         with open(args.password_file, "rb") as f:
@@ -157,8 +157,10 @@ def main():
         if args.mode == "starttls":
             kwargs.update(tls_context=context, require_starttls=True)
         if args.user:
+            # With TLS from the start the server's own check of STARTTLS does not
+            # apply; the connection is encrypted all the same.
             kwargs.update(authenticator=authenticator, auth_required=True,
-                          auth_require_tls=args.mode != "plain")
+                          auth_require_tls=args.mode == "starttls")
         return SMTP(handler, **kwargs)
 
     loop = asyncio.new_event_loop()

@@ -941,46 +941,6 @@
 <context>
     <name>Tavro</name>
     <message>
-        <source>choices (they answer the destination dialog and the preview in batch form):
-  --destination WORD     Disco (a PDF file), MetaFile (page images and their index),
-                         Archivo, or printer (the current printer, the default)
-  --file TEXT            Disco: the output file; MetaFile: the file stem
-  --generic-printer NAME printer used for Disco
-  --printer NAME         the current printer before the call
-  --copies N             number of copies (1 to 999)
-  --font FACE,SIZE[,COLOR[,STYLE]]  one font for the whole report
-  --landscape            print in landscape
-  --no-choice            leave the destination dialog without a choice
-  --preview print|close  the answer of the preview (default: print)
-  --on-stop continue|exit  the answer of a stop message (default: continue)
-  --company TEXT         company name (default: system variable Empresa)
-  --user TEXT            user name (default: the login name)
-  --mam CODE             the MAM record printed in the page header (default: the first)
-  --ui batch|window      answers from these options, or real windows (default: batch)
-</source>
-        <translation>opciones (responden el diálogo de destino y la vista previa sin ventanas):
-  --destination PALABRA  Disco (un archivo PDF), MetaFile (imágenes de página y su índice),
-                         Archivo, o printer (la impresora actual, por omisión)
-  --file TEXTO           Disco: el archivo de salida; MetaFile: la raíz de los archivos
-  --generic-printer NOMBRE  impresora usada para Disco
-  --printer NOMBRE       la impresora actual antes de la llamada
-  --copies N             número de copias (1 a 999)
-  --font FUENTE,TAMAÑO[,COLOR[,ESTILO]]  una fuente para todo el informe
-  --landscape            imprimir en horizontal
-  --no-choice            dejar el diálogo de destino sin elección
-  --preview print|close  la respuesta de la vista previa (por omisión: print)
-  --on-stop continue|exit  la respuesta a un mensaje de parada (por omisión: continue)
-  --company TEXTO        nombre de la empresa (por omisión: la variable del sistema Empresa)
-  --user TEXTO           nombre del usuario (por omisión: el nombre de inicio de sesión)
-  --mam CÓDIGO           el registro MAM impreso en el encabezado (por omisión: el primero)
-  --ui batch|window      respuestas de estas opciones, o ventanas reales (por omisión: batch)
-</translation>
-    </message>
-    <message>
-        <source>--destination takes Disco, MetaFile, Archivo or printer, not &apos;%1&apos;</source>
-        <translation>--destination recibe Disco, MetaFile, Archivo o printer, no &apos;%1&apos;</translation>
-    </message>
-    <message>
         <source>: Disco is written with a capital D and small letters</source>
         <translation>: Disco se escribe con D mayúscula y las demás minúsculas</translation>
     </message>
@@ -1125,40 +1085,6 @@ Imprime la variable del sistema NOMBRE, o le asigna VALOR.
     <message>
         <source>the module %1 has no entry point TAVRO@F</source>
         <translation>el módulo %1 no tiene el punto de entrada TAVRO@F</translation>
-    </message>
-    <message>
-        <source>tavro statement --db DB --employee CODE --loan NUMBER [choices]
-Prints the statement of one loan, then GLOBALRESPONSE=N (the module&apos;s
-response: 1 produced, 2 ended early). The exit status says what a
-script needs to know:
-  0  delivered and nothing went wrong (also: the preview was closed
-     without printing)
-  1  the application or the delivery failed: bad request, database
-     unusable or lost, output not written, printer refused the job
-  2  ended early: a missing reference, no destination chosen, the
-     stop message answered &quot;end&quot;
-  3  delivered, but a message about the data was shown on the way:
-     the statement is incomplete
-SIGINT, SIGTERM and SIGHUP remove the page images and any partly
-written output before the process ends.
-
-</source>
-        <translation>tavro statement --db BD --employee CÓDIGO --loan NÚMERO [opciones]
-Imprime el estado de cuenta de una libranza y luego GLOBALRESPONSE=N (la respuesta
-del módulo: 1 producido, 2 terminó antes de tiempo). El código de salida dice lo que
-un script necesita saber:
-  0  entregado y nada salió mal (también: la vista previa se cerró
-     sin imprimir)
-  1  falló la aplicación o la entrega: solicitud errada, base de datos
-     inutilizable o perdida, salida no escrita, impresora que rechazó el trabajo
-  2  terminó antes de tiempo: falta una referencia, no se eligió destino, el
-     mensaje de parada se respondió &quot;end&quot;
-  3  entregado, pero en el camino se mostró un mensaje sobre los datos:
-     el estado de cuenta está incompleto
-SIGINT, SIGTERM y SIGHUP borran las imágenes de página y toda salida escrita
-a medias antes de que el proceso termine.
-
-</translation>
     </message>
     <message>
         <source>--employee and --loan are required: the loan to print</source>
@@ -1355,69 +1281,6 @@ Lo mismo que tavro sin palabras, donde hay pantalla.
         <translation>no se puede cargar el módulo del estado de cuenta: %1 (se buscó %2, donde lo guarda un tavro instalado, y %3, donde lo tiene un árbol de compilación; reinstale tavro, o compile el objetivo tavro001 en el árbol de compilación, o indique el módulo con TAVRO_MODULE)</translation>
     </message>
     <message>
-        <source>tavro batch --db DB [--employee CODE] --out DIR [--jobs N] [--shard K/N] [--resume]
-            [--redo-changed] [--timeout SECONDS] [choices]
-Prints the statement of every loan (of one employee) with N worker processes that
-each print one statement after another. With --destination Disco each statement is
-DIR/EMPLOYEE-LOAN.pdf, with MetaFile DIR/EMPLOYEE-LOAN001.wmf ... and
-DIR/EMPLOYEE-LOAN.wsy; otherwise the pages go to the printer. Codes with other
-characters than letters, digits and &apos;_&apos; are written with &apos;_&apos; and a checksum of the
-codes: EMPLOYEE_X-LOAN~1a2b3c4d5e6f. --file PREFIX puts PREFIX- before every name.
-  --jobs N           worker processes (1 to 64, default 1)
-  --shard K/N        only the loans of share K of N (1 &lt;= K &lt;= N), by a hash of the
-                     codes: N shards print every loan exactly once
-  --resume           leave out the loans that the manifest records as delivered
-                     with their files unchanged; the choices that shape the files
-                     must be those the manifest records, else the batch ends (1)
-  --redo-changed     with --resume: print again the loans made with other choices;
-                     once one is delivered again, its old files that the new
-                     statement does not replace are removed
-  --timeout SECONDS  longest time for one statement (default 600); a worker that
-                     takes longer is replaced and its loan fails
-DIR/manifest.jsonl (manifest-K-of-N.jsonl for a shard) gets one JSON line per
-loan as it ends, synced to the disk; a run that ends keeps one line per loan. One
-batch at a time writes a manifest: a second one ends at once (1), naming the
-first&apos;s PID and host. SIGINT, SIGTERM, SIGHUP: the workers get 10 s to end, then
-SIGKILL. Each statement ends with the status of tavro statement; the batch
-ends with the worst of them (0 &lt; 3 &lt; 2 &lt; 1), or 128 + the signal that stopped it.
-Progress goes to standard error; standard output lists the loans (on a terminal
-only those that did not go cleanly) and a summary.
-
-</source>
-        <translation>tavro batch --db BD [--employee CÓDIGO] --out CARPETA [--jobs N] [--shard K/N] [--resume]
-            [--redo-changed] [--timeout SEGUNDOS] [opciones]
-Imprime el estado de cuenta de cada libranza (de un empleado) con N procesos de trabajo
-que imprimen cada uno un estado tras otro. Con --destination Disco cada estado de cuenta
-es CARPETA/EMPLEADO-LIBRANZA.pdf, con MetaFile CARPETA/EMPLEADO-LIBRANZA001.wmf ... y
-CARPETA/EMPLEADO-LIBRANZA.wsy; si no, las páginas van a la impresora. Los códigos con
-caracteres distintos de letras, dígitos y &apos;_&apos; se escriben con &apos;_&apos; y una suma de control
-de los códigos: EMPLEADO_X-LIBRANZA~1a2b3c4d5e6f. --file PREFIJO pone PREFIJO- antes de
-cada nombre.
-  --jobs N           procesos de trabajo (1 a 64, por omisión 1)
-  --shard K/N        solo las libranzas de la parte K de N (1 &lt;= K &lt;= N), por un hash de
-                     los códigos: N partes imprimen cada libranza exactamente una vez
-  --resume           omite las libranzas que el manifiesto registra como entregadas
-                     con sus archivos sin cambios; las opciones que dan forma a los
-                     archivos deben ser las que registra el manifiesto, si no el lote
-                     termina (1)
-  --redo-changed     con --resume: imprime de nuevo las libranzas hechas con otras
-                     opciones; cuando una se entrega de nuevo, se borran sus archivos
-                     anteriores que el nuevo estado de cuenta no reemplaza
-  --timeout SEGUNDOS tiempo máximo para un estado de cuenta (por omisión 600); un proceso
-                     que tarde más se reemplaza y su libranza falla
-CARPETA/manifest.jsonl (manifest-K-of-N.jsonl para una parte) recibe una línea JSON por
-libranza a medida que termina, grabada en el disco; un lote que termina deja una línea
-por libranza. Un solo lote a la vez escribe un manifiesto: un segundo termina en el acto
-(1) y nombra el PID y el servidor del primero. SIGINT, SIGTERM, SIGHUP: los procesos de
-trabajo tienen 10 s para terminar, luego SIGKILL. Cada estado de cuenta termina con el
-código de salida de tavro statement; el lote termina con el peor de ellos
-(0 &lt; 3 &lt; 2 &lt; 1), o con 128 + la señal que lo detuvo. El avance va a la salida de errores;
-la salida estándar lista las libranzas (en una terminal, solo las que no salieron bien) y
-un resumen.
-
-</translation>
-    </message>
-    <message>
         <source>their choices are not recorded (an older tavro made them)</source>
         <translation>sus opciones no están registradas (las hizo un tavro anterior)</translation>
     </message>
@@ -1559,6 +1422,543 @@ BD es un archivo SQLite, o postgresql://usuario@servidor:puerto/base, o
     <message>
         <source>unknown command &apos;%1&apos;; the commands are init, statement, batch, loans, trace, var, audit and window</source>
         <translation>comando desconocido &apos;%1&apos;; los comandos son init, statement, batch, loans, trace, var, audit y window</translation>
+    </message>
+    <message>
+        <source>tavro batch --db DB [--employee CODE] --out DIR [--jobs N] [--shard K/N] [--resume]
+            [--redo-changed] [--timeout SECONDS] [choices]
+Prints the statement of every loan (of one employee) with N worker processes that
+each print one statement after another. With --destination Disco each statement is
+DIR/EMPLOYEE-LOAN.pdf, with MetaFile DIR/EMPLOYEE-LOAN001.wmf ... and
+DIR/EMPLOYEE-LOAN.wsy; otherwise the pages go to the printer. Codes with other
+characters than letters, digits and &apos;_&apos; are written with &apos;_&apos; and a checksum of the
+codes: EMPLOYEE_X-LOAN~1a2b3c4d5e6f. --file PREFIX puts PREFIX- before every name.
+  --jobs N           worker processes (1 to 64, default 1)
+  --shard K/N        only the loans of share K of N (1 &lt;= K &lt;= N), by a hash of the
+                     codes: N shards print every loan exactly once
+  --resume           leave out the loans that the manifest records as delivered
+                     with their files unchanged; the choices that shape the files
+                     must be those the manifest records, else the batch ends (1)
+  --redo-changed     with --resume: print again the loans made with other choices;
+                     once one is delivered again, its old files that the new
+                     statement does not replace are removed
+  --timeout SECONDS  longest time for one statement (default 600); a worker that
+                     takes longer is replaced and its loan fails
+DIR/manifest.jsonl (manifest-K-of-N.jsonl for a shard) gets one JSON line per
+loan as it ends, synced to the disk; a run that ends keeps one line per loan. One
+batch at a time writes a manifest: a second one ends at once (1), naming the
+first&apos;s PID and host. SIGINT, SIGTERM, SIGHUP: the workers get 10 s to end, then
+SIGKILL. Each statement ends with the status of tavro statement; the batch
+ends with the worst of them (0 &lt; 3 &lt; 2 &lt; 1), or 128 + the signal that stopped it.
+Progress goes to standard error; standard output lists the loans (on a terminal
+only those that did not go cleanly) and a summary.
+With --destination Correo each statement is mailed to its employee (the settings
+below); DIR/mail-journal.jsonl records each message before it is sent and once the
+server took it. --resume sends only what was not sent; a message whose fate is
+unknown (the batch stopped while the server answered) is reported and sent again
+only with --resend-unknown. --dry-run writes DIR/EMPLOYEE-LOAN.eml and sends nothing.
+
+</source>
+        <translation>tavro batch --db BD [--employee CÓDIGO] --out CARPETA [--jobs N] [--shard K/N] [--resume]
+            [--timeout SEGUNDOS] [opciones]
+Imprime el estado de cuenta de cada libranza (de un empleado) con N procesos de trabajo
+que imprimen cada uno un estado tras otro. Con --destination Disco cada estado de cuenta
+es CARPETA/EMPLEADO-LIBRANZA.pdf, con MetaFile CARPETA/EMPLEADO-LIBRANZA001.wmf ... y
+CARPETA/EMPLEADO-LIBRANZA.wsy; si no, las páginas van a la impresora. Los códigos con
+caracteres distintos de letras, dígitos y &apos;_&apos; se escriben con &apos;_&apos; y una suma de control
+de los códigos: EMPLEADO_X-LIBRANZA~1a2b3c4d5e6f. --file PREFIJO pone PREFIJO- antes de
+cada nombre.
+  --jobs N           procesos de trabajo (1 a 64, por omisión 1)
+  --shard K/N        solo las libranzas de la parte K de N (1 &lt;= K &lt;= N), por un hash de
+                     los códigos: N partes imprimen cada libranza exactamente una vez
+  --resume           omite las libranzas que el manifiesto registra como entregadas
+                     con sus archivos sin cambios
+  --timeout SEGUNDOS tiempo máximo para un estado de cuenta (por omisión 600); un proceso
+                     que tarde más se reemplaza y su libranza falla
+CARPETA/manifest.jsonl (manifest-K-of-N.jsonl para una parte) recibe una línea JSON por
+libranza a medida que termina. Cada estado de cuenta termina con el código de salida de
+tavro statement; el lote termina con el peor de ellos (0 &lt; 3 &lt; 2 &lt; 1), o con 128 + la
+señal que lo detuvo. El avance va a la salida de errores; la salida estándar lista las
+libranzas (en una terminal, solo las que no salieron bien) y un resumen.
+Con --destination Correo cada estado de cuenta se envía por correo a su empleado (las
+opciones de abajo); CARPETA/mail-journal.jsonl registra cada mensaje antes de enviarlo y
+cuando el servidor lo recibió. --resume envía solo lo que no se envió; un mensaje de
+suerte desconocida (el lote se detuvo mientras el servidor respondía) se informa y se
+envía de nuevo solo con --resend-unknown. --dry-run escribe CARPETA/EMPLEADO-LIBRANZA.eml
+y no envía nada.
+
+</translation>
+    </message>
+    <message>
+        <source>%1 records the messages of an earlier run (%2 statements); a new run would mail them again. Finish that run with --resume, or give a new --out folder for a new one</source>
+        <translation>%1 registra los mensajes de una ejecución anterior (%2 estados de cuenta); una nueva ejecución los enviaría de nuevo. Termine esa ejecución con --resume, o indique una nueva carpeta --out para una nueva</translation>
+    </message>
+    <message>
+        <source>unknown  %1 %2: the message to %3 (Message-ID &lt;%4&gt;) went to the server as the earlier run stopped, and may have been received; not sent again (--resend-unknown sends it)</source>
+        <translation>desconocido  %1 %2: el mensaje a %3 (Message-ID &lt;%4&gt;) iba al servidor cuando la ejecución anterior se detuvo, y puede haberse recibido; no se envía de nuevo (--resend-unknown lo envía)</translation>
+    </message>
+    <message>
+        <source>%1 statements of unknown fate were not sent again; ask the employees, or run again with --resume --resend-unknown</source>
+        <translation>%1 estados de cuenta de suerte desconocida no se enviaron de nuevo; pregunte a los empleados, o ejecute de nuevo con --resume --resend-unknown</translation>
+    </message>
+    <message>
+        <source>the statement&apos;s PDF was not written; nothing was mailed</source>
+        <translation>el PDF del estado de cuenta no se escribió; no se envió nada</translation>
+    </message>
+    <message>
+        <source>the message %1 cannot be read back</source>
+        <translation>el mensaje %1 no se puede volver a leer</translation>
+    </message>
+    <message>
+        <source>cannot make a private folder for the statements to mail</source>
+        <translation>no se puede crear una carpeta privada para los estados de cuenta por enviar</translation>
+    </message>
+    <message>
+        <source>choices (they answer the destination dialog and the preview in batch form):
+  --destination WORD     Disco (a PDF file), MetaFile (page images and their index),
+                         Archivo, Correo (e-mail to the employee), or printer (the
+                         current printer, the default)
+  --file TEXT            Disco: the output file; MetaFile: the file stem
+  --generic-printer NAME printer used for Disco
+  --printer NAME         the current printer before the call
+  --copies N             number of copies (1 to 999)
+  --font FACE,SIZE[,COLOR[,STYLE]]  one font for the whole report
+  --landscape            print in landscape
+  --no-choice            leave the destination dialog without a choice
+  --preview print|close  the answer of the preview (default: print)
+  --on-stop continue|exit  the answer of a stop message (default: continue)
+  --company TEXT         company name (default: system variable Empresa)
+  --user TEXT            user name (default: the login name)
+  --mam CODE             the MAM record printed in the page header (default: the first)
+  --ui batch|window      answers from these options, or real windows (default: batch)
+</source>
+        <translation>opciones (responden el diálogo de destino y la vista previa sin ventanas):
+  --destination PALABRA  Disco (un archivo PDF), MetaFile (imágenes de página y su índice),
+                         Archivo, Correo (correo al empleado), o printer (la impresora
+                         actual, por omisión)
+  --file TEXTO           Disco: el archivo de salida; MetaFile: la raíz de los archivos
+  --generic-printer NOMBRE  impresora usada para Disco
+  --printer NOMBRE       la impresora actual antes de la llamada
+  --copies N             número de copias (1 a 999)
+  --font FUENTE,TAMAÑO[,COLOR[,ESTILO]]  una fuente para todo el informe
+  --landscape            imprimir en horizontal
+  --no-choice            dejar el diálogo de destino sin elección
+  --preview print|close  la respuesta de la vista previa (por omisión: print)
+  --on-stop continue|exit  la respuesta a un mensaje de parada (por omisión: continue)
+  --company TEXTO        nombre de la empresa (por omisión: la variable del sistema Empresa)
+  --user TEXTO           nombre del usuario (por omisión: el nombre de inicio de sesión)
+  --mam CÓDIGO           el registro MAM impreso en el encabezado (por omisión: el primero)
+  --ui batch|window      respuestas de estas opciones, o ventanas reales (por omisión: batch)
+</translation>
+    </message>
+    <message>
+        <source>--destination takes Disco, MetaFile, Archivo, Correo or printer, not &apos;%1&apos;</source>
+        <translation>--destination recibe Disco, MetaFile, Archivo, Correo o printer, no &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>: Correo is written with a capital C and small letters</source>
+        <translation>: Correo se escribe con C mayúscula y letras minúsculas</translation>
+    </message>
+    <message>
+        <source>--destination Correo mails what is printed; --preview close would print nothing</source>
+        <translation>--destination Correo envía lo que se imprime; --preview close no imprimiría nada</translation>
+    </message>
+    <message>
+        <source>cannot write the message %1: %2</source>
+        <translation>no se puede escribir el mensaje %1: %2</translation>
+    </message>
+    <message>
+        <source>the statement of loan %1 of employee %2</source>
+        <translation>el estado de cuenta de la libranza %1 del empleado %2</translation>
+    </message>
+    <message>
+        <source>%1 was not sent: %2</source>
+        <translation>%1 no se envió: %2</translation>
+    </message>
+    <message>
+        <source>%1 was not sent: the employee has no e-mail address (CORREO is empty); add it with tavro recipients import</source>
+        <translation>%1 no se envió: el empleado no tiene dirección de correo (CORREO está vacío); agréguela con tavro recipients import</translation>
+    </message>
+    <message>
+        <source>%1 was not sent: %2 is not a valid e-mail address; correct it with tavro recipients import</source>
+        <translation>%1 no se envió: %2 no es una dirección de correo válida; corríjala con tavro recipients import</translation>
+    </message>
+    <message>
+        <source>%1 was not sent: the employee has no password (CLAVE), which --pdf-password-rule recipients needs for every employee</source>
+        <translation>%1 no se envió: el empleado no tiene clave (CLAVE), que --pdf-password-rule recipients necesita para cada empleado</translation>
+    </message>
+    <message>
+        <source>%1 was not sent: the printed PDF cannot be read back</source>
+        <translation>%1 no se envió: el PDF impreso no se puede volver a leer</translation>
+    </message>
+    <message>
+        <source>your identity number, the code the payroll office knows you by, digits only, without points or blanks</source>
+        <translation>su número de identificación, el código con el que la oficina de nómina lo conoce, solo los dígitos, sin puntos ni espacios</translation>
+    </message>
+    <message>
+        <source>the password that the payroll office gave you for your statements</source>
+        <translation>la clave que la oficina de nómina le entregó para sus estados de cuenta</translation>
+    </message>
+    <message>
+        <source>Statement of your loan %1 - %2</source>
+        <translation>Estado de cuenta de su libranza %1 - %2</translation>
+    </message>
+    <message>
+        <source>Dear %1,
+
+Attached is the statement of your loan %2 with %3, in the file %4.
+
+The file is protected with a password: %5. Your PDF reader asks for it when you open the file.
+
+This message was sent by the payroll office; please do not reply to it.
+</source>
+        <translation>Apreciado(a) %1:
+
+Adjunto encontrará el estado de cuenta de su libranza %2 con %3, en el archivo %4.
+
+El archivo está protegido con una clave: %5. Su lector de PDF se la pide al abrir el archivo.
+
+Este mensaje lo envió la oficina de nómina; por favor no lo responda.
+</translation>
+    </message>
+    <message>
+        <source>%1 was not sent to %2 after %3 attempts over %4 seconds: %5; run the batch again with --resume later</source>
+        <translation>%1 no se envió a %2 tras %3 intentos en %4 segundos: %5; ejecute el lote de nuevo con --resume más tarde</translation>
+    </message>
+    <message>
+        <source>%1 was not sent to %2: %3</source>
+        <translation>%1 no se envió a %2: %3</translation>
+    </message>
+    <message>
+        <source>%1 was not sent to %2: %3; once the server works, run the batch again with --resume to send it</source>
+        <translation>%1 no se envió a %2: %3; cuando el servidor funcione, ejecute el lote de nuevo con --resume para enviarlo</translation>
+    </message>
+    <message>
+        <source>%1 was sent to %2, but the mail journal could not record it: %3; --resume will report it as of unknown fate</source>
+        <translation>%1 se envió a %2, pero el registro de correo no pudo anotarlo: %3; --resume lo informará como de suerte desconocida</translation>
+    </message>
+    <message>
+        <source>cannot open the mail journal %1: %2</source>
+        <translation>no se puede abrir el registro de correo %1: %2</translation>
+    </message>
+    <message>
+        <source>cannot write the mail journal %1: %2</source>
+        <translation>no se puede escribir el registro de correo %1: %2</translation>
+    </message>
+    <message>
+        <source>cannot read the mail journal %1</source>
+        <translation>no se puede leer el registro de correo %1</translation>
+    </message>
+    <message>
+        <source>the sender %1 (--mail-from) is not one e-mail address</source>
+        <translation>el remitente %1 (--mail-from) no es una dirección de correo</translation>
+    </message>
+    <message>
+        <source>e-mail (--destination Correo; each setting also from TAVRO_NAME, e.g. TAVRO_SMTP_URL):
+  --smtp-url URL         smtp://HOST[:PORT] (STARTTLS required) or smtps://HOST[:PORT]
+  --smtp-user NAME       the account of the mail server (AUTH)
+  --smtp-password-file F its password, on the first line of F (readable by you alone)
+  --smtp-ca-file F       the certificate authorities of the server (default: the system&apos;s)
+  --smtp-timeout SECONDS longest time for one message (default 60)
+  --mail-from ADDRESS    the sender, &apos;Name &lt;address&gt;&apos; or an address
+  --mail-rate N          at most N messages a minute (default: no limit)
+  --mail-retries N       attempts more after a 4xx answer (0 to 10, default 3)
+  --mail-backoff SECONDS wait before the first retry, doubled for each next (default 5)
+  --recipients FILE.csv  addresses (EMPLEADO,CORREO[,CLAVE]) in place of CORREO_EMPLEADO
+  --pdf-password-rule employee|recipients  the PDF&apos;s password: the employee&apos;s code
+                         (default) or the CLAVE column of the recipients
+  --dry-run              write each message as an .eml file into --out, send nothing
+</source>
+        <translation>correo (--destination Correo; cada opción también de TAVRO_NOMBRE, p. ej. TAVRO_SMTP_URL):
+  --smtp-url URL         smtp://SERVIDOR[:PUERTO] (STARTTLS obligatorio) o smtps://SERVIDOR[:PUERTO]
+  --smtp-user NOMBRE     la cuenta del servidor de correo (AUTH)
+  --smtp-password-file A su clave, en la primera línea de A (legible solo por usted)
+  --smtp-ca-file A       las autoridades de certificación del servidor (por omisión: las del sistema)
+  --smtp-timeout SEGUNDOS tiempo máximo para un mensaje (por omisión 60)
+  --mail-from DIRECCIÓN  el remitente, &apos;Nombre &lt;dirección&gt;&apos; o una dirección
+  --mail-rate N          a lo sumo N mensajes por minuto (por omisión: sin límite)
+  --mail-retries N       intentos más tras una respuesta 4xx (0 a 10, por omisión 3)
+  --mail-backoff SEGUNDOS espera antes del primer reintento, doblada en cada siguiente (por omisión 5)
+  --recipients ARCHIVO.csv  direcciones (EMPLEADO,CORREO[,CLAVE]) en lugar de CORREO_EMPLEADO
+  --pdf-password-rule employee|recipients  la clave del PDF: el código del empleado
+                         (por omisión) o la columna CLAVE de los destinatarios
+  --dry-run              escribe cada mensaje como archivo .eml en --out, no envía nada
+</translation>
+    </message>
+    <message>
+        <source>cannot read the secret file %1: %2</source>
+        <translation>no se puede leer el archivo secreto %1: %2</translation>
+    </message>
+    <message>
+        <source>the secret file %1 may be read or changed by others (mode %2); make it yours alone: chmod 600 %1</source>
+        <translation>el archivo secreto %1 pueden leerlo o cambiarlo otros (modo %2); hágalo solo suyo: chmod 600 %1</translation>
+    </message>
+    <message>
+        <source>the secret file %1 is empty; put the password on its first line</source>
+        <translation>el archivo secreto %1 está vacío; ponga la clave en su primera línea</translation>
+    </message>
+    <message>
+        <source>--destination Correo needs --smtp-url (smtp://HOST:PORT or smtps://HOST:PORT), or --dry-run to write the messages only</source>
+        <translation>--destination Correo necesita --smtp-url (smtp://SERVIDOR:PUERTO o smtps://SERVIDOR:PUERTO), o --dry-run para solo escribir los mensajes</translation>
+    </message>
+    <message>
+        <source>--smtp-url takes smtp://HOST[:PORT] or smtps://HOST[:PORT], not &apos;%1&apos;</source>
+        <translation>--smtp-url recibe smtp://SERVIDOR[:PUERTO] o smtps://SERVIDOR[:PUERTO], no &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>--smtp-url names no account or password; give the account with --smtp-user and the password in --smtp-password-file</source>
+        <translation>--smtp-url no lleva cuenta ni clave; indique la cuenta con --smtp-user y la clave en --smtp-password-file</translation>
+    </message>
+    <message>
+        <source>--smtp-password-file needs --smtp-user, the account it belongs to</source>
+        <translation>--smtp-password-file necesita --smtp-user, la cuenta a la que pertenece</translation>
+    </message>
+    <message>
+        <source>cannot read the certificate authorities file %1 (--smtp-ca-file)</source>
+        <translation>no se puede leer el archivo de autoridades de certificación %1 (--smtp-ca-file)</translation>
+    </message>
+    <message>
+        <source>--destination Correo needs --mail-from, the sender&apos;s address (&apos;Nomina &lt;nomina@example.com&gt;&apos; or nomina@example.com)</source>
+        <translation>--destination Correo necesita --mail-from, la dirección del remitente (&apos;Nomina &lt;nomina@example.com&gt;&apos; o nomina@example.com)</translation>
+    </message>
+    <message>
+        <source>--smtp-timeout takes a number of seconds from 1 to 3600, not &apos;%1&apos;</source>
+        <translation>--smtp-timeout recibe un número de segundos de 1 a 3600, no &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>--mail-rate takes the messages a minute, a number above 0, not &apos;%1&apos;</source>
+        <translation>--mail-rate recibe los mensajes por minuto, un número mayor que 0, no &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>--mail-retries takes a whole number from 0 to 10, not &apos;%1&apos;</source>
+        <translation>--mail-retries recibe un número entero de 0 a 10, no &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>--mail-backoff takes a number of seconds from 0 to 600, not &apos;%1&apos;</source>
+        <translation>--mail-backoff recibe un número de segundos de 0 a 600, no &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>--pdf-password-rule takes employee or recipients, not &apos;%1&apos;</source>
+        <translation>--pdf-password-rule recibe employee o recipients, no &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>usage: tavro COMMAND [options]   (tavro COMMAND --help for each)
+  init      --db DB [--demo]            create the tables; --demo adds sample data
+  statement --db DB --employee CODE --loan NUMBER [choices]
+  batch     --db DB [--employee CODE] --out DIR [--jobs N] [--shard K/N] [--resume] [choices]
+  loans     --db DB [--employee CODE]    list the loans
+  trace     --db DB [--clear]           print (or empty) the RRU rows in order
+  var       --db DB NAME [VALUE]        read or set a system variable
+  recipients --db DB import FILE.csv | list   the employees&apos; e-mail addresses
+  window    [--db DB]                   the clerk&apos;s window (also tavro alone, on a desktop)
+  --version                             the version of tavro
+DB is a SQLite file, or postgresql://user@host:port/dbname, or
+&apos;postgresql://user@/dbname?host=/socket/dir&apos; for a server on a local socket.
+</source>
+        <translation>uso: tavro COMANDO [opciones]   (tavro COMANDO --help para cada uno)
+  init      --db BD [--demo]            crea las tablas; --demo agrega datos de ejemplo
+  statement --db BD --employee CÓDIGO --loan NÚMERO [opciones]
+  batch     --db BD [--employee CÓDIGO] --out CARPETA [--jobs N] [--shard K/N] [--resume] [opciones]
+  loans     --db BD [--employee CÓDIGO]  lista las libranzas
+  trace     --db BD [--clear]           imprime (o borra) las filas de RRU en orden
+  var       --db BD NOMBRE [VALOR]      lee o asigna una variable del sistema
+  recipients --db BD import ARCHIVO.csv | list   los correos de los empleados
+  window    [--db BD]                   la ventana del auxiliar (también tavro solo, en un escritorio)
+  --version                             la versión de tavro
+BD es un archivo SQLite, o postgresql://usuario@servidor:puerto/base, o
+&apos;postgresql://usuario@/base?host=/carpeta/del/socket&apos; para un servidor en un socket local.
+</translation>
+    </message>
+    <message>
+        <source>unknown command &apos;%1&apos;; the commands are init, statement, batch, loans, trace, var, recipients and window</source>
+        <translation>comando desconocido &apos;%1&apos;; los comandos son init, statement, batch, loans, trace, var, recipients y window</translation>
+    </message>
+    <message>
+        <source>the PDF&apos;s password is empty; a statement is never mailed unprotected</source>
+        <translation>la clave del PDF está vacía; un estado de cuenta nunca se envía sin protección</translation>
+    </message>
+    <message>
+        <source>the statement&apos;s PDF could not be encrypted: %1</source>
+        <translation>el PDF del estado de cuenta no se pudo cifrar: %1</translation>
+    </message>
+    <message>
+        <source>%1 failed: %2; run tavro init on the database to create the table CORREO_EMPLEADO, or give --recipients FILE.csv</source>
+        <translation>%1 falló: %2; ejecute tavro init sobre la base de datos para crear la tabla CORREO_EMPLEADO, o indique --recipients ARCHIVO.csv</translation>
+    </message>
+    <message>
+        <source>cannot read the recipients file %1</source>
+        <translation>no se puede leer el archivo de destinatarios %1</translation>
+    </message>
+    <message>
+        <source>the recipients file %1 is empty; its first line names the columns EMPLEADO,CORREO (and CLAVE)</source>
+        <translation>el archivo de destinatarios %1 está vacío; su primera línea nombra las columnas EMPLEADO,CORREO (y CLAVE)</translation>
+    </message>
+    <message>
+        <source>the first line of the recipients file %1 must name the columns EMPLEADO and CORREO (and CLAVE for the passwords), not &apos;%2&apos;</source>
+        <translation>la primera línea del archivo de destinatarios %1 debe nombrar las columnas EMPLEADO y CORREO (y CLAVE para las claves), no &apos;%2&apos;</translation>
+    </message>
+    <message>
+        <source>the recipients file %1 holds passwords (CLAVE) and others may read it; make it yours alone: chmod 600 %1</source>
+        <translation>el archivo de destinatarios %1 tiene claves (CLAVE) y otros pueden leerlo; hágalo solo suyo: chmod 600 %1</translation>
+    </message>
+    <message>
+        <source>line %1 of the recipients file %2 has a field with unbalanced quotes</source>
+        <translation>la línea %1 del archivo de destinatarios %2 tiene un campo con comillas sin cerrar</translation>
+    </message>
+    <message>
+        <source>cannot create the table CORREO_EMPLEADO: %1</source>
+        <translation>no se puede crear la tabla CORREO_EMPLEADO: %1</translation>
+    </message>
+    <message>
+        <source>line %1 names no employee (EMPLEADO)</source>
+        <translation>la línea %1 no nombra ningún empleado (EMPLEADO)</translation>
+    </message>
+    <message>
+        <source>line %1: the address %2 of employee %3 is not a valid e-mail address</source>
+        <translation>línea %1: la dirección %2 del empleado %3 no es una dirección de correo válida</translation>
+    </message>
+    <message>
+        <source>line %1: employee %2 appears a second time; give each one address</source>
+        <translation>línea %1: el empleado %2 aparece por segunda vez; dé a cada uno una dirección</translation>
+    </message>
+    <message>
+        <source>writing CORREO_EMPLEADO</source>
+        <translation>escribir CORREO_EMPLEADO</translation>
+    </message>
+    <message>
+        <source>reading CORREO_EMPLEADO</source>
+        <translation>leer CORREO_EMPLEADO</translation>
+    </message>
+    <message>
+        <source>employee %1 has no address in %2; add a line for the employee</source>
+        <translation>el empleado %1 no tiene dirección en %2; agregue una línea para el empleado</translation>
+    </message>
+    <message>
+        <source>employee %1 has no address in the table CORREO_EMPLEADO; add it with tavro recipients import FILE.csv</source>
+        <translation>el empleado %1 no tiene dirección en la tabla CORREO_EMPLEADO; agréguela con tavro recipients import ARCHIVO.csv</translation>
+    </message>
+    <message>
+        <source>tavro recipients import --db DB FILE.csv
+tavro recipients list   --db DB
+import adds or replaces the addresses of the employees of FILE.csv in the table
+CORREO_EMPLEADO (tavro init creates it): a header line, then one line per employee,
+with the columns EMPLEADO,CORREO and, for --pdf-password-rule recipients, CLAVE
+(the password of the employee&apos;s PDFs; the file must then be readable by you alone).
+Nothing is written when a line is wrong. list shows each employee&apos;s address and
+whether a password is kept, never the password.
+</source>
+        <translation>tavro recipients import --db BD ARCHIVO.csv
+tavro recipients list   --db BD
+import agrega o reemplaza las direcciones de los empleados de ARCHIVO.csv en la tabla
+CORREO_EMPLEADO (tavro init la crea): una línea de encabezado y luego una línea por
+empleado, con las columnas EMPLEADO,CORREO y, para --pdf-password-rule recipients, CLAVE
+(la clave de los PDF del empleado; el archivo debe ser entonces legible solo por usted).
+No se escribe nada cuando una línea está errada. list muestra la dirección de cada
+empleado y si tiene clave guardada, nunca la clave.
+</translation>
+    </message>
+    <message>
+        <source>tavro recipients takes import FILE.csv or list, not &apos;%1&apos;</source>
+        <translation>tavro recipients recibe import ARCHIVO.csv o list, no &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>tavro recipients import needs the CSV file to read</source>
+        <translation>tavro recipients import necesita el archivo CSV que leer</translation>
+    </message>
+    <message>
+        <source>tavro recipients list takes no file</source>
+        <translation>tavro recipients list no recibe archivo</translation>
+    </message>
+    <message>
+        <source>%1 addresses imported into CORREO_EMPLEADO</source>
+        <translation>%1 direcciones importadas a CORREO_EMPLEADO</translation>
+    </message>
+    <message>
+        <source>yes</source>
+        <translation>sí</translation>
+    </message>
+    <message>
+        <source>no</source>
+        <translation>no</translation>
+    </message>
+    <message>
+        <source>the mail server %1 does not offer STARTTLS, and tavro sends mail only over an encrypted connection: enable STARTTLS on the server, or use smtps://</source>
+        <translation>el servidor de correo %1 no ofrece STARTTLS, y tavro envía correo solo por una conexión cifrada: active STARTTLS en el servidor, o use smtps://</translation>
+    </message>
+    <message>
+        <source>the TLS connection to the mail server %1 failed: %2; if the server&apos;s certificate is signed by your own authority, name its file with --smtp-ca-file</source>
+        <translation>la conexión TLS con el servidor de correo %1 falló: %2; si el certificado del servidor lo firma su propia autoridad, indique su archivo con --smtp-ca-file</translation>
+    </message>
+    <message>
+        <source>the mail server answered: %1</source>
+        <translation>el servidor de correo respondió: %1</translation>
+    </message>
+    <message>
+        <source>the mail server refused the message: %1</source>
+        <translation>el servidor de correo rechazó el mensaje: %1</translation>
+    </message>
+    <message>
+        <source>the mail server %1 cannot be reached or went away: %2</source>
+        <translation>el servidor de correo %1 no se puede alcanzar o se fue: %2</translation>
+    </message>
+    <message>
+        <source>tavro statement --db DB --employee CODE --loan NUMBER [choices]
+Prints the statement of one loan, then GLOBALRESPONSE=N (the module&apos;s
+response: 1 produced, 2 ended early). The exit status says what a
+script needs to know:
+  0  delivered and nothing went wrong (also: the preview was closed
+     without printing)
+  1  the application or the delivery failed: bad request, database
+     unusable or lost, output not written, printer refused the job
+  2  ended early: a missing reference, no destination chosen, the
+     stop message answered &quot;end&quot;
+  3  delivered, but a message about the data was shown on the way:
+     the statement is incomplete
+SIGINT, SIGTERM and SIGHUP remove the page images and any partly
+written output before the process ends.
+With --destination Correo the statement is mailed to the employee as a
+PDF protected by a password; --dry-run --out DIR writes the message as
+DIR/EMPLOYEE-LOAN.eml instead.
+
+</source>
+        <translation>tavro statement --db BD --employee CÓDIGO --loan NÚMERO [opciones]
+Imprime el estado de cuenta de una libranza y luego GLOBALRESPONSE=N (la respuesta
+del módulo: 1 producido, 2 terminó antes de tiempo). El código de salida dice lo que
+un script necesita saber:
+  0  entregado y nada salió mal (también: la vista previa se cerró
+     sin imprimir)
+  1  falló la aplicación o la entrega: solicitud errada, base de datos
+     inutilizable o perdida, salida no escrita, impresora que rechazó el trabajo
+  2  terminó antes de tiempo: falta una referencia, no se eligió destino, el
+     mensaje de parada se respondió &quot;end&quot;
+  3  entregado, pero en el camino se mostró un mensaje sobre los datos:
+     el estado de cuenta está incompleto
+SIGINT, SIGTERM y SIGHUP borran las imágenes de página y toda salida escrita
+a medias antes de que el proceso termine.
+Con --destination Correo el estado de cuenta se envía por correo al empleado como un
+PDF protegido con clave; --dry-run --out CARPETA escribe el mensaje en
+CARPETA/EMPLEADO-LIBRANZA.eml en su lugar.
+
+</translation>
+    </message>
+    <message>
+        <source>--destination Correo answers from the command line; in the clerk&apos;s window use Send by e-mail</source>
+        <translation>--destination Correo responde desde la línea de comandos; en la ventana del auxiliar use Enviar por correo</translation>
+    </message>
+    <message>
+        <source>--dry-run needs --out DIR, an existing folder for the message</source>
+        <translation>--dry-run necesita --out CARPETA, una carpeta existente para el mensaje</translation>
+    </message>
+    <message>
+        <source>cannot make a private folder for the statement to mail</source>
+        <translation>no se puede crear una carpeta privada para el estado de cuenta por enviar</translation>
+    </message>
+    <message>
+        <source>message to %1 written to %2 (nothing sent)</source>
+        <translation>mensaje a %1 escrito en %2 (no se envió nada)</translation>
+    </message>
+    <message>
+        <source>sent to %1 (Message-ID &lt;%2&gt;)</source>
+        <translation>enviado a %1 (Message-ID &lt;%2&gt;)</translation>
     </message>
 </context>
 <context>

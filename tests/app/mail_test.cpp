@@ -143,7 +143,7 @@ TEST_F(MailTest, StatementArrivesProtectedAndReadsAsTheDiscoStatement)
     EXPECT_EQ(str(m, "to"), "ANA MARIA GARCIA LOPEZ <ana.garcia@example.com>");
     EXPECT_EQ(str(m, "from"), "Nómina Andina <nomina@example.com>");
     // In the user's language, the accents decoded from RFC 2047 words.
-    EXPECT_EQ(str(m, "subject"), "Estado de cuenta de su préstamo 1001 - " + company);
+    EXPECT_EQ(str(m, "subject"), "Estado de cuenta de su libranza 1001 - " + company);
     const std::string rawSubject = str(m, "raw_subject");
     EXPECT_NE(rawSubject.find("=?"), std::string::npos) << rawSubject;
     for (unsigned char c : rawSubject)

@@ -32,6 +32,10 @@ packages=(
   procps jq
   # the format and lint checks of the test command (scripts/lint.sh)
   clang-format clang-tidy
+  # statements by e-mail: the PDF encrypted with qpdf, the message built with
+  # GMime, sent with libcurl's SMTP; the tests' mail server (aiosmtpd), its
+  # certificate (openssl) and the reading of the protected PDF (qpdf)
+  libqpdf-dev libgmime-3.0-dev libcurl4-openssl-dev python3-aiosmtpd openssl qpdf
 )
 
 missing=()

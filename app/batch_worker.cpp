@@ -241,8 +241,8 @@ int batchWorkerCommand(const Words& words, int& argc, char** argv)
         }
         staging = std::make_unique<MailStaging>();
         if (!staging->ok()) {
-            fail(platform::translate("Tavro",
-                "cannot make a private folder for the statements to mail")
+            fail(platform::translate(
+                "Tavro", "cannot make a private folder for the statements to mail")
                      .toStdString());
             return kExitFailure;
         }
@@ -357,8 +357,8 @@ int batchWorkerCommand(const Words& words, int& argc, char** argv)
                 }
             }
             if (mail && delivered)
-                mailStatement(delivery, mailSettings.dryRun ? nullptr : &journal, loan, file,
-                    result);
+                mailStatement(
+                    delivery, mailSettings.dryRun ? nullptr : &journal, loan, file, result);
             if (mail)
                 ::unlink(file.c_str());
         }

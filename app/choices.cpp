@@ -74,8 +74,8 @@ std::string upper(std::string text)
 bool knownDestination(const std::string& word)
 {
     const std::string w = upper(word);
-    return word.empty() || word == "printer" || word == "Disco" || w == "METAFILE"
-        || w == "ARCHIVO" || word == "Correo";
+    return word.empty() || word == "printer" || word == "Disco" || w == "METAFILE" || w == "ARCHIVO"
+        || word == "Correo";
 }
 
 } // namespace

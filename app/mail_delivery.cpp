@@ -107,11 +107,14 @@ MailOutcome MailDelivery::deliver(const std::string& employee, const std::string
     const std::string& emlName, MailJournal* journal)
 {
     MailOutcome out;
-    const QString which = Tavro::tr("the statement of loan %1 of employee %2").arg(q(loan), q(employee));
+    const QString which
+        = Tavro::tr("the statement of loan %1 of employee %2").arg(q(loan), q(employee));
     Recipient r;
     std::string error;
     if (!m_recipients.find(employee, r, error)) {
-        out.error = Tavro::tr("%1 was not sent: %2").arg(which, QString::fromStdString(error)).toStdString();
+        out.error = Tavro::tr("%1 was not sent: %2")
+                        .arg(which, QString::fromStdString(error))
+                        .toStdString();
         return out;
     }
     if (r.address.empty()) {
@@ -140,11 +143,15 @@ MailOutcome MailDelivery::deliver(const std::string& employee, const std::string
     }
     std::string plain, encrypted;
     if (!readWhole(pdfPath, plain)) {
-        out.error = Tavro::tr("%1 was not sent: the printed PDF cannot be read back").arg(which).toStdString();
+        out.error = Tavro::tr("%1 was not sent: the printed PDF cannot be read back")
+                        .arg(which)
+                        .toStdString();
         return out;
     }
     if (!protectPdf(plain, password, encrypted, error)) {
-        out.error = Tavro::tr("%1 was not sent: %2").arg(which, QString::fromStdString(error)).toStdString();
+        out.error = Tavro::tr("%1 was not sent: %2")
+                        .arg(which, QString::fromStdString(error))
+                        .toStdString();
         return out;
     }
     out.attachmentSha256 = QCryptographicHash::hash(QByteArray::fromStdString(encrypted),
@@ -164,19 +171,22 @@ MailOutcome MailDelivery::deliver(const std::string& employee, const std::string
     content.subject = Tavro::tr("Statement of your loan %1 - %2")
                           .arg(QString::fromStdString(loan), QString::fromStdString(company))
                           .toStdString();
-    content.body = Tavro::tr("Dear %1,\n\n"
-                             "Attached is the statement of your loan %2 with %3, in the file %4.\n\n"
-                             "The file is protected with a password: %5. Your PDF reader asks for "
-                             "it when you open the file.\n\n"
-                             "This message was sent by the payroll office; please do not reply "
-                             "to it.\n")
-                       .arg(name, QString::fromStdString(loan), QString::fromStdString(company),
-                           QString::fromStdString(content.attachmentName), how)
-                       .toStdString();
+    content.body
+        = Tavro::tr("Dear %1,\n\n"
+                    "Attached is the statement of your loan %2 with %3, in the file %4.\n\n"
+                    "The file is protected with a password: %5. Your PDF reader asks for "
+                    "it when you open the file.\n\n"
+                    "This message was sent by the payroll office; please do not reply "
+                    "to it.\n")
+              .arg(name, QString::fromStdString(loan), QString::fromStdString(company),
+                  QString::fromStdString(content.attachmentName), how)
+              .toStdString();
     content.attachment = encrypted;
     std::string message;
     if (!buildMessage(content, message, out.messageId, error)) {
-        out.error = Tavro::tr("%1 was not sent: %2").arg(which, QString::fromStdString(error)).toStdString();
+        out.error = Tavro::tr("%1 was not sent: %2")
+                        .arg(which, QString::fromStdString(error))
+                        .toStdString();
         return out;
     }
     if (m_settings.dryRun) {
@@ -188,9 +198,10 @@ MailOutcome MailDelivery::deliver(const std::string& employee, const std::string
         out.delivered = true;
         return out;
     }
-    if (journal
-        && !journal->record(employee, loan, "sending", r.address, out.messageId, error)) {
-        out.error = Tavro::tr("%1 was not sent: %2").arg(which, QString::fromStdString(error)).toStdString();
+    if (journal && !journal->record(employee, loan, "sending", r.address, out.messageId, error)) {
+        out.error = Tavro::tr("%1 was not sent: %2")
+                        .arg(which, QString::fromStdString(error))
+                        .toStdString();
         return out;
     }
     const std::string from = senderAddress(m_settings.from);

@@ -88,8 +88,8 @@ bool buildMessage(
 
     Ref<GMimePart> pdf(g_mime_part_new_with_type("application", "pdf"));
     g_mime_part_set_filename(pdf.p, content.attachmentName.c_str());
-    Ref<GMimeStream> bytes(g_mime_stream_mem_new_with_buffer(
-        content.attachment.data(), content.attachment.size()));
+    Ref<GMimeStream> bytes(
+        g_mime_stream_mem_new_with_buffer(content.attachment.data(), content.attachment.size()));
     Ref<GMimeDataWrapper> wrapper(
         g_mime_data_wrapper_new_with_stream(bytes.p, GMIME_CONTENT_ENCODING_DEFAULT));
     g_mime_part_set_content(pdf.p, wrapper.p);

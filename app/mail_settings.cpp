@@ -183,8 +183,7 @@ bool readMailSettings(const CommandLine& o, MailSettings& s, std::string& error)
                     .toStdString();
         return false;
     }
-    if (!s.passwordFile.empty() && !s.dryRun
-        && !readSecretFile(s.passwordFile, s.password, error))
+    if (!s.passwordFile.empty() && !s.dryRun && !readSecretFile(s.passwordFile, s.password, error))
         return false;
     if (!s.caFile.empty() && ::access(s.caFile.c_str(), R_OK) != 0) {
         error = Tavro::tr("cannot read the certificate authorities file %1 (--smtp-ca-file)")

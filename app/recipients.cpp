@@ -104,8 +104,8 @@ bool validAddress(const std::string& address)
         || address.find('@', at + 1) != std::string::npos || address.size() > 254)
         return false;
     for (unsigned char c : address)
-        if (c <= 0x20 || c == 0x7F || std::string("<>(),;:\"[]\\").find(static_cast<char>(c))
-                != std::string::npos)
+        if (c <= 0x20 || c == 0x7F
+            || std::string("<>(),;:\"[]\\").find(static_cast<char>(c)) != std::string::npos)
             return false;
     const std::string domain = address.substr(at + 1);
     return domain.find('.') != std::string::npos && domain.front() != '.' && domain.back() != '.'
@@ -183,7 +183,7 @@ bool readRecipientsFile(
         r.line = recordLine;
         auto at = [&fields](int i) {
             return i >= 0 && static_cast<size_t>(i) < fields.size() ? fields[static_cast<size_t>(i)]
-                                                                     : std::string();
+                                                                    : std::string();
         };
         r.employee = at(employeeAt);
         r.address = at(addressAt);
@@ -238,8 +238,8 @@ bool importRecipients(const std::vector<Recipient>& rows, std::string& error)
     QSqlQuery remove(db), insert(db);
     const bool prepared
         = remove.prepare(QStringLiteral("DELETE FROM CORREO_EMPLEADO WHERE EMPLEADO = ?"))
-        && insert.prepare(
-            QStringLiteral("INSERT INTO CORREO_EMPLEADO (EMPLEADO, CORREO, CLAVE) VALUES (?, ?, ?)"));
+        && insert.prepare(QStringLiteral(
+            "INSERT INTO CORREO_EMPLEADO (EMPLEADO, CORREO, CLAVE) VALUES (?, ?, ?)"));
     if (!prepared) {
         db.rollback();
         return tableError(insert.lastError().isValid() ? insert : remove,

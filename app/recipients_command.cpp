@@ -27,8 +27,8 @@ int recipientsCommand(const Words& words)
 {
     CommandLine o("recipients", { "db" }, {}, { "ACTION", "FILE" }, 1);
     int exitCode = 0;
-    if (!parseCommand(o, words, platform::translate("Tavro", kRecipientsHelp).toStdString(),
-            exitCode))
+    if (!parseCommand(
+            o, words, platform::translate("Tavro", kRecipientsHelp).toStdString(), exitCode))
         return exitCode;
     const std::string action = o.positional().empty() ? std::string() : o.positional()[0];
     if (action != "import" && action != "list") {
@@ -57,7 +57,10 @@ int recipientsCommand(const Words& words)
             return kExitFailure;
         }
         std::printf("%s\n",
-            Tavro::tr("%1 addresses imported into CORREO_EMPLEADO").arg(rows.size()).toStdString().c_str());
+            Tavro::tr("%1 addresses imported into CORREO_EMPLEADO")
+                .arg(rows.size())
+                .toStdString()
+                .c_str());
         return 0;
     }
     std::vector<Recipient> rows;

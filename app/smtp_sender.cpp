@@ -124,7 +124,8 @@ SendResult SmtpSender::send(
         = QString::fromUtf8(d->refusal.empty() ? d->lastReply.c_str() : d->refusal.c_str());
     if (!d->refusal.empty())
         r.code = std::atol(d->refusal.c_str());
-    const QString curlText = QString::fromUtf8(d->errorText[0] ? d->errorText : curl_easy_strerror(rc));
+    const QString curlText
+        = QString::fromUtf8(d->errorText[0] ? d->errorText : curl_easy_strerror(rc));
     if (rc == CURLE_USE_SSL_FAILED) {
         r.kind = SendResult::Kind::Unreachable;
         r.text = Tavro::tr("the mail server %1 does not offer STARTTLS, and tavro sends mail only "

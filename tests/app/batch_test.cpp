@@ -986,7 +986,8 @@ TEST_F(BatchTest, BadBatchRequestsSayWhatToDo)
         { { "--timeout", "soon" }, "--timeout takes a number of seconds" },
         { { "--ui", "window" }, "--ui window is for tavro statement" },
         { { "--destination", "Disco", "--file", "../up" }, "--file in a batch is a prefix" },
-        { { "--destination", "Disk" }, "--destination takes Disco, MetaFile, Archivo or printer" },
+        { { "--destination", "Disk" },
+            "--destination takes Disco, MetaFile, Archivo, Correo or printer" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);

@@ -172,7 +172,7 @@ TEST_F(CliTest, BadRequestsSayWhatToDo)
         { { "frobnicate" },
             "unknown command 'frobnicate'; the commands are init, statement, batch" },
         { { "statement", "--db", db, "--employee", "1", "--loan", "2", "--destination", "Disk" },
-            "--destination takes Disco, MetaFile, Archivo or printer, not 'Disk'" },
+            "--destination takes Disco, MetaFile, Archivo, Correo or printer, not 'Disk'" },
         { { "statement", "--db", db, "--employee", "1", "--loan", "2", "--destination", "disco" },
             "Disco is written with a capital D" },
         { { "batch", "--db", db, "--out", dir->file("refused"), "--destination", "fax" },

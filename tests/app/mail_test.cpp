@@ -69,8 +69,7 @@ std::map<std::pair<std::string, std::string>, int> received(
         const QJsonArray rcpt = m.value(QStringLiteral("rcpt_tos")).toArray();
         const QJsonArray att = m.value(QStringLiteral("attachments")).toArray();
         const std::string to = rcpt.isEmpty() ? "" : rcpt[0].toString().toStdString();
-        const std::string name
-            = att.isEmpty() ? "" : str(att[0].toObject(), "filename");
+        const std::string name = att.isEmpty() ? "" : str(att[0].toObject(), "filename");
         ++count[{ to, name }];
     }
     return count;
@@ -98,16 +97,16 @@ protected:
         const std::string& loan, const std::vector<std::string>& more = {},
         const std::vector<std::string>& env = {})
     {
-        std::vector<std::string> args = { "statement", "--db", db, "--employee", employee,
-            "--loan", loan, "--destination", "Correo" };
+        std::vector<std::string> args = { "statement", "--db", db, "--employee", employee, "--loan",
+            loan, "--destination", "Correo" };
         const std::vector<std::string> mail = server.mailArgs();
         args.insert(args.end(), mail.begin(), mail.end());
         args.insert(args.end(), more.begin(), more.end());
         return run(args, env);
     }
 
-    RunResult mailBatch(const SmtpServer& server, const std::string& out,
-        const std::vector<std::string>& more = {})
+    RunResult mailBatch(
+        const SmtpServer& server, const std::string& out, const std::vector<std::string>& more = {})
     {
         std::vector<std::string> args
             = { "batch", "--db", db, "--out", out, "--destination", "Correo" };
@@ -121,16 +120,15 @@ protected:
     std::string db;
 };
 
-#define NEED_SERVER(server)                                                                        \
-    ASSERT_TRUE((server).available()) << (server).reason()
+#define NEED_SERVER(server) ASSERT_TRUE((server).available()) << (server).reason()
 
 TEST_F(MailTest, StatementArrivesProtectedAndReadsAsTheDiscoStatement)
 {
     SmtpServer server;
     NEED_SERVER(server);
     const std::string company = "Cooperativa Ñandú S.A.";
-    const RunResult sent = mailStatement(server, "1020304050", "1001",
-        { "--company", company }, { "LANG=es_CO.UTF-8" });
+    const RunResult sent = mailStatement(
+        server, "1020304050", "1001", { "--company", company }, { "LANG=es_CO.UTF-8" });
     ASSERT_EQ(sent.exit, 0) << sent.out;
     EXPECT_NE(sent.out.find("ana.garcia@example.com"), std::string::npos) << sent.out;
 
@@ -168,8 +166,8 @@ TEST_F(MailTest, StatementArrivesProtectedAndReadsAsTheDiscoStatement)
         + shellQuote(dir.file("nopassword.pdf")) + " 2>&1");
     EXPECT_NE(refused.exit, 0);
     EXPECT_NE(refused.out.find("invalid password"), std::string::npos) << refused.out;
-    const RunResult wrong = runShell("qpdf --password=1020304051 --decrypt " + shellQuote(pdf)
-        + " " + shellQuote(dir.file("wrong.pdf")) + " 2>&1");
+    const RunResult wrong = runShell("qpdf --password=1020304051 --decrypt " + shellQuote(pdf) + " "
+        + shellQuote(dir.file("wrong.pdf")) + " 2>&1");
     EXPECT_NE(wrong.exit, 0) << wrong.out;
     const RunResult encryption
         = runShell("qpdf --password=1020304050 --show-encryption " + shellQuote(pdf) + " 2>&1");
@@ -219,8 +217,9 @@ TEST_F(MailTest, MailGoesOnlyOverAVerifiedEncryptedConnection)
             "--loan", "2001", "--destination", "Correo", "--smtp-url", server.url(c.scheme),
             "--mail-from", "nomina@example.com" };
         if (options.auth)
-            args.insert(args.end(), { "--smtp-user", SmtpServer::user(), "--smtp-password-file",
-                server.passwordFile() });
+            args.insert(args.end(),
+                { "--smtp-user", SmtpServer::user(), "--smtp-password-file",
+                    server.passwordFile() });
         if (c.caFile)
             args.insert(args.end(), { "--smtp-ca-file", server.caFile() });
         const RunResult r = run(args);
@@ -407,8 +406,8 @@ TEST_F(MailTest, NoPasswordWhereOthersCanReadIt)
     EXPECT_EQ(open.exit, 1);
     EXPECT_NE(open.out.find("chmod 600"), std::string::npos) << open.out;
     ::chmod(csv.c_str(), 0600);
-    const RunResult r = mailBatch(server, out,
-        { "--recipients", csv, "--pdf-password-rule", "recipients", "--jobs", "2" });
+    const RunResult r = mailBatch(
+        server, out, { "--recipients", csv, "--pdf-password-rule", "recipients", "--jobs", "2" });
     EXPECT_EQ(r.exit, 2) << r.out;
 
     std::vector<std::string> secrets = { SmtpServer::password() };
@@ -434,7 +433,8 @@ TEST_F(MailTest, NoPasswordWhereOthersCanReadIt)
             EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in the " << place;
 
     const QJsonObject first = messages[0];
-    const std::string to = first.value(QStringLiteral("rcpt_tos")).toArray()[0].toString().toStdString();
+    const std::string to
+        = first.value(QStringLiteral("rcpt_tos")).toArray()[0].toString().toStdString();
     std::string employee;
     for (const DemoLoan& l : printedDemoLoans())
         if (l.address == to)
@@ -449,8 +449,8 @@ TEST_F(MailTest, NoPasswordWhereOthersCanReadIt)
                   + shellQuote(pdf) + " " + shellQuote(dir.file("clave.pdf")) + " 2>&1")
                   .exit,
         0);
-    EXPECT_NE(str(first, "body").find("password that the payroll office gave you"),
-        std::string::npos);
+    EXPECT_NE(
+        str(first, "body").find("password that the payroll office gave you"), std::string::npos);
 }
 
 TEST_F(MailTest, RecipientsImportReplacesWholeAndListShowsNoPassword)
@@ -464,11 +464,13 @@ TEST_F(MailTest, RecipientsImportReplacesWholeAndListShowsNoPassword)
     ASSERT_EQ(imported.exit, 0) << imported.out;
     const RunResult listed = run({ "recipients", "--db", db, "list" });
     ASSERT_EQ(listed.exit, 0) << listed.out;
-    EXPECT_TRUE(std::regex_search(listed.out, std::regex("1020304050 +ana\\.maria@example\\.com +yes")))
+    EXPECT_TRUE(
+        std::regex_search(listed.out, std::regex("1020304050 +ana\\.maria@example\\.com +yes")))
         << listed.out;
     EXPECT_TRUE(std::regex_search(listed.out, std::regex("99999999 +nuevo@example\\.com +no")))
         << listed.out;
-    EXPECT_TRUE(std::regex_search(listed.out, std::regex("80123987 +jorge\\.hernandez@example\\.com")))
+    EXPECT_TRUE(
+        std::regex_search(listed.out, std::regex("80123987 +jorge\\.hernandez@example\\.com")))
         << listed.out;
     EXPECT_EQ(listed.out.find("S3creta-Ana"), std::string::npos) << listed.out;
 

@@ -55,8 +55,8 @@ public:
             std::ofstream(m_passwordFile) << password() << "\n";
             ::chmod(m_passwordFile.c_str(), 0600);
         }
-        std::vector<std::string> words = { "/usr/bin/python3", script(), m_dir, "--mode",
-            options.mode };
+        std::vector<std::string> words
+            = { "/usr/bin/python3", script(), m_dir, "--mode", options.mode };
         if (options.auth)
             words.insert(words.end(), { "--user", user(), "--password-file", m_passwordFile });
         for (const std::string& t : options.tempfail)

@@ -153,7 +153,7 @@ bool listFiles(const std::string& destination, const std::string& name,
 }
 
 // Mails the statement printed into pdf; a dry run lists its .eml file.
-void mailStatement(MailDelivery& delivery, MailJournal* journal, const LoanRequest& loan,
+MailOutcome mailStatement(MailDelivery& delivery, MailJournal* journal, const LoanRequest& loan,
     const std::string& pdf, LoanResult& result)
 {
     struct stat st { };
@@ -162,9 +162,9 @@ void mailStatement(MailDelivery& delivery, MailJournal* journal, const LoanReque
         result.messages.push_back(
             platform::translate("Tavro", "the statement's PDF was not written; nothing was mailed")
                 .toStdString());
-        return;
+        return {};
     }
-    const MailOutcome sent = delivery.deliver(
+    MailOutcome sent = delivery.deliver(
         loan.employee, loan.loan, host::GLO.EMPRESA, pdf, ".", loan.name, journal);
     if (!sent.delivered) {
         result.status = host::kRunFailed;
@@ -181,6 +181,22 @@ void mailStatement(MailDelivery& delivery, MailJournal* journal, const LoanReque
             result.files.push_back(f);
         }
     }
+    return sent;
+}
+
+// The audit record of a mailed statement: its recipient (or, dry run, its
+// message file) and the protected PDF that went.
+void auditMail(const StatementRequest& request, const MailOutcome& sent, LoanResult& result)
+{
+    host::AuditRecord record = auditRecordOfCall(request, result.status);
+    record.destination = "Correo";
+    record.target = sent.emlFile.empty() ? sent.recipient : sent.emlFile;
+    if (!sent.attachmentSha256.empty())
+        record.sha256 = sent.attachmentSha256;
+    std::string message;
+    result.status = recordStatement(record, message);
+    if (!message.empty())
+        result.messages.push_back(message);
 }
 
 } // namespace
@@ -356,11 +372,14 @@ int batchWorkerCommand(const Words& words, int& argc, char** argv)
                     result.messages.push_back(error);
                 }
             }
+            MailOutcome sent;
             if (mail && delivered)
-                mailStatement(
+                sent = mailStatement(
                     delivery, mailSettings.dryRun ? nullptr : &journal, loan, file, result);
-            if (mail)
+            if (mail) {
                 ::unlink(file.c_str());
+                auditMail(request, sent, result);
+            }
         }
         // Who printed what, once the statement's status is known.
         result.status = recordStatement(auditRecordOfCall(request, result.status), auditMessage);

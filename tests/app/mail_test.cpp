@@ -116,6 +116,12 @@ protected:
         return run(args);
     }
 
+    // The rows of the audit record that sql selects, as sqlite3 lists them.
+    std::string audit(const std::string& sql)
+    {
+        return runShell("sqlite3 " + shellQuote(db) + " " + shellQuote(sql) + " 2>&1").out;
+    }
+
     TempDir dir;
     std::string db;
 };
@@ -186,6 +192,11 @@ TEST_F(MailTest, StatementArrivesProtectedAndReadsAsTheDiscoStatement)
     const std::string text = pdfText(opened);
     EXPECT_NE(text.find("GARCIA LOPEZ"), std::string::npos) << text;
     EXPECT_EQ(text, pdfText(disco));
+    // The audit record names the recipient and the protected PDF that went.
+    const std::string sha = runShell("sha256sum " + shellQuote(pdf) + " | cut -c1-64").out;
+    EXPECT_EQ(audit("SELECT DESTINO, SALIDA, SHA256, ESTADO FROM AUDITORIA WHERE EMPLEADO = "
+                    "'1020304050' AND DESTINO = 'Correo'"),
+        "Correo|ana.garcia@example.com|" + sha.substr(0, 64) + "|0\n");
     // The plain PDF of the message did not stay behind.
     EXPECT_TRUE(runShell("ls /tmp/tavro-mail-* 2>/dev/null | grep 1020304050-1001").out.empty());
 }
@@ -332,6 +343,10 @@ TEST_F(MailTest, BatchSendsEachLoanOnceAcrossAServerStopAndResume)
     const RunResult again = mailBatch(second, out, { "--resume" });
     EXPECT_EQ(again.exit, 2) << again.out;
     EXPECT_EQ(second.messages().size(), printedDemoLoans().size() - 3);
+    // One audit row of status 0 per loan sent, naming its recipient.
+    EXPECT_EQ(audit("SELECT COUNT(*), COUNT(DISTINCT N_PRESTAMO) FROM AUDITORIA WHERE DESTINO = "
+                    "'Correo' AND ESTADO = 0 AND SALIDA LIKE '%@example.com'"),
+        "8|8\n");
 }
 
 // A message that went to the server while the batch stopped is of unknown
@@ -415,11 +430,12 @@ TEST_F(MailTest, NoPasswordWhereOthersCanReadIt)
         secrets.push_back(password);
     std::vector<std::pair<std::string, std::string>> places
         = { { "output", r.out }, { "manifest", readFile(out + "/manifest.jsonl") },
-              { "journal", readFile(out + "/mail-journal.jsonl") } };
+              { "journal", readFile(out + "/mail-journal.jsonl") },
+              { "audit record", audit("SELECT * FROM AUDITORIA") } };
     const std::vector<QJsonObject> messages = server.messages();
     ASSERT_EQ(messages.size(), printedDemoLoans().size());
     for (size_t i = 0; i < messages.size(); ++i) {
-        char stem[8];
+        char stem[24];
         std::snprintf(stem, sizeof stem, "%04zu", i + 1);
         places.push_back({ std::string("message ") + stem, readFile(server.file(stem) + ".eml") });
         std::string ps;

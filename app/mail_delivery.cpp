@@ -154,10 +154,10 @@ MailOutcome MailDelivery::deliver(const std::string& employee, const std::string
                         .toStdString();
         return out;
     }
-    out.attachmentSha256 = QCryptographicHash::hash(QByteArray::fromStdString(encrypted),
-        QCryptographicHash::Sha256)
-                               .toHex()
-                               .toStdString();
+    out.attachmentSha256
+        = QCryptographicHash::hash(QByteArray::fromStdString(encrypted), QCryptographicHash::Sha256)
+              .toHex()
+              .toStdString();
     const QString name = QString::fromStdString(employeeName(employee));
     const QString how = m_settings.rule == PdfPasswordRule::EmployeeCode
         ? Tavro::tr("your identity number, the code the payroll office knows you by, digits only, "

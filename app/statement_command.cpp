@@ -2,9 +2,9 @@
 #include "app/batch_names.h"
 #include "app/choices.h"
 #include "app/commands.h"
-#include "app/statement_audit.h"
 #include "app/mail_delivery.h"
 #include "app/mail_settings.h"
+#include "app/statement_audit.h"
 #include "app/statement_run.h"
 #include "app/texts.h"
 #include "host/globals.h"
@@ -162,9 +162,8 @@ int statementCommand(const Words& words, int& argc, char** argv)
         else
             sent = delivery.deliver(request.employee, request.loan, host::GLO.EMPRESA, pdf,
                 o.value("out"), name, nullptr);
-        mailTarget = mailSettings.dryRun && sent.delivered
-            ? o.value("out") + "/" + sent.emlFile
-            : sent.recipient;
+        mailTarget = mailSettings.dryRun && sent.delivered ? o.value("out") + "/" + sent.emlFile
+                                                           : sent.recipient;
         mailSha256 = sent.attachmentSha256;
         if (!sent.delivered) {
             fail(sent.error);

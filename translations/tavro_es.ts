@@ -1392,38 +1392,6 @@ que primero vacía todas las tablas del sistema (no AUDITORIA).
 </translation>
     </message>
     <message>
-        <source>usage: tavro COMMAND [options]   (tavro COMMAND --help for each)
-  init      --db DB [--demo]            create the tables; --demo adds sample data
-  statement --db DB --employee CODE --loan NUMBER [choices]
-  batch     --db DB [--employee CODE] --out DIR [--jobs N] [--shard K/N] [--resume] [choices]
-  loans     --db DB [--employee CODE]    list the loans
-  trace     --db DB [--clear]           print (or empty) the RRU rows in order
-  var       --db DB NAME [VALUE]        read or set a system variable
-  audit     --db DB [--since DATE] [--employee CODE]   who printed which statement
-  window    [--db DB]                   the clerk&apos;s window (also tavro alone, on a desktop)
-  --version                             the version of tavro
-DB is a SQLite file, or postgresql://user@host:port/dbname, or
-&apos;postgresql://user@/dbname?host=/socket/dir&apos; for a server on a local socket.
-</source>
-        <translation>uso: tavro COMANDO [opciones]   (tavro COMANDO --help para cada uno)
-  init      --db BD [--demo]            crea las tablas; --demo agrega datos de ejemplo
-  statement --db BD --employee CÓDIGO --loan NÚMERO [opciones]
-  batch     --db BD [--employee CÓDIGO] --out CARPETA [--jobs N] [--shard K/N] [--resume] [opciones]
-  loans     --db BD [--employee CÓDIGO]  lista las libranzas
-  trace     --db BD [--clear]           imprime (o borra) las filas de RRU en orden
-  var       --db BD NOMBRE [VALOR]      lee o asigna una variable del sistema
-  audit     --db BD [--since FECHA] [--employee CÓDIGO]   quién imprimió cada libranza
-  window    [--db BD]                   la ventana del auxiliar (también tavro solo, en un escritorio)
-  --version                             la versión de tavro
-BD es un archivo SQLite, o postgresql://usuario@servidor:puerto/base, o
-&apos;postgresql://usuario@/base?host=/carpeta/del/socket&apos; para un servidor en un socket local.
-</translation>
-    </message>
-    <message>
-        <source>unknown command &apos;%1&apos;; the commands are init, statement, batch, loans, trace, var, audit and window</source>
-        <translation>comando desconocido &apos;%1&apos;; los comandos son init, statement, batch, loans, trace, var, audit y window</translation>
-    </message>
-    <message>
         <source>tavro batch --db DB [--employee CODE] --out DIR [--jobs N] [--shard K/N] [--resume]
             [--redo-changed] [--timeout SECONDS] [choices]
 Prints the statement of every loan (of one employee) with N worker processes that
@@ -1741,38 +1709,6 @@ Este mensaje lo envió la oficina de nómina; por favor no lo responda.
         <translation>--pdf-password-rule recibe employee o recipients, no &apos;%1&apos;</translation>
     </message>
     <message>
-        <source>usage: tavro COMMAND [options]   (tavro COMMAND --help for each)
-  init      --db DB [--demo]            create the tables; --demo adds sample data
-  statement --db DB --employee CODE --loan NUMBER [choices]
-  batch     --db DB [--employee CODE] --out DIR [--jobs N] [--shard K/N] [--resume] [choices]
-  loans     --db DB [--employee CODE]    list the loans
-  trace     --db DB [--clear]           print (or empty) the RRU rows in order
-  var       --db DB NAME [VALUE]        read or set a system variable
-  recipients --db DB import FILE.csv | list   the employees&apos; e-mail addresses
-  window    [--db DB]                   the clerk&apos;s window (also tavro alone, on a desktop)
-  --version                             the version of tavro
-DB is a SQLite file, or postgresql://user@host:port/dbname, or
-&apos;postgresql://user@/dbname?host=/socket/dir&apos; for a server on a local socket.
-</source>
-        <translation>uso: tavro COMANDO [opciones]   (tavro COMANDO --help para cada uno)
-  init      --db BD [--demo]            crea las tablas; --demo agrega datos de ejemplo
-  statement --db BD --employee CÓDIGO --loan NÚMERO [opciones]
-  batch     --db BD [--employee CÓDIGO] --out CARPETA [--jobs N] [--shard K/N] [--resume] [opciones]
-  loans     --db BD [--employee CÓDIGO]  lista las libranzas
-  trace     --db BD [--clear]           imprime (o borra) las filas de RRU en orden
-  var       --db BD NOMBRE [VALOR]      lee o asigna una variable del sistema
-  recipients --db BD import ARCHIVO.csv | list   los correos de los empleados
-  window    [--db BD]                   la ventana del auxiliar (también tavro solo, en un escritorio)
-  --version                             la versión de tavro
-BD es un archivo SQLite, o postgresql://usuario@servidor:puerto/base, o
-&apos;postgresql://usuario@/base?host=/carpeta/del/socket&apos; para un servidor en un socket local.
-</translation>
-    </message>
-    <message>
-        <source>unknown command &apos;%1&apos;; the commands are init, statement, batch, loans, trace, var, recipients and window</source>
-        <translation>comando desconocido &apos;%1&apos;; los comandos son init, statement, batch, loans, trace, var, recipients y window</translation>
-    </message>
-    <message>
         <source>the PDF&apos;s password is empty; a statement is never mailed unprotected</source>
         <translation>la clave del PDF está vacía; un estado de cuenta nunca se envía sin protección</translation>
     </message>
@@ -1959,6 +1895,40 @@ CARPETA/EMPLEADO-LIBRANZA.eml en su lugar.
     <message>
         <source>sent to %1 (Message-ID &lt;%2&gt;)</source>
         <translation>enviado a %1 (Message-ID &lt;%2&gt;)</translation>
+    </message>
+    <message>
+        <source>usage: tavro COMMAND [options]   (tavro COMMAND --help for each)
+  init      --db DB [--demo]            create the tables; --demo adds sample data
+  statement --db DB --employee CODE --loan NUMBER [choices]
+  batch     --db DB [--employee CODE] --out DIR [--jobs N] [--shard K/N] [--resume] [choices]
+  loans     --db DB [--employee CODE]    list the loans
+  trace     --db DB [--clear]           print (or empty) the RRU rows in order
+  var       --db DB NAME [VALUE]        read or set a system variable
+  audit     --db DB [--since DATE] [--employee CODE]   who printed which statement
+  recipients --db DB import FILE.csv | list   the employees&apos; e-mail addresses
+  window    [--db DB]                   the clerk&apos;s window (also tavro alone, on a desktop)
+  --version                             the version of tavro
+DB is a SQLite file, or postgresql://user@host:port/dbname, or
+&apos;postgresql://user@/dbname?host=/socket/dir&apos; for a server on a local socket.
+</source>
+        <translation>uso: tavro COMANDO [opciones]   (tavro COMANDO --help para cada uno)
+  init      --db BD [--demo]            crea las tablas; --demo agrega datos de ejemplo
+  statement --db BD --employee CÓDIGO --loan NÚMERO [opciones]
+  batch     --db BD [--employee CÓDIGO] --out CARPETA [--jobs N] [--shard K/N] [--resume] [opciones]
+  loans     --db BD [--employee CÓDIGO]  lista las libranzas
+  trace     --db BD [--clear]           imprime (o borra) las filas de RRU en orden
+  var       --db BD NOMBRE [VALOR]      lee o asigna una variable del sistema
+  audit     --db BD [--since FECHA] [--employee CÓDIGO]   quién imprimió cada libranza
+  recipients --db BD import ARCHIVO.csv | list   los correos de los empleados
+  window    [--db BD]                   la ventana del auxiliar (también tavro solo, en un escritorio)
+  --version                             la versión de tavro
+BD es un archivo SQLite, o postgresql://usuario@servidor:puerto/base, o
+&apos;postgresql://usuario@/base?host=/carpeta/del/socket&apos; para un servidor en un socket local.
+</translation>
+    </message>
+    <message>
+        <source>unknown command &apos;%1&apos;; the commands are init, statement, batch, loans, trace, var, audit, recipients and window</source>
+        <translation>comando desconocido &apos;%1&apos;; los comandos son init, statement, batch, loans, trace, var, audit, recipients y window</translation>
     </message>
 </context>
 <context>

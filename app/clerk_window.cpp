@@ -24,6 +24,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -157,7 +159,13 @@ ClerkWindow::ClerkWindow(QSettings& settings, const QString& database)
     m_print = new QPushButton(tr("&Print statement..."), central);
     m_print->setObjectName(QStringLiteral("printStatement"));
     m_print->setToolTip(tr("The statement of the chosen loan (Return on the loan does the same)"));
+    m_mail = new QPushButton(tr("Send by &e-mail"), central);
+    m_mail->setObjectName(QStringLiteral("sendByMail"));
+    m_mail->setToolTip(tr("The statement of the chosen loan to the employee's e-mail address, as a "
+                          "PDF protected by the employee's password (the mail settings: "
+                          "TAVRO_SMTP_URL, TAVRO_MAIL_FROM, ...)"));
     buttons->addWidget(m_status, 1);
+    buttons->addWidget(m_mail, 0, Qt::AlignTop);
     buttons->addWidget(m_print, 0, Qt::AlignTop);
     layout->addLayout(buttons);
     setCentralWidget(central);
@@ -188,6 +196,7 @@ ClerkWindow::ClerkWindow(QSettings& settings, const QString& database)
     connect(m_loanList, &QTreeWidget::currentItemChanged, this, [this] { enableChoices(); });
     connect(m_loanList, &QTreeWidget::itemActivated, this, [this] { printChosen(); });
     connect(m_print, &QPushButton::clicked, this, [this] { printChosen(); });
+    connect(m_mail, &QPushButton::clicked, this, [this] { mailChosen(); });
 
     // A small window, and never larger than the screen (a 1280 by 1024
     // screen at a scale of 2 has 640 by 512 points).
@@ -514,10 +523,73 @@ void ClerkWindow::say(const QString& text, bool problem)
     m_status->setStyleSheet(problem ? QStringLiteral("color: #b00000") : QString());
 }
 
+void ClerkWindow::mailChosen()
+{
+    QTreeWidgetItem* employee = m_employeeList->currentItem();
+    QTreeWidgetItem* loan = m_loanList->currentItem();
+    if (m_printing || !employee || !loan)
+        return;
+    const QString which
+        = tr("loan %1 of %2").arg(loan->text(kLoanNumber), employee->text(kEmployeeCode));
+    say(tr("Sending the statement of %1 by e-mail...").arg(which));
+    // Printed and sent as tavro statement does it, beside this window: the
+    // print settings belong to a whole process, and the clerk's next
+    // statement may go to a printer. The location carries no password.
+    auto* process = new QProcess(this);
+    process->setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/tavro"));
+    process->setArguments({ QStringLiteral("statement"), QStringLiteral("--db"),
+        QString::fromStdString(host::databaseLocation()), QStringLiteral("--employee"),
+        employee->text(kEmployeeCode), QStringLiteral("--loan"), loan->text(kLoanNumber),
+        QStringLiteral("--destination"), QStringLiteral("Correo") });
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process->setProcessEnvironment(env);
+    m_printing = true;
+    enableChoices();
+    connect(process, &QProcess::finished, this, [this, process, which](int code) {
+        process->deleteLater();
+        m_printing = false;
+        enableChoices();
+        // Its first line says where it went; its errors say what went wrong.
+        QString said;
+        for (const QString& line : QString::fromLocal8Bit(process->readAllStandardOutput())
+                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            if (!line.startsWith(QLatin1String("GLOBALRESPONSE="))) {
+                said = line;
+                break;
+            }
+        QStringList errors;
+        for (QString line : QString::fromLocal8Bit(process->readAllStandardError())
+                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (line.startsWith(QLatin1String("tavro: ")))
+                line.remove(0, 7);
+            errors << line;
+        }
+        if (code == 0)
+            say(tr("The statement of %1: %2").arg(which, said));
+        else
+            say(tr("The statement of %1 was not sent: %2")
+                    .arg(which, errors.join(QLatin1Char(' '))),
+                true);
+    });
+    connect(
+        process, &QProcess::errorOccurred, this, [this, process, which](QProcess::ProcessError e) {
+            if (e != QProcess::FailedToStart)
+                return;
+            process->deleteLater();
+            m_printing = false;
+            enableChoices();
+            say(tr("The statement of %1 was not sent: %2").arg(which, process->errorString()),
+                true);
+        });
+    process->start();
+}
+
 void ClerkWindow::enableChoices()
 {
     m_search->setEnabled(!host::databaseLocation().empty());
     m_print->setEnabled(!m_printing && m_loanList->currentItem() != nullptr);
+    m_mail->setEnabled(!m_printing && m_loanList->currentItem() != nullptr);
 }
 
 } // namespace tavro::app

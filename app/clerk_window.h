@@ -2,7 +2,8 @@
 // on (remembered between runs, changeable there), an employee found by code
 // or name, the employee's loans, and the chosen loan's statement printed
 // through the statement's own windows (destination dialog, progress window,
-// preview), exactly as tavro statement --ui window prints it.
+// preview), exactly as tavro statement --ui window prints it; or sent by
+// e-mail to the employee, as tavro statement --destination Correo sends it.
 // Lives on the GUI thread; the statement runs there too, one at a time. The
 // window toolkit must be installed before a statement is printed.
 #pragma once
@@ -49,6 +50,9 @@ private:
     void showMatches();
     void showLoans();
     void printChosen();
+    // The chosen statement by e-mail: tavro statement --destination Correo
+    // in a process of its own, with the mail settings of the environment.
+    void mailChosen();
     void chooseDatabaseFile();
     void say(const QString& text, bool problem = false);
     void enableChoices();
@@ -63,6 +67,7 @@ private:
     QLabel* m_loansTitle = nullptr;
     QTreeWidget* m_loanList = nullptr;
     QPushButton* m_print = nullptr;
+    QPushButton* m_mail = nullptr;
     QLabel* m_status = nullptr;
 };
 

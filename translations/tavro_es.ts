@@ -175,6 +175,26 @@
         <source>The audit record was not written</source>
         <translation>El registro de auditoría no se escribió</translation>
     </message>
+    <message>
+        <source>Send by &amp;e-mail</source>
+        <translation>Enviar por &amp;correo</translation>
+    </message>
+    <message>
+        <source>The statement of the chosen loan to the employee&apos;s e-mail address, as a PDF protected by the employee&apos;s password (the mail settings: TAVRO_SMTP_URL, TAVRO_MAIL_FROM, ...)</source>
+        <translation>El estado de cuenta de la libranza elegida a la dirección de correo del empleado, como un PDF protegido con la clave del empleado (las opciones de correo: TAVRO_SMTP_URL, TAVRO_MAIL_FROM, ...)</translation>
+    </message>
+    <message>
+        <source>Sending the statement of %1 by e-mail...</source>
+        <translation>Enviando por correo el estado de cuenta de %1...</translation>
+    </message>
+    <message>
+        <source>The statement of %1: %2</source>
+        <translation>El estado de cuenta de %1: %2</translation>
+    </message>
+    <message>
+        <source>The statement of %1 was not sent: %2</source>
+        <translation>El estado de cuenta de %1 no se envió: %2</translation>
+    </message>
 </context>
 <context>
     <name>DestinationDialog</name>

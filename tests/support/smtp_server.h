@@ -5,8 +5,6 @@
 // destruction. What it received is read back from its folder.
 #pragma once
 
-#include "support/run.h"
-
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -22,12 +20,23 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 extern char** environ;
 
 namespace tavro::test {
+
+namespace smtp_detail {
+
+inline std::string readWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace smtp_detail
 
 struct SmtpOptions {
     std::string mode = "starttls"; // starttls, smtps or plain
@@ -77,7 +86,10 @@ public:
         const std::string errPath = m_dir + "/server.err";
         posix_spawn_file_actions_addopen(
             &actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::vector<char*> argv = cStrings(words);
+        std::vector<char*> argv;
+        for (std::string& w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
         const int rc = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(out[1]);
@@ -100,7 +112,7 @@ public:
         ::close(out[0]);
         m_port = std::atoi(line.c_str());
         if (m_port <= 0)
-            m_reason = "the mail server did not start: " + readFile(errPath);
+            m_reason = "the mail server did not start: " + smtp_detail::readWhole(errPath);
     }
 
     ~SmtpServer()
@@ -146,11 +158,16 @@ public:
         std::sort(names.begin(), names.end());
         std::vector<QJsonObject> out;
         for (const std::string& n : names)
-            out.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(readFile(n))).object());
+            out.push_back(
+                QJsonDocument::fromJson(QByteArray::fromStdString(smtp_detail::readWhole(n)))
+                    .object());
         return out;
     }
     // The connections on which a message was begun.
-    int connections() const { return std::atoi(readFile(m_dir + "/connections").c_str()); }
+    int connections() const
+    {
+        return std::atoi(smtp_detail::readWhole(m_dir + "/connections").c_str());
+    }
     // A file the server saved (an attachment, an .eml).
     std::string file(const std::string& name) const { return m_dir + "/" + name; }
 

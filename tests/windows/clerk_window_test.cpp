@@ -8,6 +8,7 @@
 #include "host/audit.h"
 #include "host/database.h"
 #include "host/outcome.h"
+#include "support/smtp_server.h"
 #include "windows/ui_qt.h"
 #include "windows/window_driver.h"
 
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -402,6 +404,49 @@ private Q_SLOTS:
         QVERIFY2(warning.contains(QStringLiteral("loan=\"9002\"")), qPrintable(warning));
         QVERIFY2(status(window.get()).contains(QStringLiteral("ended early")),
             qPrintable(status(window.get())));
+    }
+
+    // Send by e-mail beside printing: the chosen statement goes to the
+    // employee's address with the mail settings of the environment, and the
+    // window says where; without a sender it says what is missing.
+    void sendsTheChosenStatementByEmail()
+    {
+        tavro::test::SmtpServer server;
+        QVERIFY2(server.available(), server.reason().c_str());
+        const std::vector<std::pair<const char*, std::string>> settings = {
+            { "TAVRO_SMTP_URL", server.url() },
+            { "TAVRO_SMTP_USER", tavro::test::SmtpServer::user() },
+            { "TAVRO_SMTP_PASSWORD_FILE", server.passwordFile() },
+            { "TAVRO_SMTP_CA_FILE", server.caFile() },
+            { "TAVRO_MAIL_FROM", "nomina@example.com" },
+        };
+        for (const auto& [name, value] : settings)
+            qputenv(name, QByteArray::fromStdString(value));
+        std::unique_ptr<ClerkWindow> window = openWindow();
+        search(window.get(), QStringLiteral("80123987"));
+        auto* send = part<QPushButton>(window.get(), "sendByMail");
+        QTRY_VERIFY(send->isEnabled());
+        QTest::mouseClick(send, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(status(window.get()).contains(QStringLiteral("sent to")), 60000);
+        QVERIFY2(!statusIsAProblem(window.get()), qPrintable(status(window.get())));
+        QVERIFY2(status(window.get()).contains(QStringLiteral("jorge.hernandez@example.com")),
+            qPrintable(status(window.get())));
+        const std::vector<QJsonObject> messages = server.messages();
+        QCOMPARE(messages.size(), size_t(1));
+        QCOMPARE(messages[0].value(QStringLiteral("rcpt_tos")).toArray().at(0).toString(),
+            QStringLiteral("jorge.hernandez@example.com"));
+        saveShot(window.get(), QStringLiteral("clerk_window_after_mailing"));
+
+        qunsetenv("TAVRO_MAIL_FROM");
+        QTRY_VERIFY(send->isEnabled());
+        QTest::mouseClick(send, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(status(window.get()).contains(QStringLiteral("not sent")), 60000);
+        QVERIFY(statusIsAProblem(window.get()));
+        QVERIFY2(status(window.get()).contains(QStringLiteral("--mail-from")),
+            qPrintable(status(window.get())));
+        QCOMPARE(server.messages().size(), size_t(1));
+        for (const auto& [name, value] : settings)
+            qunsetenv(name);
     }
 
     // What the statement said stays in the window's status line.

@@ -55,39 +55,24 @@ bool writeLine(const std::string& text)
 // long as the process): it answers each statement through that statement's
 // batch toolkit, and says a word to the runner before a stop message
 // answered "end" ends this process, so that the loan counts as ended early.
-class WorkerUi : public platform::Ui {
+class WorkerUi : public platform::ForwardingUi {
 public:
     // The toolkit of the next statement, and what to say if it ends the process.
     void answerWith(
         std::unique_ptr<platform::Ui> inner, std::function<void(const std::string&)> ending)
     {
-        m_inner = std::move(inner);
+        setInner(std::move(inner));
         m_ending = std::move(ending);
     }
-    void messageBox(const std::string& text) override { m_inner->messageBox(text); }
     bool stopMessage(const std::string& text) override
     {
-        const bool goOn = m_inner->stopMessage(text);
+        const bool goOn = inner().stopMessage(text);
         if (!goOn)
             m_ending(text);
         return goOn;
     }
-    void chooseDestination(platform::DestinationChoice& choice) override
-    {
-        m_inner->chooseDestination(choice);
-    }
-    std::unique_ptr<platform::ProgressWindow> createProgressWindow(
-        const std::string& title) override
-    {
-        return m_inner->createProgressWindow(title);
-    }
-    bool preview(const std::vector<std::string>& pageFiles) override
-    {
-        return m_inner->preview(pageFiles);
-    }
 
 private:
-    std::unique_ptr<platform::Ui> m_inner;
     std::function<void(const std::string&)> m_ending;
 };
 

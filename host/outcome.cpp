@@ -12,10 +12,10 @@ CallOutcome& record()
     return outcome;
 }
 
-class NotingUi : public platform::Ui {
+class NotingUi : public platform::ForwardingUi {
 public:
     NotingUi(std::unique_ptr<platform::Ui> ui, std::function<void(const std::string&)> ending)
-        : m_ui(std::move(ui))
+        : ForwardingUi(std::move(ui))
         , m_ending(std::move(ending))
     {
     }
@@ -23,11 +23,11 @@ public:
     void messageBox(const std::string& text) override
     {
         noteMessage(text);
-        m_ui->messageBox(text);
+        inner().messageBox(text);
     }
     bool stopMessage(const std::string& text) override
     {
-        const bool goOn = m_ui->stopMessage(text);
+        const bool goOn = inner().stopMessage(text);
         // Answered "end", the call does not come back: the process ends.
         if (goOn)
             noteMessage(text);
@@ -37,23 +37,13 @@ public:
     }
     void chooseDestination(platform::DestinationChoice& choice) override
     {
-        m_ui->chooseDestination(choice);
+        inner().chooseDestination(choice);
         record().destination = !choice.chosen ? std::string()
             : choice.destination.empty()      ? std::string("printer")
                                               : choice.destination;
     }
-    std::unique_ptr<platform::ProgressWindow> createProgressWindow(
-        const std::string& title) override
-    {
-        return m_ui->createProgressWindow(title);
-    }
-    bool preview(const std::vector<std::string>& pageFiles) override
-    {
-        return m_ui->preview(pageFiles);
-    }
 
 private:
-    std::unique_ptr<platform::Ui> m_ui;
     std::function<void(const std::string&)> m_ending;
 };
 

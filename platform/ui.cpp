@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -163,6 +164,47 @@ void stopMessage(const std::string& text)
 std::unique_ptr<Ui> makeBatchUi(const BatchAnswers& answers)
 {
     return std::make_unique<BatchUi>(answers);
+}
+
+ForwardingUi::ForwardingUi(std::unique_ptr<Ui> inner)
+    : m_inner(std::move(inner))
+{
+}
+
+void ForwardingUi::setInner(std::unique_ptr<Ui> inner)
+{
+    m_inner = std::move(inner);
+}
+
+Ui& ForwardingUi::inner()
+{
+    assert(m_inner != nullptr);
+    return *m_inner;
+}
+
+void ForwardingUi::messageBox(const std::string& text)
+{
+    inner().messageBox(text);
+}
+
+bool ForwardingUi::stopMessage(const std::string& text)
+{
+    return inner().stopMessage(text);
+}
+
+void ForwardingUi::chooseDestination(DestinationChoice& choice)
+{
+    inner().chooseDestination(choice);
+}
+
+std::unique_ptr<ProgressWindow> ForwardingUi::createProgressWindow(const std::string& title)
+{
+    return inner().createProgressWindow(title);
+}
+
+bool ForwardingUi::preview(const std::vector<std::string>& pageFiles)
+{
+    return inner().preview(pageFiles);
 }
 
 } // namespace tavro::platform

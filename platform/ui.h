@@ -70,6 +70,29 @@ public:
     virtual bool preview(const std::vector<std::string>& pageFiles) = 0;
 };
 
+// A toolkit that hands every call on to an inner one: the base of the
+// toolkits that note or add something around the real windows or answers
+// and override only those calls. The inner toolkit may be set later
+// (setInner); a call before that is a broken contract.
+class TAVRO_EXPORT ForwardingUi : public Ui {
+public:
+    ForwardingUi() = default;
+    explicit ForwardingUi(std::unique_ptr<Ui> inner);
+    void setInner(std::unique_ptr<Ui> inner);
+
+    void messageBox(const std::string& text) override;
+    bool stopMessage(const std::string& text) override;
+    void chooseDestination(DestinationChoice& choice) override;
+    std::unique_ptr<ProgressWindow> createProgressWindow(const std::string& title) override;
+    bool preview(const std::vector<std::string>& pageFiles) override;
+
+protected:
+    Ui& inner();
+
+private:
+    std::unique_ptr<Ui> m_inner;
+};
+
 // The process's toolkit. Until one is installed, a batch toolkit with the
 // default answers serves.
 TAVRO_EXPORT Ui& ui();

@@ -2,6 +2,7 @@
 // from the command line, the stop message ending the process, and the
 // installed toolkit being the one every caller reaches.
 #include "platform/ui.h"
+#include "support/recording_ui.h"
 
 #include <gtest/gtest.h>
 
@@ -219,3 +220,42 @@ TEST(BatchUi, TheInstalledToolkitServesEveryThread)
 }
 
 } // namespace
+
+// A decorator built on the forwarding base that overrides one call still
+// hands every other call, with its answer, to the toolkit it wraps.
+TEST(ForwardingUi, EveryCallNotOverriddenReachesTheInnerToolkitWithItsAnswer)
+{
+    class CountingStops : public tavro::platform::ForwardingUi {
+    public:
+        using ForwardingUi::ForwardingUi;
+        bool stopMessage(const std::string& text) override
+        {
+            ++stops;
+            return inner().stopMessage(text);
+        }
+        int stops = 0;
+    };
+    tavro::test::RecordingUi::Shared shared;
+    tavro::platform::DestinationChoice answer;
+    answer.destination = "MetaFile";
+    answer.file = "/tmp/pages";
+    CountingStops ui(std::make_unique<tavro::test::RecordingUi>(answer, false, shared));
+
+    ui.messageBox("first");
+    EXPECT_TRUE(ui.stopMessage("second"));
+    tavro::platform::DestinationChoice choice;
+    ui.chooseDestination(choice);
+    auto window = ui.createProgressWindow("Buscando Libranza");
+    ASSERT_NE(window, nullptr);
+    window->redraw(40);
+    EXPECT_FALSE(ui.preview({ "p001.wmf" }));
+
+    EXPECT_EQ(ui.stops, 1);
+    EXPECT_EQ(shared.messages, std::vector<std::string> { "first" });
+    EXPECT_EQ(shared.stops, std::vector<std::string> { "second" });
+    EXPECT_EQ(choice.destination, "MetaFile");
+    EXPECT_EQ(choice.file, "/tmp/pages");
+    EXPECT_EQ(shared.redraws, std::vector<int> { 40 });
+    ASSERT_EQ(shared.previews.size(), 1u);
+    EXPECT_EQ(shared.previews[0], std::vector<std::string> { "p001.wmf" });
+}

@@ -17,7 +17,7 @@ struct Tavro {
 
 inline QString q(const std::string& s)
 {
-    return QString::fromStdString(s);
+    return platform::qs(s);
 }
 
 } // namespace tavro::app

@@ -22,10 +22,7 @@ struct Statement {
     TAVRO_DECLARE_TR_FUNCTIONS(Statement)
 };
 
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
+using platform::qs;
 
 constexpr size_t kTraceWidth = 1500;
 // When the first of the calling thread's held trace rows was held.

@@ -35,10 +35,7 @@ struct Host {
     TAVRO_DECLARE_TR_FUNCTIONS(Host)
 };
 
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
+using platform::qs;
 
 constexpr const char* kColumns = "FECHA_HORA, USUARIO_SO, MAQUINA, USUARIO, EMPLEADO, N_PRESTAMO, "
                                  "DESTINO, SALIDA, TRABAJO, PAGINAS, SHA256, ESTADO";

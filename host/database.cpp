@@ -125,10 +125,7 @@ struct Host {
     TAVRO_DECLARE_TR_FUNCTIONS(Host)
 };
 
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
+using platform::qs;
 
 std::string str(const QString& s)
 {

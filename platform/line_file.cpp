@@ -18,11 +18,6 @@ struct Platform {
     TAVRO_DECLARE_TR_FUNCTIONS(Platform)
 };
 
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
 constexpr size_t kLongestName = 254;
 constexpr int kLongestLine = 255;
 

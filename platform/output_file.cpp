@@ -16,11 +16,6 @@ struct Platform {
     TAVRO_DECLARE_TR_FUNCTIONS(Platform)
 };
 
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
 std::string folderOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');

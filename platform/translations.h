@@ -52,6 +52,13 @@ TAVRO_EXPORT void installTranslations();
 TAVRO_EXPORT QString translate(
     const char* context, const char* text, const char* disambiguation = nullptr, int n = -1);
 
+// A code, a path or a message held as UTF-8 bytes, for QString::arg() of a
+// translated text: Platform::tr("cannot write '%1'").arg(qs(path)).
+inline QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
 // Where the catalogues of the application's own texts are looked for:
 // BIN/../share/tavro/translations.
 TAVRO_EXPORT QString translationsFolder();

@@ -36,11 +36,6 @@ struct Platform {
     TAVRO_DECLARE_TR_FUNCTIONS(Platform)
 };
 
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
 // What the PDF says made it: its creator and its author.
 constexpr const char* kCreator = "Tavro";
 // The PDF engine draws at this resolution, as the printer did.

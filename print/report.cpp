@@ -29,11 +29,6 @@ struct Platform {
     TAVRO_DECLARE_TR_FUNCTIONS(Platform)
 };
 
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
 std::mutex& registryMutex()
 {
     static std::mutex mutex;

@@ -32,11 +32,6 @@ struct Platform {
     TAVRO_DECLARE_TR_FUNCTIONS(Platform)
 };
 
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
 using namespace wmf;
 
 enum : uint16_t {

@@ -23,11 +23,6 @@ struct Platform {
     TAVRO_DECLARE_TR_FUNCTIONS(Platform)
 };
 
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
 using namespace wmf;
 
 int16_t units(int thousandths)

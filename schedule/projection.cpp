@@ -19,10 +19,7 @@ struct Statement {
     TAVRO_DECLARE_TR_FUNCTIONS(Statement)
 };
 
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
+using platform::qs;
 
 using diagnostics::date;
 using diagnostics::real;

@@ -26,10 +26,7 @@ struct Statement {
     TAVRO_DECLARE_TR_FUNCTIONS(Statement)
 };
 
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
+using platform::qs;
 
 // A failed check names what failed: the system's message when the row is
 // missing, and otherwise what the database said, or which value of the row

@@ -15,9 +15,6 @@
 #include "platform/leftovers.h"
 #include "platform/translations.h"
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
-
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -260,10 +257,7 @@ int batchWorkerCommand(const Words& words, int& argc, char** argv)
     // already printed, each allocated between the statement's own buffers,
     // where it keeps the heap from shrinking back. A small cache holds the
     // shared pages and reuses its buffers, so the worker's memory stays flat.
-    if (!host::isPostgres()) {
-        QSqlQuery pragma(host::connection());
-        pragma.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kWorkerCacheKib));
-    }
+    host::keepPageCacheAt(kWorkerCacheKib);
     if (!loadModule(error)) {
         fail(error);
         return kExitFailure;

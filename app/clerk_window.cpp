@@ -30,7 +30,6 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSignalBlocker>
-#include <QSqlDatabase>
 #include <QStringList>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -251,9 +250,8 @@ bool ClerkWindow::openDatabase(const QString& typed)
         say(QString::fromStdString(error), true);
         return false;
     }
-    const QStringList tables = host::connection().tables();
     for (const char* table : { "MSP", "EMP" }) {
-        if (!tables.contains(QLatin1String(table), Qt::CaseInsensitive)) {
+        if (!host::hasTable(table)) {
             host::closeDatabase();
             say(tr("%1 has no table %2: it is not the payroll database. Choose another, or make "
                    "the host tables in it with: tavro init --db %1")

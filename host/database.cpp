@@ -894,6 +894,19 @@ QSqlDatabase& connection()
     return c.db;
 }
 
+bool hasTable(const std::string& name)
+{
+    return connection().tables().contains(QString::fromStdString(name), Qt::CaseInsensitive);
+}
+
+void keepPageCacheAt(int kib)
+{
+    if (isPostgres())
+        return;
+    QSqlQuery pragma(connection());
+    pragma.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kib));
+}
+
 std::string connectionError()
 {
     return threadConnection().error;

@@ -36,6 +36,12 @@ TAVRO_EXPORT bool isPostgres();
 // The calling thread's open connection (opened on first use). An invalid
 // connection when no database is named or it cannot be opened.
 TAVRO_EXPORT QSqlDatabase& connection();
+// Whether the database holds a table of this name, in any letter case.
+TAVRO_EXPORT bool hasTable(const std::string& name);
+// A SQLite database: the calling thread's connection keeps at most kib
+// kilobytes of pages in its cache (PRAGMA cache_size). A PostgreSQL database
+// keeps its cache in the server; nothing is done.
+TAVRO_EXPORT void keepPageCacheAt(int kib);
 // Why the calling thread's connection is not open (empty when it is).
 TAVRO_EXPORT std::string connectionError();
 // A second connection of the calling thread to the same database, for the

@@ -486,3 +486,27 @@ INSTANTIATE_TEST_SUITE_P(Databases, SchemaCheckTest,
     tavro::test::backendCaseName);
 
 } // namespace
+
+namespace {
+
+// What the clerk's window and the batch worker ask of the host instead of
+// holding the connection: a table by name in any letter case, and the page
+// cache of a worker's SQLite connection.
+TEST_P(SchemaCheckTest, TablesAreFoundInAnyCaseAndTheSqlitePageCacheIsKeptSmall)
+{
+    EXPECT_TRUE(tavro::host::hasTable("MSP"));
+    EXPECT_TRUE(tavro::host::hasTable("emp"));
+    EXPECT_FALSE(tavro::host::hasTable("NOMINA_VIEJA"));
+
+    tavro::host::keepPageCacheAt(256);
+    QSqlQuery q(tavro::host::connection());
+    if (postgres()) {
+        // Nothing was sent that could leave the connection unusable.
+        EXPECT_TRUE(tavro::host::hasTable("MSP"));
+        return;
+    }
+    ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA cache_size")) && q.next());
+    EXPECT_EQ(q.value(0).toInt(), -256);
+}
+
+} // namespace

@@ -859,6 +859,17 @@ bool openDatabase(const std::string& location, std::string& error, OpenMode mode
     return true;
 }
 
+bool reconnectDatabase(std::string& error)
+{
+    ThreadConnection& c = threadConnection();
+    c.drop();
+    clearDatabaseFailure();
+    if (connection().isOpen())
+        return true;
+    error = c.error;
+    return false;
+}
+
 void closeDatabase()
 {
     threadConnection().drop();

@@ -27,6 +27,10 @@ enum class OpenMode {
 // usable type. False with a message that says what to do.
 TAVRO_EXPORT bool openDatabase(
     const std::string& location, std::string& error, OpenMode mode = OpenMode::Existing);
+// Drops the calling thread's connection, forgets a recorded failure of the
+// database and connects again to the same database, after an outage; false
+// with the reason.
+TAVRO_EXPORT bool reconnectDatabase(std::string& error);
 // Closes the calling thread's connection and forgets the location.
 TAVRO_EXPORT void closeDatabase();
 // The location as named, with a PostgreSQL password left out.

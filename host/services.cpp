@@ -2,6 +2,7 @@
 // VSV, read and written over the calling thread's connection.
 #include "host/services.h"
 
+#include "host/batch_view.h"
 #include "host/database.h"
 #include "host/file_names.h"
 #include "host/globals.h"
@@ -21,6 +22,8 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 
 namespace tavro::host {
 
@@ -88,16 +91,33 @@ std::string LEERVSV(const std::string& name, uint8_t flag, const std::string& ca
     QSqlDatabase& db = connection();
     if (!db.isOpen())
         return dflt;
+    // In a batch each variable is read once: its value, or that it is not
+    // set (then every caller gets its own default).
+    thread_local std::map<std::string, std::optional<std::string>> kept;
+    const std::string key = platform::clip(name);
+    const bool keep = keepingReferenceRows();
+    if (keep) {
+        auto it = kept.find(key);
+        if (it != kept.end())
+            return it->second ? *it->second : dflt;
+    }
     QSqlError error;
     QSqlQuery* q = keptStatement("SELECT VALOR FROM VSV WHERE NOMBRE = ?", error);
     if (!q)
         return dflt;
-    q->bindValue(0, QString::fromStdString(platform::clip(name)));
+    q->bindValue(0, QString::fromStdString(key));
     std::string value = dflt;
-    if (!q->exec())
+    if (!q->exec()) {
         checkDatabaseFailure(q->lastError()); // a database that is gone is no variable left unset
-    else if (q->next() && !q->value(0).isNull())
-        value = q->value(0).toString().toStdString();
+    } else {
+        std::optional<std::string> found;
+        if (q->next() && !q->value(0).isNull())
+            found = q->value(0).toString().toStdString();
+        if (found)
+            value = *found;
+        if (keep && !q->lastError().isValid())
+            kept[key] = found;
+    }
     q->finish();
     return value;
 }

@@ -8,6 +8,7 @@
 // and no reader holds a lock that another thread's write would wait for.
 #include "host/table.h"
 
+#include "host/batch_view.h"
 #include "host/database.h"
 #include "platform/date.h"
 #include "platform/translations.h"
@@ -25,6 +26,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <type_traits>
 
 namespace tavro::host {
 
@@ -497,6 +500,53 @@ bool alike(const std::string& stored, const std::string& wanted)
 
 } // namespace
 
+namespace {
+
+// The tables whose rows are the same for every loan of a batch: kept once
+// read while keepingReferenceRows() (batch_view.h). CPR is read only by
+// statement, the others by key (and MAM by statement as well).
+template <class R>
+constexpr bool kReferenceTable
+    = std::is_same_v<R,
+          CMPRecord> || std::is_same_v<R, TNMRecord> || std::is_same_v<R, FPFRecord> || std::is_same_v<R, MAMRecord> || std::is_same_v<R, CPTRecord> || std::is_same_v<R, CPRRecord>;
+
+// What a get by key answered: the row, or no row (NotFound), or a row that
+// cannot be read (BadValue). Keyed by the bound key values, their types
+// included, so that a key bound alike finds what the database answered it.
+template <class R> struct KeptGet {
+    R record;
+    TableError error;
+};
+template <class R> std::map<std::string, KeptGet<R>>& keptGets()
+{
+    thread_local std::map<std::string, KeptGet<R>> kept;
+    return kept;
+}
+
+std::string keptKey(const std::vector<QVariant>& values)
+{
+    std::string key;
+    for (const QVariant& v : values) {
+        key += std::to_string(v.typeId()) + (v.isNull() ? "!" : ":");
+        const std::string text = str(v.toString());
+        key += std::to_string(text.size()) + ":" + text;
+    }
+    return key;
+}
+
+// The result of a statement as setSql keeps it.
+struct KeptResult {
+    std::vector<std::vector<QVariant>> rows;
+    std::vector<int> idx;
+};
+template <class R> std::map<std::string, KeptResult>& keptResults()
+{
+    thread_local std::map<std::string, KeptResult> kept;
+    return kept;
+}
+
+} // namespace
+
 template <class R> bool Table<R>::get()
 {
     m_error = {};
@@ -512,6 +562,19 @@ template <class R> bool Table<R>::get()
     std::string keyParts;
     std::vector<QVariant> keyValues;
     bindKey(m_buffer, isPostgres(), keyValues, keyParts);
+    const bool keep = kReferenceTable<R> && keepingReferenceRows();
+    std::string kept;
+    if (keep) {
+        kept = keptKey(keyValues);
+        auto it = keptGets<R>().find(kept);
+        if (it != keptGets<R>().end()) {
+            m_error = it->second.error;
+            if (!m_error.ok())
+                return false;
+            m_buffer = it->second.record;
+            return true;
+        }
+    }
     const std::string keyLabel = keyRowLabel(keyParts);
     QSqlQuery* q = runKept(getStatement<R>(), keyValues.data(), keyValues.size(), m_error);
     if (!q)
@@ -531,6 +594,10 @@ template <class R> bool Table<R>::get()
     // The statement stays prepared; its result goes, so that it holds no
     // read lock until the next get.
     q->finish();
+    if (keep
+        && (ok || m_error.kind == TableError::Kind::NotFound
+            || m_error.kind == TableError::Kind::BadValue))
+        keptGets<R>()[kept] = { ok ? m_buffer : R {}, m_error };
     return ok;
 }
 
@@ -640,6 +707,8 @@ template <class R> bool Table<R>::get(const KeyRange<R>& range)
 template <class R> int64_t Table<R>::records()
 {
     m_error = {};
+    if (int64_t known = 0; knownRecordCount(R::def().name, known))
+        return known;
     QSqlDatabase* db = usableConnection(m_error);
     if (!db)
         return -1;
@@ -663,6 +732,16 @@ template <class R> bool Table<R>::setSql(const std::string& statement)
     QSqlDatabase* db = usableConnection(m_error);
     if (!db)
         return false;
+    const bool keep = kReferenceTable<R> && keepingReferenceRows();
+    if (keep) {
+        auto it = keptResults<R>().find(statement);
+        if (it != keptResults<R>().end()) {
+            m_impl->rows = it->second.rows;
+            m_impl->idx = it->second.idx;
+            m_impl->haveStatement = true;
+            return true;
+        }
+    }
     QSqlQuery q(*db);
     q.setForwardOnly(true);
     // Run so that the backend keeps rows of equal order values in stored
@@ -683,6 +762,8 @@ template <class R> bool Table<R>::setSql(const std::string& statement)
             m_impl->haveStatement = false;
             return false;
         }
+        if (keep)
+            keptResults<R>()[statement] = { m_impl->rows, m_impl->idx };
     }
     return true;
 }

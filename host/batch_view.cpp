@@ -1,0 +1,151 @@
+#include "host/batch_view.h"
+
+#include "host/database.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+
+namespace tavro::host {
+
+namespace {
+
+std::atomic<bool> g_keepReferences { false };
+std::mutex g_countsMutex;
+std::map<std::string, int64_t> g_counts; // guarded by g_countsMutex
+
+// The read transaction of the calling thread: none, one for the statement,
+// or one on the batch's snapshot that goes on to the next statement.
+enum class Reads { None, Statement, Snapshot };
+thread_local Reads t_reads = Reads::None;
+
+// Runs a statement of the transaction's own; a failure of the database is
+// recorded as one.
+bool run(const QString& sql, std::string& error)
+{
+    QSqlDatabase& db = connection();
+    if (!db.isOpen()) {
+        error = connectionError();
+        return false;
+    }
+    QSqlQuery q(db);
+    if (q.exec(sql))
+        return true;
+    error = q.lastError().text().toStdString();
+    checkDatabaseFailure(q.lastError());
+    return false;
+}
+
+// An exported snapshot's name is hexadecimal digits and dashes
+// ("00000003-0000001B-1"); anything else is not one and goes into no statement.
+bool snapshotName(const std::string& name)
+{
+    if (name.empty() || name.size() > 64)
+        return false;
+    for (char c : name)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')
+                || c == '-'))
+            return false;
+    return true;
+}
+
+} // namespace
+
+void keepReferenceRows(bool keep)
+{
+    g_keepReferences.store(keep);
+}
+
+bool keepingReferenceRows()
+{
+    return g_keepReferences.load(std::memory_order_relaxed);
+}
+
+void setKnownRecordCount(const char* table, int64_t rows)
+{
+    std::lock_guard<std::mutex> lock(g_countsMutex);
+    if (rows < 0)
+        g_counts.erase(table);
+    else
+        g_counts[table] = rows;
+}
+
+bool knownRecordCount(const char* table, int64_t& rows)
+{
+    std::lock_guard<std::mutex> lock(g_countsMutex);
+    auto it = g_counts.find(table);
+    if (it == g_counts.end())
+        return false;
+    rows = it->second;
+    return true;
+}
+
+bool beginBatchView(std::string& snapshot, std::string& error)
+{
+    snapshot.clear();
+    if (!isPostgres())
+        return true;
+    if (!run(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"), error))
+        return false;
+    QSqlQuery q(connection());
+    if (!q.exec(QStringLiteral("SELECT pg_export_snapshot()")) || !q.next()) {
+        error = q.lastError().text().toStdString();
+        checkDatabaseFailure(q.lastError());
+        QSqlQuery(connection()).exec(QStringLiteral("ROLLBACK"));
+        return false;
+    }
+    snapshot = q.value(0).toString().toStdString();
+    return true;
+}
+
+void endBatchView()
+{
+    if (isPostgres() && connection().isOpen())
+        QSqlQuery(connection()).exec(QStringLiteral("ROLLBACK"));
+}
+
+bool beginReads(const std::string& snapshot, std::string& error)
+{
+    if (t_reads != Reads::None)
+        return true;
+    if (!isPostgres()) {
+        // A deferred transaction: the file is locked for reading at the
+        // first read and let go at the end of the statement.
+        if (!run(QStringLiteral("BEGIN"), error))
+            return false;
+        t_reads = Reads::Statement;
+        return true;
+    }
+    if (!snapshot.empty() && !snapshotName(snapshot)) {
+        error = "'" + snapshot + "' is not the name of an exported snapshot";
+        return false;
+    }
+    if (!run(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"), error))
+        return false;
+    if (!snapshot.empty()
+        && !run(QStringLiteral("SET TRANSACTION SNAPSHOT '%1'")
+                    .arg(QString::fromStdString(snapshot)),
+            error)) {
+        QSqlQuery(connection()).exec(QStringLiteral("ROLLBACK"));
+        return false;
+    }
+    t_reads = snapshot.empty() ? Reads::Statement : Reads::Snapshot;
+    return true;
+}
+
+void endReads(bool keepSnapshot)
+{
+    if (t_reads == Reads::None || (t_reads == Reads::Snapshot && keepSnapshot))
+        return;
+    t_reads = Reads::None;
+    QSqlDatabase& db = connection();
+    if (db.isOpen())
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+}
+
+} // namespace tavro::host

@@ -10,6 +10,8 @@
 #include "app/mail_journal.h"
 #include "app/mail_settings.h"
 #include "app/texts.h"
+#include "host/batch_view.h"
+#include "host/thread_state.h"
 #include "platform/translations.h"
 
 #include <QStringList>
@@ -29,7 +31,7 @@ namespace {
 
 const char* const kBatchHelp = QT_TRANSLATE_NOOP("Tavro",
     "tavro batch --db DB [--employee CODE] --out DIR [--jobs N] [--shard K/N] [--resume]\n"
-    "            [--redo-changed] [--timeout SECONDS] [choices]\n"
+    "            [--redo-changed] [--timeout SECONDS] [--retry-for SECONDS] [choices]\n"
     "Prints the statement of every loan (of one employee) with N worker processes that\n"
     "each print one statement after another. With --destination Disco each statement is\n"
     "DIR/EMPLOYEE-LOAN.pdf, with MetaFile DIR/EMPLOYEE-LOAN001.wmf ... and\n"
@@ -47,6 +49,9 @@ const char* const kBatchHelp = QT_TRANSLATE_NOOP("Tavro",
     "                     statement does not replace are removed\n"
     "  --timeout SECONDS  longest time for one statement (default 600); a worker that\n"
     "                     takes longer is replaced and its loan fails\n"
+    "  --retry-for SECONDS  how long a lost database is waited for (default 300, 0: not\n"
+    "                     at all); the statements it cut short are printed again once\n"
+    "                     it is back\n"
     "DIR/manifest.jsonl (manifest-K-of-N.jsonl for a shard) gets one JSON line per\n"
     "loan as it ends, synced to the disk; a run that ends keeps one line per loan. One\n"
     "batch at a time writes a manifest: a second one ends at once (1), naming the\n"
@@ -126,7 +131,7 @@ bool parseShard(const std::string& text, int& k, int& n)
 int batchCommand(const Words& words, int& argc, char** argv)
 {
     std::vector<std::string> valued = choiceOptions();
-    valued.insert(valued.begin(), { "db", "employee", "out", "jobs", "shard", "timeout" });
+    valued.insert(valued.begin(), { "db", "employee", "out", "jobs", "shard", "timeout", "retry-for" });
     valued.insert(valued.end(), mailOptions().begin(), mailOptions().end());
     std::vector<std::string> flags = choiceFlags();
     flags.push_back("resume");
@@ -155,6 +160,12 @@ int batchCommand(const Words& words, int& argc, char** argv)
     if (o.has("timeout") && !parseInt(o.value("timeout"), 1, 86400, plan.timeoutSeconds)) {
         fail(Tavro::tr("--timeout takes a number of seconds from 1 to 86400, not '%1'")
                  .arg(q(o.value("timeout")))
+                 .toStdString());
+        return kExitFailure;
+    }
+    if (o.has("retry-for") && !parseInt(o.value("retry-for"), 0, 86400, plan.retrySeconds)) {
+        fail(Tavro::tr("--retry-for takes a number of seconds from 0 to 86400, not '%1'")
+                 .arg(q(o.value("retry-for")))
                  .toStdString());
         return kExitFailure;
     }
@@ -231,11 +242,21 @@ int batchCommand(const Words& words, int& argc, char** argv)
     plan.lock = &lock;
     if (!openDatabase(o))
         return kExitFailure;
+    // The batch's one view of the data: the loans, the count of MSP that is
+    // every statement's progress total, and (on PostgreSQL) the snapshot the
+    // workers read on, so that every statement sees the data as it stood now.
+    if (!host::beginBatchView(plan.snapshot, error)) {
+        fail(Tavro::tr("cannot begin the batch's reading of the database: %1")
+                 .arg(q(error))
+                 .toStdString());
+        return kExitFailure;
+    }
     std::vector<host::MSPRecord> rows;
     if (!readLoans(o.value("employee"), rows, error)) {
         fail(error);
         return kExitFailure;
     }
+    plan.mspRows = host::threadState().MSPTable.records();
     EarlierRun earlier;
     if (o.has("resume") && !readEarlierRun(plan.manifest, plan.out, plan.choices, earlier, error)) {
         fail(error);

@@ -76,6 +76,8 @@ QJsonObject resultObject(const LoanResult& r)
             choices[q(name)] = value.empty() ? QJsonValue(true) : QJsonValue(q(value));
         o[QStringLiteral("choices")] = choices;
     }
+    if (r.retries > 0)
+        o[QStringLiteral("retries")] = r.retries;
     return o;
 }
 
@@ -104,6 +106,7 @@ bool readResult(const QJsonObject& o, LoanResult& r)
     const QJsonObject choices = o.value(QStringLiteral("choices")).toObject();
     for (auto it = choices.begin(); it != choices.end(); ++it)
         r.choices[it.key().toStdString()] = it.value().isBool() ? "" : s(it.value());
+    r.retries = o.value(QStringLiteral("retries")).toInt();
     return true;
 }
 

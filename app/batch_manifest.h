@@ -13,7 +13,9 @@
 // --out. choices are those of the run that printed the statement, as
 // Choices holds them. Readers skip the fields they do not know, so a record
 // may grow new ones. The later line of a loan counts; a run that ends leaves
-// one line per loan. Not thread-safe: one runner writes its manifest.
+// one line per loan. A statement that was printed again because the
+// database was lost under it also has "retries":N, the times it was begun
+// again, and a message for each. Not thread-safe: one runner writes its manifest.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +49,7 @@ struct LoanResult {
     double seconds = 0;
     Choices choices;
     bool choicesKnown = false; // false for a record without choices (older tavro)
+    int retries = 0; // times printed again after the database was lost
 };
 
 // The word of a status: delivered (0), incomplete (3), ended (2), failed (1).

@@ -7,6 +7,8 @@
 #include "app/command_line.h"
 #include "app/module_loader.h"
 #include "app/texts.h"
+#include "host/batch_view.h"
+#include "host/database.h"
 #include "platform/leftovers.h"
 #include "platform/translations.h"
 
@@ -23,6 +25,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -131,6 +134,7 @@ struct Worker {
     std::optional<size_t> loan; // the loan it prints now
     Clock::time_point started;
     std::string startedUtc;
+    uint64_t view = 0; // the database connection it was started on (Runner::m_view)
 };
 
 class Runner {
@@ -154,6 +158,9 @@ private:
     void finish(size_t index, LoanResult r);
     void stopAll(int sig);
     std::vector<std::string> takeMessages(Worker& w);
+    bool remaining() const { return m_next < m_loans.size() || !m_again.empty(); }
+    void lose(const std::string& why, Clock::time_point now);
+    void probe(Clock::time_point now);
 
     const BatchPlan& m_plan;
     const std::vector<BatchLoan>& m_loans;
@@ -170,7 +177,21 @@ private:
     std::string m_fatal; // why the batch cannot go on
     Clock::time_point m_stopAt;
     Clock::time_point m_begin = Clock::now();
+
+    // A lost database: since when, when it is asked next, the pause before
+    // the next ask after that (doubling up to kLongestPause). Each loss
+    // starts a new view; workers of an older one end after their statement.
+    std::optional<Clock::time_point> m_lostSince;
+    Clock::time_point m_nextProbe;
+    Clock::duration m_pause {};
+    uint64_t m_view = 0;
+    std::string m_snapshot;
+    std::deque<size_t> m_again; // loans cut short by the loss, printed first
+    std::map<size_t, std::vector<std::string>> m_retried; // loan -> a note per retry
 };
+
+constexpr Clock::duration kFirstPause = std::chrono::milliseconds(500);
+constexpr Clock::duration kLongestPause = std::chrono::seconds(10);
 
 bool Runner::start(Worker& w)
 {
@@ -183,6 +204,10 @@ bool Runner::start(Worker& w)
     }
     const std::string self = selfDirectory() + "/tavro";
     std::vector<std::string> args = { self, "batch-worker", "--out", m_plan.out };
+    if (!m_snapshot.empty())
+        args.insert(args.end(), { "--snapshot", m_snapshot });
+    if (m_plan.mspRows >= 0)
+        args.insert(args.end(), { "--msp-rows", std::to_string(m_plan.mspRows) });
     args.insert(args.end(), m_plan.workerWords.begin(), m_plan.workerWords.end());
     std::vector<char*> argv;
     for (std::string& a : args)
@@ -234,6 +259,7 @@ bool Runner::start(Worker& w)
     ::fcntl(w.resultFd, F_SETFL, O_NONBLOCK);
     ::fcntl(w.messageFd, F_SETFL, O_NONBLOCK);
     w.started = Clock::now(); // its set-up counts against the timeout too
+    w.view = m_view;
     return true;
 }
 
@@ -247,15 +273,22 @@ void Runner::dispatch()
             r.started = utcNow();
             finish(m_next++, std::move(r));
         }
-        if (m_next >= m_loans.size() || m_signal || !m_fatal.empty())
+        if (!remaining() || m_signal || !m_fatal.empty() || m_lostSince)
             return;
-        if (!w.ready || w.loan || w.requestFd < 0)
+        if (!w.ready || w.loan || w.requestFd < 0 || w.view != m_view)
             continue;
-        const BatchLoan& l = m_loans[m_next];
+        size_t index = m_next;
+        if (!m_again.empty()) {
+            index = m_again.front();
+            m_again.pop_front();
+        } else {
+            ++m_next;
+        }
+        const BatchLoan& l = m_loans[index];
         const std::string line
-            = encodeRequest({ static_cast<int64_t>(m_next), l.employee, l.loan, l.name }) + "\n";
+            = encodeRequest({ static_cast<int64_t>(index), l.employee, l.loan, l.name }) + "\n";
         w.messages.clear();
-        w.loan = m_next++;
+        w.loan = index;
         w.started = Clock::now();
         w.startedUtc = utcNow();
         // One short line into an empty pipe: it goes in whole. A worker that
@@ -345,19 +378,37 @@ void Runner::ended(Worker& w)
     int status = 0;
     while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) { }
     readMessages(w);
+    const bool lost = WIFEXITED(status) && WEXITSTATUS(status) == kWorkerLostDatabase
+        && m_plan.retrySeconds >= 0;
     if (!w.ready) {
         // A worker that cannot set itself up would fail every loan alike.
         std::vector<std::string> said = takeMessages(w);
         std::string why;
         for (const std::string& line : said)
             why += (why.empty() ? "" : "; ") + line;
-        if (m_fatal.empty() && !m_signal)
+        if (lost && m_fatal.empty() && !m_signal)
+            lose(why, Clock::now());
+        else if (m_fatal.empty() && !m_signal)
             m_fatal = Tavro::tr("a batch worker could not start (%1)")
                           .arg(w.hung ? Tavro::tr("it did not set itself up within %1 s")
                                             .arg(m_plan.timeoutSeconds)
                                       : q(describeEnd(status)))
                           .toStdString()
                 + (why.empty() ? std::string() : ": " + why);
+    } else if (w.loan && lost && !m_signal && m_fatal.empty()) {
+        // Cut short by the database: printed again from the start, first of all.
+        const std::vector<std::string> said = takeMessages(w);
+        std::string why;
+        for (const std::string& line : said)
+            why += (why.empty() ? "" : "; ") + line;
+        m_retried[*w.loan].push_back(
+            Tavro::tr("the database was lost while this statement was printed (%1); it was "
+                      "printed again from the start once the database was back")
+                .arg(q(why))
+                .toStdString());
+        m_again.push_back(*w.loan);
+        w.loan.reset();
+        lose(why, Clock::now());
     } else if (w.loan) {
         LoanResult r;
         const BatchLoan& l = m_loans[*w.loan];
@@ -388,11 +439,75 @@ void Runner::ended(Worker& w)
     w.pid = -1;
 }
 
+void Runner::lose(const std::string& why, Clock::time_point now)
+{
+    if (m_lostSince)
+        return;
+    m_lostSince = now;
+    m_pause = kFirstPause;
+    m_nextProbe
+        = now + std::min<Clock::duration>(m_pause, std::chrono::seconds(m_plan.retrySeconds));
+    // The workers' connections are gone with it: each ends after the
+    // statement it prints; new ones start once the database answers.
+    ++m_view;
+    if (m_stdoutTerminal)
+        m_progress.clear();
+    fail(Tavro::tr("the database was lost (%1); the statements it cut short are "
+                   "printed again once it is back, waited for up to %2 s (--retry-for)")
+             .arg(q(why), QString::number(m_plan.retrySeconds))
+             .toStdString());
+}
+
+void Runner::probe(Clock::time_point now)
+{
+    std::string why;
+    std::string snapshot;
+    if (host::reconnectDatabase(why) && host::beginBatchView(snapshot, why)) {
+        const double away = std::chrono::duration<double>(now - *m_lostSince).count();
+        m_lostSince.reset();
+        m_snapshot = snapshot;
+        fail(Tavro::tr("the database is back after %1 s; the batch goes on")
+                 .arg(QString::number(away, 'f', 1))
+                 .toStdString());
+        for (Worker& w : m_workers)
+            if (w.pid <= 0 && m_fatal.empty() && remaining())
+                start(w = Worker {});
+        return;
+    }
+    const Clock::time_point bound = *m_lostSince + std::chrono::seconds(m_plan.retrySeconds);
+    if (now >= bound) {
+        m_fatal = Tavro::tr("the database has been away for more than %1 s (--retry-for): %2")
+                      .arg(QString::number(m_plan.retrySeconds), q(why))
+                      .toStdString();
+        // The statements it cut short stay undelivered, for --resume.
+        while (!m_again.empty()) {
+            const size_t index = m_again.front();
+            m_again.pop_front();
+            m_retried.erase(index);
+            LoanResult r;
+            r.messages.push_back(
+                Tavro::tr("the database was lost while this statement was printed, and was not "
+                          "back within %1 s (--retry-for): %2")
+                    .arg(QString::number(m_plan.retrySeconds), q(why))
+                    .toStdString());
+            finish(index, std::move(r));
+        }
+        return;
+    }
+    m_pause = std::min(m_pause * 2, kLongestPause);
+    m_nextProbe = std::min(now + m_pause, bound);
+}
+
 void Runner::finish(size_t index, LoanResult r)
 {
     const BatchLoan& l = m_loans[index];
     r.employee = l.employee;
     r.loan = l.loan;
+    if (auto retried = m_retried.find(index); retried != m_retried.end()) {
+        r.retries = static_cast<int>(retried->second.size());
+        r.messages.insert(r.messages.begin(), retried->second.begin(), retried->second.end());
+        m_retried.erase(retried);
+    }
     if (r.outcome == "interrupted") {
         r.status = kExitFailure;
         ++m_interrupted;
@@ -468,6 +583,7 @@ int Runner::run()
     platform::deferTerminationSignals(onSignal);
     std::signal(SIGPIPE, SIG_IGN);
 
+    m_snapshot = m_plan.snapshot;
     const size_t workers = std::min<size_t>(static_cast<size_t>(m_plan.jobs), m_loans.size());
     for (size_t i = 0; i < workers && m_fatal.empty(); ++i) {
         m_workers.emplace_back();
@@ -479,15 +595,19 @@ int Runner::run()
         dispatch();
         const bool busy = std::any_of(
             m_workers.begin(), m_workers.end(), [](const Worker& w) { return w.loan.has_value(); });
-        const bool more = m_next < m_loans.size() && !m_signal && m_fatal.empty();
+        const bool more = remaining() && !m_signal && m_fatal.empty();
         if (!more && !busy) {
             // Nothing left to ask: the workers end at the end of their input.
             for (Worker& w : m_workers)
                 closeFd(w.requestFd);
         }
+        // A worker whose connection went with a lost database ends once idle.
+        for (Worker& w : m_workers)
+            if (w.view != m_view && !w.loan)
+                closeFd(w.requestFd);
         const bool alive = std::any_of(
             m_workers.begin(), m_workers.end(), [](const Worker& w) { return w.pid > 0; });
-        if (!alive)
+        if (!alive && !(m_lostSince && more))
             break;
 
         std::vector<pollfd> fds;
@@ -518,8 +638,9 @@ int Runner::run()
             readResults(w);
             if (w.resultFd < 0) {
                 ended(w);
-                // A worker lost while loans remain is replaced.
-                if (m_next < m_loans.size() && !m_signal && m_fatal.empty())
+                // A worker lost while loans remain is replaced (once the
+                // database answers, when that is what it lost).
+                if (remaining() && !m_signal && m_fatal.empty() && !m_lostSince)
                     start(w = Worker {});
                 continue;
             }
@@ -531,6 +652,8 @@ int Runner::run()
         }
         if (m_signal && now - m_stopAt > std::chrono::seconds(10))
             stopAll(SIGKILL);
+        if (m_lostSince && !m_signal && m_fatal.empty() && now >= m_nextProbe)
+            probe(now);
         m_progress.update(m_done, now);
     }
     m_progress.finish(m_done);
@@ -560,6 +683,7 @@ int Runner::run()
                      .arg(removed)
                      .toStdString());
     }
+    host::endBatchView();
     if (m_signal) {
         fail(
             Tavro::tr("stopped by SIG%1: %2 statements finished, %3 interrupted, %4 not begun; "

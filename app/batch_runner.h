@@ -4,9 +4,12 @@
 // longer than the timeout over one statement, is replaced and its loan
 // reported failed; the others go on. Each result goes into the manifest as
 // it comes (batch_manifest.h), onto standard output, and into the progress
-// shown on standard error. SIGINT, SIGTERM and SIGHUP are passed on to the
-// workers; the statements that were finished stay recorded.
-// One runner per process.
+// shown on standard error. A database lost in the middle of the batch is
+// waited for, with growing pauses, up to the plan's retry time: the
+// statements it cut short go back to the front of the queue and are
+// printed again from the start by new workers once it is back. SIGINT, SIGTERM and SIGHUP are
+// passed on to the workers; the statements that were finished stay recorded. One runner per
+// process.
 #pragma once
 
 #include "app/batch_manifest.h"
@@ -33,6 +36,11 @@ struct BatchPlan {
     bool freshManifest = true; // false: append to the earlier run's
     int jobs = 1;
     int timeoutSeconds = 600; // for one statement
+    // How long a lost database is waited for: the statements it cut short
+    // are printed again once it is back; past this the batch ends (0: at once).
+    int retrySeconds = 300;
+    std::string snapshot; // the batch's exported snapshot (PostgreSQL), empty on SQLite
+    int64_t mspRows = -1; // the rows of MSP, counted when the batch began
     std::vector<std::string> workerWords; // choices handed on to every worker
     size_t skipped = 0; // loans left out as done before (--resume)
     Choices choices; // recorded with every statement

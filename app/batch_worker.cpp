@@ -9,18 +9,25 @@
 #include "app/module_loader.h"
 #include "app/statement_audit.h"
 #include "app/statement_run.h"
+#include "host/batch_view.h"
 #include "host/database.h"
 #include "host/globals.h"
 #include "host/outcome.h"
+#include "host/services.h"
 #include "platform/leftovers.h"
 #include "platform/translations.h"
+#include "platform/ui.h"
+
+#include <QtGlobal>
 
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -181,6 +188,27 @@ void auditMail(const StatementRequest& request, const MailOutcome& sent, LoanRes
         result.messages.push_back(message);
 }
 
+// A database lost in the middle of a statement ends the worker at once, as
+// in tavro statement, but with its own status: the runner then knows the
+// statement is worth printing again. The message goes with the loan.
+void endOnLostDatabase(const std::string& message)
+{
+    platform::ui().messageBox(message);
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::exit(kWorkerLostDatabase);
+}
+
+// The debug switch as the statement reads it: with it on, the statements
+// write their trace rows, so they read outside any read-only transaction.
+bool debugSwitchOn()
+{
+    const std::string value = host::LEERVSV("Tavro:Debug", 0, "", "", "0", "", "");
+    const double number = std::strtod(value.c_str(), nullptr);
+    return std::isfinite(number) && (static_cast<long long>(number) & 0xFF) != 0;
+}
+
 } // namespace
 
 int batchWorkerCommand(const Words& words, int& argc, char** argv)
@@ -193,7 +221,7 @@ int batchWorkerCommand(const Words& words, int& argc, char** argv)
     platform::removeLeftoversOnSignals();
     std::signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> valued = choiceOptions();
-    valued.insert(valued.begin(), { "out", "mail-journal" });
+    valued.insert(valued.begin(), { "out", "mail-journal", "snapshot", "msp-rows" });
     valued.insert(valued.end(), mailOptions().begin(), mailOptions().end());
     std::vector<std::string> flags = choiceFlags();
     flags.push_back("dry-run");
@@ -246,11 +274,24 @@ int batchWorkerCommand(const Words& words, int& argc, char** argv)
         }
     }
     const std::unique_ptr<QGuiApplication> app = startApplication(false, argc, argv);
+    // The runner opened the database a moment ago: one that cannot be opened
+    // now is taken for lost, and the runner waits for it.
     if (!host::openDatabase(setup.db, error)) {
         fail(error);
-        return kExitFailure;
+        return kWorkerLostDatabase;
     }
-    recordStatementsOnDatabaseFailure();
+    recordStatementsOnDatabaseFailure(&endOnLostDatabase);
+    // The batch's reference rows are read once, and the progress total is
+    // the runner's count of MSP, made when the batch began.
+    host::keepReferenceRows(true);
+    if (o.has("msp-rows")) {
+        char* end = nullptr;
+        const long long rows = std::strtoll(o.value("msp-rows").c_str(), &end, 10);
+        if (end && *end == '\0' && rows >= 0)
+            host::setKnownRecordCount("MSP", rows);
+    }
+    const std::string snapshot = o.value("snapshot");
+    const bool readOnly = !debugSwitchOn();
     // Each loan's rows are read once in a batch: past the pages every
     // statement reads (the company, the concepts, the calendars), SQLite's
     // page cache (2 MB by default) would only fill with pages of loans
@@ -323,6 +364,13 @@ int batchWorkerCommand(const Words& words, int& argc, char** argv)
         request.employee = loan.employee;
         request.loan = loan.loan;
         int response = 0;
+        if (readOnly && !host::beginReads(snapshot, error)) {
+            // No view of the batch's data: as good as a lost database.
+            endOnLostDatabase(platform::translate(
+                "Tavro", "the batch's view of the database cannot be opened: %1")
+                                  .arg(QString::fromStdString(error))
+                                  .toStdString());
+        }
         if (!printStatement(request, response, error)) {
             result.status = host::kRunFailed;
             result.messages.push_back(error);
@@ -360,6 +408,10 @@ int batchWorkerCommand(const Words& words, int& argc, char** argv)
                 auditMail(request, sent, result);
             }
         }
+        // The statement's reads end before its audit row is written: the
+        // read-only transaction takes no row.
+        if (readOnly)
+            host::endReads(false);
         // Who printed what, once the statement's status is known.
         result.status = recordStatement(auditRecordOfCall(request, result.status), auditMessage);
         if (!auditMessage.empty())

@@ -22,5 +22,9 @@ int batchWorkerCommand(const Words& words, int& argc, char** argv);
 
 // The descriptor on which a worker writes its results.
 constexpr int kWorkerResultFd = 3;
+// The exit status of a worker whose database was lost (the server gone, the
+// connection dropped): the statement it printed was not finished, and the
+// runner prints it again once the database is back.
+constexpr int kWorkerLostDatabase = 75;
 
 } // namespace tavro::app

@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 
+#include <atomic>
+
 namespace tavro::app {
 
 host::AuditRecord auditRecordOfCall(const StatementRequest& request, int status)
@@ -50,8 +52,13 @@ void recordEndedStatement(const std::string&)
         fail(message);
 }
 
-void recordStatementsOnDatabaseFailure()
+namespace {
+std::atomic<host::DatabaseFailureHandler> g_endAfterRecord { &host::endOnDatabaseFailure };
+}
+
+void recordStatementsOnDatabaseFailure(host::DatabaseFailureHandler end)
 {
+    g_endAfterRecord.store(end ? end : &host::endOnDatabaseFailure);
     host::setDatabaseFailureHandler([](const std::string& failure) {
         // None, while the database is being opened.
         if (!currentStatement().employee.empty()) {
@@ -60,7 +67,7 @@ void recordStatementsOnDatabaseFailure()
             if (!message.empty())
                 fail(message);
         }
-        host::endOnDatabaseFailure(failure);
+        g_endAfterRecord.load()(failure);
     });
 }
 

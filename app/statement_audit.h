@@ -10,6 +10,7 @@
 
 #include "app/statement_run.h"
 #include "host/audit.h"
+#include "host/database.h"
 
 #include <string>
 
@@ -38,7 +39,9 @@ void recordEndedStatement(const std::string& stopText);
 // Has a failure of the database (host/database.h), which ends the process,
 // first record the statement being printed on the calling thread, with
 // status 1: its row cannot go to the lost database, so it goes to the
-// journal, and the message says so.
-void recordStatementsOnDatabaseFailure();
+// journal, and the message says so. Then end ends the process (a batch
+// worker ends with a status of its own, for its runner).
+void recordStatementsOnDatabaseFailure(
+    host::DatabaseFailureHandler end = &host::endOnDatabaseFailure);
 
 } // namespace tavro::app

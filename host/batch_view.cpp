@@ -16,6 +16,7 @@ namespace tavro::host {
 namespace {
 
 std::atomic<bool> g_keepReferences { false };
+std::atomic<uint64_t> g_keptGeneration { 0 };
 std::mutex g_countsMutex;
 std::map<std::string, int64_t> g_counts; // guarded by g_countsMutex
 
@@ -58,7 +59,13 @@ bool snapshotName(const std::string& name)
 
 void keepReferenceRows(bool keep)
 {
+    ++g_keptGeneration;
     g_keepReferences.store(keep);
+}
+
+uint64_t keptRowsGeneration()
+{
+    return g_keptGeneration.load(std::memory_order_relaxed);
 }
 
 bool keepingReferenceRows()
@@ -128,8 +135,8 @@ bool beginReads(const std::string& snapshot, std::string& error)
     if (!run(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"), error))
         return false;
     if (!snapshot.empty()
-        && !run(QStringLiteral("SET TRANSACTION SNAPSHOT '%1'")
-                    .arg(QString::fromStdString(snapshot)),
+        && !run(
+            QStringLiteral("SET TRANSACTION SNAPSHOT '%1'").arg(QString::fromStdString(snapshot)),
             error)) {
         QSqlQuery(connection()).exec(QStringLiteral("ROLLBACK"));
         return false;

@@ -28,8 +28,11 @@ namespace tavro::host {
 // TNM, FPF, MAM and CPT, the statements on CPR and MAM and LEERVSV's
 // variables are answered from what their first read found (a row, no row,
 // or a row that cannot be read; a failure of the database is not kept).
+// Each call forgets what was kept before.
 TAVRO_EXPORT void keepReferenceRows(bool keep);
 bool keepingReferenceRows();
+// Moves on at every keepReferenceRows(): what was kept under another is forgotten.
+uint64_t keptRowsGeneration();
 
 // records() of table answers rows instead of counting (rows < 0: counts again).
 TAVRO_EXPORT void setKnownRecordCount(const char* table, int64_t rows);

@@ -94,6 +94,11 @@ std::string LEERVSV(const std::string& name, uint8_t flag, const std::string& ca
     // In a batch each variable is read once: its value, or that it is not
     // set (then every caller gets its own default).
     thread_local std::map<std::string, std::optional<std::string>> kept;
+    thread_local uint64_t keptUnder = 0;
+    if (keptUnder != keptRowsGeneration()) {
+        kept.clear();
+        keptUnder = keptRowsGeneration();
+    }
     const std::string key = platform::clip(name);
     const bool keep = keepingReferenceRows();
     if (keep) {

@@ -517,10 +517,20 @@ template <class R> struct KeptGet {
     R record;
     TableError error;
 };
+// The calling thread's kept answers of R, emptied when another keeping began.
+template <class K> K& keptOfThisKeeping()
+{
+    thread_local K kept;
+    thread_local uint64_t generation = 0;
+    if (generation != keptRowsGeneration()) {
+        kept.clear();
+        generation = keptRowsGeneration();
+    }
+    return kept;
+}
 template <class R> std::map<std::string, KeptGet<R>>& keptGets()
 {
-    thread_local std::map<std::string, KeptGet<R>> kept;
-    return kept;
+    return keptOfThisKeeping<std::map<std::string, KeptGet<R>>>();
 }
 
 std::string keptKey(const std::vector<QVariant>& values)
@@ -539,10 +549,11 @@ struct KeptResult {
     std::vector<std::vector<QVariant>> rows;
     std::vector<int> idx;
 };
-template <class R> std::map<std::string, KeptResult>& keptResults()
+template <class R> struct KeptResults : std::map<std::string, KeptResult> {
+};
+template <class R> KeptResults<R>& keptResults()
 {
-    thread_local std::map<std::string, KeptResult> kept;
-    return kept;
+    return keptOfThisKeeping<KeptResults<R>>();
 }
 
 } // namespace

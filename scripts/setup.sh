@@ -30,6 +30,9 @@ packages=(
   # the batch tests read every process's arguments with ps, and run the
   # README's recipe over a manifest with jq
   procps jq
+  # the many-hosts test and benchmark make network namespaces, veth pairs
+  # and a bridge with ip, and pin hosts to cores with taskset (util-linux)
+  iproute2 util-linux
   # the format and lint checks of the test command (scripts/lint.sh)
   clang-format clang-tidy
   # statements by e-mail: the PDF encrypted with qpdf, the message built with

@@ -979,6 +979,15 @@ bool createSchema(std::string& error)
             return false;
         }
     }
+    // The ledger has no key, and each statement reads one loan's rows of it:
+    // without an index that read goes through every loan's rows.
+    QSqlQuery index(db);
+    if (!index.exec(QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS LIB_PRESTAMO ON LIB (EMPLEADO, N_PRESTAMO)"))) {
+        error = str(Host::tr("cannot create the index of the ledger LIB: %1")
+                        .arg(qs(why(index.lastError()))));
+        return false;
+    }
     return checkSchema(t, error);
 }
 

@@ -132,12 +132,12 @@ bool beginReads(const std::string& snapshot, std::string& error)
         error = "'" + snapshot + "' is not the name of an exported snapshot";
         return false;
     }
-    if (!run(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"), error))
-        return false;
-    if (!snapshot.empty()
-        && !run(
-            QStringLiteral("SET TRANSACTION SNAPSHOT '%1'").arg(QString::fromStdString(snapshot)),
-            error)) {
+    // The transaction and its snapshot in one round trip.
+    QString begin = QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    if (!snapshot.empty())
+        begin += QStringLiteral("; SET TRANSACTION SNAPSHOT '%1'")
+                     .arg(QString::fromStdString(snapshot));
+    if (!run(begin, error)) {
         QSqlQuery(connection()).exec(QStringLiteral("ROLLBACK"));
         return false;
     }

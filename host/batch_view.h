@@ -46,11 +46,10 @@ TAVRO_EXPORT bool beginBatchView(std::string& snapshot, std::string& error);
 TAVRO_EXPORT void endBatchView();
 
 // A worker, around each statement: its reads go inside a read-only
-// transaction, on the batch's snapshot when there is one (then the
-// transaction stays open from one statement to the next, and endReads(false)
-// ends it, to begin anew at the next statement, after one that did not go
-// cleanly). A failure to begin is a failure of the database, reported as
-// such (databaseFailure()).
+// transaction, on the batch's snapshot when there is one. endReads(true)
+// keeps a transaction on the snapshot open for the next statement;
+// endReads(false) ends it (before the statement writes anything). A failure
+// to begin is a failure of the database, reported as such (databaseFailure()).
 TAVRO_EXPORT bool beginReads(const std::string& snapshot, std::string& error);
 TAVRO_EXPORT void endReads(bool keepSnapshot);
 

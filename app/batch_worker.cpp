@@ -354,6 +354,7 @@ int batchWorkerCommand(const Words& words, int& argc, char** argv)
                     "Tavro", "the stop message was answered \"end\" (--on-stop exit): %1")
                                              .arg(QString::fromStdString(text))
                                              .toStdString());
+                host::endReads(false); // the audit row goes in no read-only transaction
                 recordStatement(auditRecordOfCall(request, ended.status), auditMessage);
                 if (!auditMessage.empty())
                     ended.messages.push_back(auditMessage);

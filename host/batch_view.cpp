@@ -120,14 +120,11 @@ bool beginReads(const std::string& snapshot, std::string& error)
 {
     if (t_reads != Reads::None)
         return true;
-    if (!isPostgres()) {
-        // A deferred transaction: the file is locked for reading at the
-        // first read and let go at the end of the statement.
-        if (!run(QStringLiteral("BEGIN"), error))
-            return false;
-        t_reads = Reads::Statement;
+    // A SQLite reader in a transaction would hold off every writer of the
+    // file (the workers' audit rows, another program) until it ends: its
+    // statements read as a single statement does.
+    if (!isPostgres())
         return true;
-    }
     if (!snapshot.empty() && !snapshotName(snapshot)) {
         error = "'" + snapshot + "' is not the name of an exported snapshot";
         return false;

@@ -11,7 +11,8 @@
 // read-only transaction on that snapshot (SET TRANSACTION SNAPSHOT), so every
 // worker of a batch sees the data as it stood when the batch began, and the
 // rows a worker keeps are the rows every later read would find. On SQLite
-// each statement reads inside a read transaction of its own.
+// the statements read as a single statement does, outside any transaction,
+// since a reader in one would hold off every writer of the file.
 //
 // The switches are process-wide and set before the first statement; the
 // kept rows and the transaction are the calling thread's.

@@ -354,7 +354,6 @@ int batchWorkerCommand(const Words& words, int& argc, char** argv)
                     "Tavro", "the stop message was answered \"end\" (--on-stop exit): %1")
                                              .arg(QString::fromStdString(text))
                                              .toStdString());
-                host::endReads(false); // the audit row goes in no read-only transaction
                 recordStatement(auditRecordOfCall(request, ended.status), auditMessage);
                 if (!auditMessage.empty())
                     ended.messages.push_back(auditMessage);
@@ -409,10 +408,12 @@ int batchWorkerCommand(const Words& words, int& argc, char** argv)
                 auditMail(request, sent, result);
             }
         }
-        // The statement's reads end before its audit row is written: the
-        // read-only transaction takes no row.
+        // The read-only transaction on the batch's snapshot goes on to the
+        // next statement (the audit row goes on a connection of its own); a
+        // statement that did not go cleanly may have spoilt it, so the next
+        // one begins a fresh one.
         if (readOnly)
-            host::endReads(false);
+            host::endReads(result.status == host::kRunDelivered);
         // Who printed what, once the statement's status is known.
         result.status = recordStatement(auditRecordOfCall(request, result.status), auditMessage);
         if (!auditMessage.empty())

@@ -131,7 +131,8 @@ bool parseShard(const std::string& text, int& k, int& n)
 int batchCommand(const Words& words, int& argc, char** argv)
 {
     std::vector<std::string> valued = choiceOptions();
-    valued.insert(valued.begin(), { "db", "employee", "out", "jobs", "shard", "timeout", "retry-for" });
+    valued.insert(
+        valued.begin(), { "db", "employee", "out", "jobs", "shard", "timeout", "retry-for" });
     valued.insert(valued.end(), mailOptions().begin(), mailOptions().end());
     std::vector<std::string> flags = choiceFlags();
     flags.push_back("resume");

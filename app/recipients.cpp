@@ -1,12 +1,7 @@
 #include "app/recipients.h"
 
 #include "app/texts.h"
-#include "host/database.h"
-
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QVariant>
+#include "host/recipient_table.h"
 
 #include <sys/stat.h>
 
@@ -84,15 +79,6 @@ bool splitRecord(std::string line, std::istream& in, int& lineNo, std::vector<st
     }
     fields.push_back(wasQuoted ? field : trimmed(field));
     return true;
-}
-
-bool tableError(const QSqlQuery& query, const QString& what, std::string& error)
-{
-    error = Tavro::tr("%1 failed: %2; run tavro init on the database to create the table "
-                      "CORREO_EMPLEADO, or give --recipients FILE.csv")
-                .arg(what, query.lastError().text())
-                .toStdString();
-    return false;
 }
 
 } // namespace
@@ -195,20 +181,13 @@ bool readRecipientsFile(
 
 bool createRecipientsTable(std::string& error)
 {
-    QSqlQuery query(host::connection());
-    if (query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS CORREO_EMPLEADO (EMPLEADO "
-                                  "VARCHAR(20) PRIMARY KEY, CORREO VARCHAR(254) NOT NULL, "
-                                  "CLAVE VARCHAR(100))")))
-        return true;
-    error = Tavro::tr("cannot create the table CORREO_EMPLEADO: %1")
-                .arg(query.lastError().text())
-                .toStdString();
-    return false;
+    return host::createRecipientTable(error);
 }
 
 bool importRecipients(const std::vector<Recipient>& rows, std::string& error)
 {
     std::set<std::string> seen;
+    std::vector<host::RecipientRow> table;
     for (const Recipient& r : rows) {
         if (r.employee.empty()) {
             error = Tavro::tr("line %1 names no employee (EMPLEADO)").arg(r.line).toStdString();
@@ -229,55 +208,19 @@ bool importRecipients(const std::vector<Recipient>& rows, std::string& error)
                         .toStdString();
             return false;
         }
+        table.push_back({ r.employee, r.address, r.password });
     }
-    QSqlDatabase& db = host::connection();
-    if (!db.transaction()) {
-        error = db.lastError().text().toStdString();
-        return false;
-    }
-    QSqlQuery remove(db), insert(db);
-    const bool prepared
-        = remove.prepare(QStringLiteral("DELETE FROM CORREO_EMPLEADO WHERE EMPLEADO = ?"))
-        && insert.prepare(QStringLiteral(
-            "INSERT INTO CORREO_EMPLEADO (EMPLEADO, CORREO, CLAVE) VALUES (?, ?, ?)"));
-    if (!prepared) {
-        db.rollback();
-        return tableError(insert.lastError().isValid() ? insert : remove,
-            Tavro::tr("writing CORREO_EMPLEADO"), error);
-    }
-    for (const Recipient& r : rows) {
-        remove.addBindValue(QString::fromStdString(r.employee));
-        insert.addBindValue(QString::fromStdString(r.employee));
-        insert.addBindValue(QString::fromStdString(r.address));
-        insert.addBindValue(r.password.empty() ? QVariant() : QString::fromStdString(r.password));
-        if (!remove.exec() || !insert.exec()) {
-            const QSqlQuery& failed = remove.lastError().isValid() ? remove : insert;
-            db.rollback();
-            return tableError(failed, Tavro::tr("writing CORREO_EMPLEADO"), error);
-        }
-    }
-    if (!db.commit()) {
-        error = db.lastError().text().toStdString();
-        db.rollback();
-        return false;
-    }
-    return true;
+    return host::replaceRecipients(table, error);
 }
 
 bool listRecipients(std::vector<Recipient>& rows, std::string& error)
 {
-    QSqlQuery query(host::connection());
-    if (!query.exec(QStringLiteral(
-            "SELECT EMPLEADO, CORREO, CLAVE FROM CORREO_EMPLEADO ORDER BY EMPLEADO")))
-        return tableError(query, Tavro::tr("reading CORREO_EMPLEADO"), error);
+    std::vector<host::RecipientRow> table;
+    if (!host::readRecipients(table, error))
+        return false;
     rows.clear();
-    while (query.next()) {
-        Recipient r;
-        r.employee = query.value(0).toString().toStdString();
-        r.address = query.value(1).toString().toStdString();
-        r.password = query.value(2).toString().toStdString();
-        rows.push_back(r);
-    }
+    for (const host::RecipientRow& t : table)
+        rows.push_back({ t.employee, t.address, t.password, 0 });
     return true;
 }
 
@@ -310,22 +253,18 @@ bool RecipientSource::find(const std::string& employee, Recipient& r, std::strin
         r = it->second;
         return true;
     }
-    QSqlQuery query(host::connection());
-    query.prepare(
-        QStringLiteral("SELECT EMPLEADO, CORREO, CLAVE FROM CORREO_EMPLEADO WHERE EMPLEADO = ?"));
-    query.addBindValue(QString::fromStdString(employee));
-    if (!query.exec())
-        return tableError(query, Tavro::tr("reading CORREO_EMPLEADO"), error);
-    if (!query.next()) {
+    host::RecipientRow row;
+    bool found = false;
+    if (!host::findRecipient(employee, row, found, error))
+        return false;
+    if (!found) {
         error = Tavro::tr("employee %1 has no address in the table CORREO_EMPLEADO; add it with "
                           "tavro recipients import FILE.csv")
                     .arg(q(employee))
                     .toStdString();
         return false;
     }
-    r.employee = query.value(0).toString().toStdString();
-    r.address = query.value(1).toString().toStdString();
-    r.password = query.value(2).toString().toStdString();
+    r = { row.employee, row.address, row.password, 0 };
     return true;
 }
 

@@ -3,7 +3,7 @@
 // optional CLAVE, the password of the employee's PDFs), or a CSV file of the
 // same columns with a header line ("EMPLEADO,CORREO" or
 // "EMPLEADO,CORREO,CLAVE", in any order and letter case, fields quoted as
-// CSV quotes them). The table is used on the calling thread's connection.
+// CSV quotes them), the table read and written through host/recipient_table.h.
 #pragma once
 
 #include <map>

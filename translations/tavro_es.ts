@@ -553,6 +553,22 @@
         <source>the database failed during the statement</source>
         <translation>la base de datos falló durante la libranza</translation>
     </message>
+    <message>
+        <source>%1 failed: %2; run tavro init on the database to create the table CORREO_EMPLEADO, or give --recipients FILE.csv</source>
+        <translation>%1 falló: %2; ejecute tavro init sobre la base de datos para crear la tabla CORREO_EMPLEADO, o indique --recipients ARCHIVO.csv</translation>
+    </message>
+    <message>
+        <source>cannot create the table CORREO_EMPLEADO: %1</source>
+        <translation>no se puede crear la tabla CORREO_EMPLEADO: %1</translation>
+    </message>
+    <message>
+        <source>writing CORREO_EMPLEADO</source>
+        <translation>escribir CORREO_EMPLEADO</translation>
+    </message>
+    <message>
+        <source>reading CORREO_EMPLEADO</source>
+        <translation>leer CORREO_EMPLEADO</translation>
+    </message>
 </context>
 <context>
     <name>Platform</name>
@@ -1737,10 +1753,6 @@ Este mensaje lo envió la oficina de nómina; por favor no lo responda.
         <translation>el PDF del estado de cuenta no se pudo cifrar: %1</translation>
     </message>
     <message>
-        <source>%1 failed: %2; run tavro init on the database to create the table CORREO_EMPLEADO, or give --recipients FILE.csv</source>
-        <translation>%1 falló: %2; ejecute tavro init sobre la base de datos para crear la tabla CORREO_EMPLEADO, o indique --recipients ARCHIVO.csv</translation>
-    </message>
-    <message>
         <source>cannot read the recipients file %1</source>
         <translation>no se puede leer el archivo de destinatarios %1</translation>
     </message>
@@ -1761,10 +1773,6 @@ Este mensaje lo envió la oficina de nómina; por favor no lo responda.
         <translation>la línea %1 del archivo de destinatarios %2 tiene un campo con comillas sin cerrar</translation>
     </message>
     <message>
-        <source>cannot create the table CORREO_EMPLEADO: %1</source>
-        <translation>no se puede crear la tabla CORREO_EMPLEADO: %1</translation>
-    </message>
-    <message>
         <source>line %1 names no employee (EMPLEADO)</source>
         <translation>la línea %1 no nombra ningún empleado (EMPLEADO)</translation>
     </message>
@@ -1775,14 +1783,6 @@ Este mensaje lo envió la oficina de nómina; por favor no lo responda.
     <message>
         <source>line %1: employee %2 appears a second time; give each one address</source>
         <translation>línea %1: el empleado %2 aparece por segunda vez; dé a cada uno una dirección</translation>
-    </message>
-    <message>
-        <source>writing CORREO_EMPLEADO</source>
-        <translation>escribir CORREO_EMPLEADO</translation>
-    </message>
-    <message>
-        <source>reading CORREO_EMPLEADO</source>
-        <translation>leer CORREO_EMPLEADO</translation>
     </message>
     <message>
         <source>employee %1 has no address in %2; add a line for the employee</source>

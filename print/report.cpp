@@ -581,15 +581,9 @@ bool Report::close(const PrintJob& job, std::string& error)
     d.open = false;
     if (!d.flushOnClose || d.pages.empty())
         return true;
-    std::vector<std::string> files;
-    for (size_t i = 0; i < d.pages.size(); ++i) {
-        if (!d.writeImage(i, error))
-            return false;
-        files.push_back(d.images[i]);
-    }
     PrintJob pageJob = job;
     pageJob.landscape = job.landscape || d.landscape;
-    return pagePrinter().print(files, pageJob, error);
+    return pagePrinter().print(d.pages, pageJob, error);
 }
 
 const std::vector<Page>& Report::pages() const

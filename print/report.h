@@ -6,7 +6,7 @@
 // page is composed into a display list and, when a page list is set, written
 // as a Windows Metafile into a private temporary folder of the report, its
 // file name appended to the list. Closing the report with flush-on-close on
-// sends the page images to the printer.
+// sends the composed pages to the printer.
 // One instance per call, used on one thread.
 #pragma once
 
@@ -114,15 +114,15 @@ struct PrintReceipt {
 TAVRO_EXPORT const PrintReceipt& lastPrintReceipt();
 TAVRO_EXPORT void clearPrintReceipt();
 
-// The printer seam: draws WMF page images onto a device.
+// The printer seam: delivers composed pages as one document.
 class TAVRO_EXPORT PagePrinter {
 public:
     virtual ~PagePrinter() = default;
-    virtual bool print(
-        const std::vector<std::string>& pageFiles, const PrintJob& job, std::string& error)
+    virtual bool print(const std::vector<Page>& pages, const PrintJob& job, std::string& error)
         = 0;
 };
-// The process's page printer (Qt printing to CUPS or PDF unless replaced).
+// The process's page printer (a PDF into the file or onto a CUPS queue
+// unless replaced).
 TAVRO_EXPORT PagePrinter& pagePrinter();
 TAVRO_EXPORT void installPagePrinter(std::unique_ptr<PagePrinter> printer);
 
@@ -155,8 +155,8 @@ public:
     void setPageList(std::vector<std::string>* pageList);
     void setFlushOnClose(bool on);
     bool flushOnClose() const;
-    // Closes the report; with flush-on-close on the page images are sent to
-    // the page printer with the job. False with an error when printing failed.
+    // Closes the report; with flush-on-close on the composed pages are sent
+    // to the page printer with the job. False with an error when printing failed.
     bool close(const PrintJob& job, std::string& error);
 
     // The composed pages so far, the page being composed last (its footer is

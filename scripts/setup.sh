@@ -11,6 +11,9 @@ packages=(
   fonts-liberation fonts-urw-base35 fontconfig
   postgresql
   poppler-utils libwmf-bin
+  # the PDF writer: fonts through fontconfig and FreeType, subsets by HarfBuzz,
+  # streams by zlib; qpdf checks every PDF in the tests
+  libharfbuzz-dev libharfbuzz-subset0 libfreetype-dev libfontconfig-dev zlib1g-dev qpdf
   # the batch benchmark fills its database with sqlite3 and measures with GNU time
   sqlite3 time
   # LibreOffice Draw reads the page images in the tests (its core alone does

@@ -4,12 +4,13 @@
 // and must show every word of every line in order, accents included, where the
 // application's own player puts it and as wide as there: letters evenly
 // spaced, no text over another. The player's drawing is the PDF the printer
-// makes of the same pages, as for "Disco". The Disco PDF's figures, read back,
+// made of the same pages for "Disco" before it wrote its PDFs itself. The Disco PDF's figures, read back,
 // end under the totals of their columns.
 #include "platform/codepage.h"
 #include "print/report.h"
 #include "print/text_metrics.h"
 #include "support/fixtures.h"
+#include "support/player_pdf.h"
 #include "support/run.h"
 
 #include <gtest/gtest.h>
@@ -226,12 +227,9 @@ protected:
                 break;
             s.pages.push_back(stem + number + ".wmf");
         }
-        platform::PrintJob job;
-        job.toFile = true;
-        job.fileName = stem + "-player.pdf";
+        s.player = stem + "-player.pdf";
         std::string error;
-        EXPECT_TRUE(platform::pagePrinter().print(s.pages, job, error)) << error;
-        s.player = job.fileName;
+        EXPECT_TRUE(playerPdf(s.pages, s.player, "", error)) << error;
         return s;
     }
 

@@ -114,7 +114,7 @@ public:
         : m_jobs(jobs)
     {
     }
-    bool print(const std::vector<std::string>&, const platform::PrintJob&, std::string&) override
+    bool print(const std::vector<platform::Page>&, const platform::PrintJob&, std::string&) override
     {
         ++m_jobs;
         return true;

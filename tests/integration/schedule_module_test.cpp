@@ -35,7 +35,7 @@ Entry scheduleModuleEntry()
 
 class NoPrinter : public platform::PagePrinter {
 public:
-    bool print(const std::vector<std::string>&, const platform::PrintJob&, std::string&) override
+    bool print(const std::vector<platform::Page>&, const platform::PrintJob&, std::string&) override
     {
         return true;
     }

@@ -85,7 +85,7 @@ TEST_F(DestinationTest, DiscoPrintsIntoTheFileAndRestoresThePrinter)
     EXPECT_FALSE(job.landscape);
     EXPECT_EQ(job.paperWidth, 8500);
     EXPECT_EQ(job.paperHeight, 11000);
-    EXPECT_EQ(printLog.calls.front().pageFiles.size(), 2u);
+    EXPECT_EQ(printLog.calls.front().pages.size(), 2u);
 
     p = host::printerProperties();
     EXPECT_EQ(p.device, "office-laser");

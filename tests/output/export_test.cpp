@@ -230,7 +230,7 @@ TEST_F(ExportTest, PreviewAnswerDecidesTheFlush)
         ASSERT_EQ(printLog.calls.size(), c.printed);
         if (c.printed) {
             // On the current printer, which the export did not change.
-            EXPECT_EQ(printLog.calls.front().pageFiles.size(), 2u);
+            EXPECT_EQ(printLog.calls.front().pages.size(), 2u);
             EXPECT_EQ(printLog.calls.front().job.printer, "front-desk");
             EXPECT_FALSE(printLog.calls.front().job.toFile);
         }

@@ -51,7 +51,7 @@ public:
 
 // What a print was asked to do, one entry per call.
 struct PrintCall {
-    std::vector<std::string> pageFiles;
+    std::vector<platform::Page> pages;
     platform::PrintJob job;
 };
 struct PrintLog {
@@ -65,10 +65,10 @@ public:
         : m_log(log)
     {
     }
-    bool print(const std::vector<std::string>& pageFiles, const platform::PrintJob& job,
+    bool print(const std::vector<platform::Page>& pages, const platform::PrintJob& job,
         std::string& error) override
     {
-        m_log.calls.push_back({ pageFiles, job });
+        m_log.calls.push_back({ pages, job });
         if (m_log.fail)
             error = m_log.failure;
         return !m_log.fail;

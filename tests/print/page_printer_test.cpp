@@ -1,7 +1,7 @@
-// The printing layer: page images into a PDF file (read back with poppler's
-// pdftotext and pdfinfo) and onto a CUPS queue of a private CUPS server.
+// The printing layer: composed pages into a PDF file (read back with
+// poppler's pdftotext and pdfinfo) and onto a CUPS queue of a private CUPS
+// server.
 #include "print/report.h"
-#include "print/wmf.h"
 
 #include "support/cups_server.h"
 #include "support/fixtures.h"
@@ -73,10 +73,10 @@ std::string pdfInfo(const std::string& pdf, const std::string& field)
     return {};
 }
 
-// Page images numbered in their text, "Hoja N de M", plus an accented word.
-std::vector<std::string> writePages(const TempDir& dir, int count, bool landscape = false)
+// Pages numbered in their text, "Hoja N de M", plus an accented word.
+std::vector<Page> makePages(int count, bool landscape = false)
 {
-    std::vector<std::string> files;
+    std::vector<Page> pages;
     for (int n = 1; n <= count; ++n) {
         Page page;
         page.number = n;
@@ -92,12 +92,9 @@ std::vector<std::string> writePages(const TempDir& dir, int count, bool landscap
         item.y = 9500;
         item.text = "Se\xC3\xB1ores";
         page.items.push_back(item);
-        const std::string path = dir.file("page" + std::to_string(n) + ".wmf");
-        std::string error;
-        EXPECT_TRUE(writeWmf(page, path, error)) << error;
-        files.push_back(path);
+        pages.push_back(page);
     }
-    return files;
+    return pages;
 }
 
 std::string squeezed(const std::string& text)
@@ -132,7 +129,7 @@ TEST(PagePrinterPdf, PagesInOrderAndCopiesRepeatTheSequence)
     if (!havePoppler())
         GTEST_SKIP() << "pdftotext and pdfinfo (poppler-utils) are not installed";
     TempDir dir;
-    const auto files = writePages(dir, 3);
+    const auto files = makePages(3);
     for (int copies : { 1, 2 }) {
         SCOPED_TRACE("copies " + std::to_string(copies));
         const std::string pdf = dir.file("out" + std::to_string(copies) + ".pdf");
@@ -154,15 +151,14 @@ TEST(PagePrinterPdf, LandscapeFromTheJobOrFromThePages)
     if (!havePoppler())
         GTEST_SKIP() << "pdftotext and pdfinfo (poppler-utils) are not installed";
     TempDir dir;
-    const auto portrait = writePages(dir, 1);
+    const auto portrait = makePages(1);
     PrintJob job = fileJob(dir.file("job.pdf"));
     job.landscape = true;
     std::string error;
     ASSERT_TRUE(pagePrinter().print(portrait, job, error)) << error;
     EXPECT_EQ(pdfInfo(dir.file("job.pdf"), "Page size"), "792 x 612 pts (letter)");
 
-    TempDir other;
-    const auto landscape = writePages(other, 2, true);
+    const auto landscape = makePages(2, true);
     ASSERT_TRUE(pagePrinter().print(landscape, fileJob(dir.file("pages.pdf")), error)) << error;
     EXPECT_EQ(pdfInfo(dir.file("pages.pdf"), "Page size"), "792 x 612 pts (letter)");
     EXPECT_EQ(pdfPages(dir.file("pages.pdf")).size(), 2u);
@@ -230,12 +226,11 @@ TEST(PagePrinterPdf, ReportFlushedIntoAFile)
 TEST(PagePrinterErrors, ClearErrorsForWhatCannotBePrinted)
 {
     TempDir dir;
-    const auto files = writePages(dir, 1);
-    std::ofstream(dir.file("bad.wmf")) << "garbage";
+    const auto files = makePages(1);
     struct Case {
         const char* name;
         PrintJob job;
-        std::vector<std::string> files;
+        std::vector<Page> files;
         std::string expected;
     };
     PrintJob unknown;
@@ -248,8 +243,6 @@ TEST(PagePrinterErrors, ClearErrorsForWhatCannotBePrinted)
         { "no copies", fileJob(dir.file("x.pdf"), 0), files, "set at least 1 copy" },
         { "unknown printer", unknown, files,
             "Printer 'no-such-printer-here' is not known to the system; choose another printer" },
-        { "damaged page", fileJob(dir.file("y.pdf")), { files[0], dir.file("bad.wmf") },
-            dir.file("bad.wmf") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -283,8 +276,7 @@ TEST(PagePrinterCups, JobArrivesWithItsPagesAndCopies)
     const std::string saved = previous ? previous : "";
     ::setenv("CUPS_SERVER", server.socket().c_str(), 1);
 
-    TempDir dir;
-    const auto files = writePages(dir, 3);
+    const auto files = makePages(3);
     bool printed = false, unknownRefused = false, rejected = false;
     std::string error, unknownError, rejectedError;
     std::thread job([&] {

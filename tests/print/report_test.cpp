@@ -726,9 +726,8 @@ namespace {
 class RecordingPrinter : public PagePrinter {
 public:
     struct Call {
-        std::vector<std::string> files;
+        std::vector<Page> pages;
         PrintJob job;
-        std::vector<bool> existed;
     };
     std::vector<Call>* calls;
     bool result = true;
@@ -736,13 +735,9 @@ public:
         : calls(c)
     {
     }
-    bool print(
-        const std::vector<std::string>& files, const PrintJob& job, std::string& error) override
+    bool print(const std::vector<Page>& pages, const PrintJob& job, std::string& error) override
     {
-        Call call { files, job, {} };
-        for (const auto& f : files)
-            call.existed.push_back(std::filesystem::exists(f));
-        calls->push_back(call);
+        calls->push_back(Call { pages, job });
         if (!result)
             error = "printer on fire";
         return result;
@@ -779,14 +774,18 @@ TEST(ReportImages, CloseSendsThePagesOnlyWithFlushOnClose)
             continue;
         }
         ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].files, list);
-        EXPECT_EQ(calls[0].existed, std::vector<bool>(list.size(), true));
+        // The composed pages themselves, as many as the page list has images.
+        ASSERT_EQ(calls[0].pages.size(), list.size());
+        for (size_t i = 0; i < list.size(); ++i) {
+            EXPECT_EQ(calls[0].pages[i].number, int(i) + 1);
+            EXPECT_EQ(calls[0].pages[i].items.size(), r->pages()[i].items.size());
+        }
         EXPECT_EQ(calls[0].job.printer, "tavro-pdf");
         EXPECT_EQ(calls[0].job.copies, 3);
         EXPECT_TRUE(calls[0].job.landscape);
     }
-    // Without a page list the pages are still written for the printer; a
-    // failing printer's error comes back.
+    // Without a page list no page image is written, and the pages still go
+    // to the printer; a failing printer's error comes back.
     calls.clear();
     auto printer = std::make_unique<RecordingPrinter>(&calls);
     printer->result = false;
@@ -798,8 +797,8 @@ TEST(ReportImages, CloseSendsThePagesOnlyWithFlushOnClose)
     EXPECT_FALSE(r->close(PrintJob {}, error));
     EXPECT_EQ(error, "printer on fire");
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].files.size(), 1u);
-    EXPECT_EQ(calls[0].existed, std::vector<bool> { true });
+    EXPECT_EQ(calls[0].pages.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_empty(r->imageFolder()));
     installPagePrinter(nullptr);
 }
 

@@ -376,7 +376,10 @@ void openReport(WorkingStorage& ws)
     if (syf.LANDSCAPE != 0)
         report.setLandscape(true);
 
-    report.setPageList(&ws.PreviewQueue);
+    // Page images only for a MetaFile export or a preview that shows them:
+    // a file or a printer gets the composed pages themselves.
+    if (destinationIs("MetaFile") || platform::ui().previewShowsPages())
+        report.setPageList(&ws.PreviewQueue);
 }
 
 void printStatement(WorkingStorage& ws)

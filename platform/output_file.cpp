@@ -246,12 +246,11 @@ bool OutputFile::commit()
     m_temporary.clear();
     m_leftover.release();
     m_committed = true;
-    // The new name is durable once the folder is synced.
-    const int dir = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    // One sync a file: its bytes are on the disk before the name says it is
+    // complete, and the folder is not synced after the rename. A crash right
+    // after may lose the new name and leave the earlier file (or none), never
+    // a partial one; a batch's manifest then finds the file missing and
+    // prints the statement again on resume.
     return true;
 }
 

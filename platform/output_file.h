@@ -38,7 +38,8 @@ public:
     bool write(const void* data, size_t size);
     // Syncs and closes the temporary, keeping it for commit().
     bool finish();
-    // finish(), then renames the temporary over the target and syncs the folder.
+    // finish(), then renames the temporary over the target (the folder is not
+    // synced: one sync a file).
     bool commit();
     // Removes the temporary; the target stays as it was.
     void abandon();

@@ -113,6 +113,7 @@ public:
         return std::make_unique<BatchProgressWindow>(title, draw);
     }
     bool preview(const std::vector<std::string>&) override { return m_answers.previewPrints; }
+    bool previewShowsPages() const override { return false; }
 
 private:
     const BatchAnswers m_answers;
@@ -205,6 +206,11 @@ std::unique_ptr<ProgressWindow> ForwardingUi::createProgressWindow(const std::st
 bool ForwardingUi::preview(const std::vector<std::string>& pageFiles)
 {
     return inner().preview(pageFiles);
+}
+
+bool ForwardingUi::previewShowsPages() const
+{
+    return !m_inner || m_inner->previewShowsPages();
 }
 
 } // namespace tavro::platform

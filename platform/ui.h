@@ -68,6 +68,9 @@ public:
     virtual std::unique_ptr<ProgressWindow> createProgressWindow(const std::string& title) = 0;
     // Modal preview of the page images; true when the user asks to print.
     virtual bool preview(const std::vector<std::string>& pageFiles) = 0;
+    // Whether the preview shows the page images (a window does; the batch
+    // form answers without looking at them, so none need be written for it).
+    virtual bool previewShowsPages() const { return true; }
 };
 
 // A toolkit that hands every call on to an inner one: the base of the
@@ -85,6 +88,7 @@ public:
     void chooseDestination(DestinationChoice& choice) override;
     std::unique_ptr<ProgressWindow> createProgressWindow(const std::string& title) override;
     bool preview(const std::vector<std::string>& pageFiles) override;
+    bool previewShowsPages() const override;
 
 protected:
     Ui& inner();

@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -42,7 +42,8 @@ namespace {
 
 std::string lower(std::string s)
 {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(
+        s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return s;
 }
 
@@ -221,12 +222,13 @@ bool FontFile::load(const std::string& path, int index, std::string& error)
                FT_Long(h.bytes.size()), index, &h.face)
             != 0
         || !FT_IS_SFNT(h.face) || !FT_IS_SCALABLE(h.face)) {
-        error = "The font file '" + path + "' is not a TrueType font FreeType can read; "
-                                           "install the fonts-liberation package";
+        error = "The font file '" + path
+            + "' is not a TrueType font FreeType can read; "
+              "install the fonts-liberation package";
         return false;
     }
-    h.blob = hb_blob_create(h.bytes.data(), unsigned(h.bytes.size()), HB_MEMORY_MODE_READONLY,
-        nullptr, nullptr);
+    h.blob = hb_blob_create(
+        h.bytes.data(), unsigned(h.bytes.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
     h.hbFace = hb_face_create(h.blob, unsigned(index));
     if (hb_face_get_glyph_count(h.hbFace) == 0) {
         error = "The font file '" + path + "' has no glyphs";

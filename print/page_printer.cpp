@@ -90,14 +90,14 @@ bool drawPdf(const std::vector<Page>& pages, const PrintJob& job, int copies,
     document.copies = copies;
     std::string pdfError;
     if (!writePdf(pages, document, pdf, pdfError)) {
-        error = Platform::tr("Printing on %1 stopped: %2").arg(qs(place), qs(pdfError)).toStdString();
+        error
+            = Platform::tr("Printing on %1 stopped: %2").arg(qs(place), qs(pdfError)).toStdString();
         return false;
     }
-    receipt().sha256
-        = QCryptographicHash::hash(QByteArrayView(pdf.data(), qsizetype(pdf.size())),
-            QCryptographicHash::Sha256)
-              .toHex()
-              .toStdString();
+    receipt().sha256 = QCryptographicHash::hash(
+        QByteArrayView(pdf.data(), qsizetype(pdf.size())), QCryptographicHash::Sha256)
+                           .toHex()
+                           .toStdString();
     receipt().pages = static_cast<int>(pages.size());
     return true;
 }

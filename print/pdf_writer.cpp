@@ -55,8 +55,8 @@ void putInt(std::string& out, int64_t v)
 // A number with at most `decimals` decimals, without trailing zeros.
 void putNumber(std::string& out, double v, int decimals = 5)
 {
-    static constexpr int64_t kScale[] = { 1, 10, 100, 1000, 10000, 100000, 1000000, 10000000,
-        100000000, 1000000000 };
+    static constexpr int64_t kScale[]
+        = { 1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000 };
     const int64_t scale = kScale[decimals];
     int64_t n = std::llround(v * double(scale));
     if (n < 0) {
@@ -422,8 +422,8 @@ bool Composer::place(const std::vector<Page>& pages, std::string& error)
                 return false;
             DocumentFont& font = m_fonts[t.font];
             FontFile& file = *font.file;
-            t.pixels = int(std::lround((item.font.points > 0 ? item.font.points : 8)
-                * kUnitsPerInch / 72.0));
+            t.pixels = int(
+                std::lround((item.font.points > 0 ? item.font.points : 8) * kUnitsPerInch / 72.0));
             t.color = item.font.color;
             t.underline = item.font.underline;
             t.strikeout = item.font.strikeout;
@@ -786,8 +786,8 @@ void Composer::write(std::string& out) const
     const uLong crc = crc32(0, body, uInt(xref));
     const uLong adler = adler32(1, body, uInt(xref));
     char id[40];
-    std::snprintf(id, sizeof id, "%08lX%08lX%08lX%08zX", crc & 0xFFFFFFFFUL,
-        adler & 0xFFFFFFFFUL, (crc ^ (adler << 1)) & 0xFFFFFFFFUL, xref & 0xFFFFFFFF);
+    std::snprintf(id, sizeof id, "%08lX%08lX%08lX%08zX", crc & 0xFFFFFFFFUL, adler & 0xFFFFFFFFUL,
+        (crc ^ (adler << 1)) & 0xFFFFFFFFUL, xref & 0xFFFFFFFF);
     out += "trailer\n<</Size ";
     putInt(out, int64_t(offsets.size()) + 1);
     out += "/Root 1 0 R/Info 3 0 R/ID[<";

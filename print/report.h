@@ -118,8 +118,7 @@ TAVRO_EXPORT void clearPrintReceipt();
 class TAVRO_EXPORT PagePrinter {
 public:
     virtual ~PagePrinter() = default;
-    virtual bool print(const std::vector<Page>& pages, const PrintJob& job, std::string& error)
-        = 0;
+    virtual bool print(const std::vector<Page>& pages, const PrintJob& job, std::string& error) = 0;
 };
 // The process's page printer (a PDF into the file or onto a CUPS queue
 // unless replaced).

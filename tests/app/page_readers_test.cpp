@@ -4,8 +4,8 @@
 // and must show every word of every line in order, accents included, where the
 // application's own player puts it and as wide as there: letters evenly
 // spaced, no text over another. The player's drawing is the PDF the printer
-// made of the same pages for "Disco" before it wrote its PDFs itself. The Disco PDF's figures, read back,
-// end under the totals of their columns.
+// made of the same pages for "Disco" before it wrote its PDFs itself. The Disco PDF's figures, read
+// back, end under the totals of their columns.
 #include "platform/codepage.h"
 #include "print/report.h"
 #include "print/text_metrics.h"

@@ -14,8 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -43,8 +43,8 @@ std::vector<std::vector<Word>> pageWords(const std::string& pdf)
     static const std::regex word(
         R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
     std::vector<std::vector<Word>> pages;
-    for (auto p = std::sregex_iterator(html.begin(), html.end(), page);
-         p != std::sregex_iterator(); ++p) {
+    for (auto p = std::sregex_iterator(html.begin(), html.end(), page); p != std::sregex_iterator();
+         ++p) {
         const std::string body = (*p)[1];
         std::vector<Word> words;
         for (auto w = std::sregex_iterator(body.begin(), body.end(), word);
@@ -100,17 +100,24 @@ protected:
     {
         dir = new TempDir;
         db = dir->file("demo.db");
-        const RunResult init = runShell(shellQuote(tavroPath()) + " init --db " + shellQuote(db)
-            + " --demo 2>&1");
+        const RunResult init
+            = runShell(shellQuote(tavroPath()) + " init --db " + shellQuote(db) + " --demo 2>&1");
         ASSERT_EQ(init.exit, 0) << init.out;
         // Generated loans: accented names, and from one to three hundred
         // monthly installments.
         std::string sql = "BEGIN;"
                           "INSERT INTO TNM (TIPO_NOM, SEG_DIVISOR, SEG_MULT_A, SEG_MULT_B) "
                           "VALUES ('GN', 1, 1, 1);";
-        const char* names[][2] = { { "MU\xC3\x91OZ PE\xC3\x91" "A", "JOS\xC3\x89 \xC3\x81NGEL" },
-            { "\xC3\x9A" "BEDA", "MAR\xC3\x8D" "A IN\xC3\x89S" },
-            { "CH\xC3\x81VEZ", "LUC\xC3\x8D" "A" } };
+        const char* names[][2] = { { "MU\xC3\x91OZ PE\xC3\x91"
+                                     "A",
+                                       "JOS\xC3\x89 \xC3\x81NGEL" },
+            { "\xC3\x9A"
+              "BEDA",
+                "MAR\xC3\x8D"
+                "A IN\xC3\x89S" },
+            { "CH\xC3\x81VEZ",
+                "LUC\xC3\x8D"
+                "A" } };
         const int plazos[] = { 1, 24, 300 };
         for (int i = 0; i < 3; ++i) {
             const std::string e = "G00" + std::to_string(i + 1);
@@ -121,7 +128,9 @@ protected:
                    "MODALIDAD, I, VLR_AJUSTE, DIAS_INT, CUOTA, FACTOR, TIPO_CALEND, FORMAPAGO) "
                    "VALUES ('"
                 + e + "', 'G" + std::to_string(plazos[i])
-                + "', 'Cr\xC3\xA9" "dito de veh\xC3\xAD" "culo', '2025-12-01', '2025-12-05', 'EDUC', "
+                + "', 'Cr\xC3\xA9"
+                  "dito de veh\xC3\xAD"
+                  "culo', '2025-12-01', '2025-12-05', 'EDUC', "
                   "'2026-01-02', 1234567.89, 1234567.89, 0, "
                 + std::to_string(plazos[i]) + ", 30, 'A', 14.5, 0, 30, 0, 0.5, 'N', 'N');";
         }
@@ -141,8 +150,8 @@ protected:
     {
         return runShell(shellQuote(tavroPath()) + " statement --db " + shellQuote(db)
             + " --employee " + s.employee + " --loan " + s.loan + " " + s.options
-            + " --company 'Industrias Andinas S.A.S.' --user nomina1 --destination "
-            + destination + " --file " + shellQuote(file) + " --preview " + preview + " 2>&1");
+            + " --company 'Industrias Andinas S.A.S.' --user nomina1 --destination " + destination
+            + " --file " + shellQuote(file) + " --preview " + preview + " 2>&1");
     }
 
     // Every loan of the demo company and the generated ones.
@@ -161,8 +170,8 @@ protected:
 
     // The loan's statement both ways: the writer's Disco PDF, and its
     // MetaFile pages drawn by the player. False when it prints nothing.
-    static bool bothWays(const Statement& s, const std::string& name, std::string& pdf,
-        std::string& player)
+    static bool bothWays(
+        const Statement& s, const std::string& name, std::string& pdf, std::string& player)
     {
         pdf = dir->file(name + ".pdf");
         player = dir->file(name + "-player.pdf");
@@ -324,8 +333,12 @@ TEST_F(PdfWriterTest, AccentsCopyAndSearchAsText)
     const RunResult r = statement({ "G001", "G1", "" }, "Disco", pdf, "print");
     ASSERT_EQ(r.exit, 0) << r.out;
     const std::string text = runShell("pdftotext -raw " + shellQuote(pdf) + " - 2>&1").out;
-    for (const char* expected : { "MU\xC3\x91OZ PE\xC3\x91" "A JOS\xC3\x89 \xC3\x81NGEL",
-             "Cr\xC3\xA9" "dito de veh\xC3\xAD" "culo", "Se\xC3\xB1ores" })
+    for (const char* expected : { "MU\xC3\x91OZ PE\xC3\x91"
+                                  "A JOS\xC3\x89 \xC3\x81NGEL",
+             "Cr\xC3\xA9"
+             "dito de veh\xC3\xAD"
+             "culo",
+             "Se\xC3\xB1ores" })
         EXPECT_NE(text.find(expected), std::string::npos) << expected << " not in:\n" << text;
 }
 

@@ -97,8 +97,7 @@ TEST(PdfWriter, AFontSubsetIsMadeOncePerGlyphSet)
     std::string error;
     FontFile* regular = FontFile::of(FontSpec {}, error);
     ASSERT_TRUE(regular) << error;
-    EXPECT_NE(regular->path().find("LiberationSans-Regular"), std::string::npos)
-        << regular->path();
+    EXPECT_NE(regular->path().find("LiberationSans-Regular"), std::string::npos) << regular->path();
     PdfDocument document;
     document.created = 0;
     written(statementPages("HERNANDEZ GOMEZ"), document);
@@ -108,7 +107,9 @@ TEST(PdfWriter, AFontSubsetIsMadeOncePerGlyphSet)
         written(statementPages(name), document);
     EXPECT_EQ(regular->subsetsMade(), made);
     // A letter outside the set makes one more, once.
-    written(statementPages("STRA\xC3\x9F" "E"), document);
+    written(statementPages("STRA\xC3\x9F"
+                           "E"),
+        document);
     written(statementPages("GRO\xC3\x9F"), document);
     EXPECT_EQ(regular->subsetsMade(), made + 1);
 }
@@ -137,8 +138,8 @@ TEST(PdfWriter, CopiesAndTurnedPaperReadBack)
         document.author = document.creator = "Tavro";
         document.copies = c.copies;
         document.landscape = c.landscape;
-        const std::string pdf
-            = saved(dir, std::string(c.name) + ".pdf", written(statementPages("Se\xC3\xB1ores"), document));
+        const std::string pdf = saved(
+            dir, std::string(c.name) + ".pdf", written(statementPages("Se\xC3\xB1ores"), document));
         const auto check = runShell("qpdf --check " + shellQuote(pdf) + " 2>&1");
         EXPECT_EQ(check.exit, 0) << check.out;
         const std::string info = runShell("pdfinfo " + shellQuote(pdf) + " 2>&1").out;

@@ -24,9 +24,9 @@ bool playerPdf(const std::vector<std::string>& pageFiles, const std::string& pdf
     writer.setResolution(kResolution);
     writer.setTitle(QString::fromStdString(title));
     writer.setCreator(QStringLiteral("Tavro"));
-    writer.setPageLayout(QPageLayout(QPageSize(QSizeF(8.5, 11.0), QPageSize::Inch, QString(),
-                                         QPageSize::FuzzyMatch),
-        landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    writer.setPageLayout(
+        QPageLayout(QPageSize(QSizeF(8.5, 11.0), QPageSize::Inch, QString(), QPageSize::FuzzyMatch),
+            landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     QPainter painter;
     if (!painter.begin(&writer)) {
         error = "cannot write " + pdf;

@@ -756,7 +756,7 @@ void Composer::write(std::string& out) const
     box += ']';
     std::vector<std::string> compressed(m_pages.size());
     for (size_t k = 0; k < m_pages.size(); ++k)
-        deflate(contents(m_pages[k]), kPdfCompression, compressed[k]);
+        deflate(contents(m_pages[k]), std::clamp(m_document.compression, 1, 9), compressed[k]);
     for (size_t c = 0; c < size_t(copies); ++c) {
         for (size_t k = 0; k < m_pages.size(); ++k) {
             const size_t at = pageObject(c, k);

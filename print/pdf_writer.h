@@ -18,6 +18,12 @@
 
 namespace tavro::platform {
 
+// The zlib level of the pages' streams, chosen by measurement (the README's
+// benchmarks): on a 3,600-line statement level 6 writes a file 8 % smaller
+// than level 1 for 0.4 ms more; the font subsets, made once per process,
+// are compressed at the highest.
+inline constexpr int kPdfCompression = 6;
+
 struct PdfDocument {
     std::string title, author, creator; // UTF-8
     // The paper, thousandths of an inch, as the job names it; the pages are
@@ -25,14 +31,12 @@ struct PdfDocument {
     int paperWidth = 8500, paperHeight = 11000;
     bool landscape = false; // the paper turned; a wider than high first page turns it too
     int copies = 1; // the pages over again, as many times
+    // The zlib level of the pages' streams (1 fastest, 9 smallest).
+    int compression = kPdfCompression;
     // Seconds since 1970 (UTC) written as the creation time; none: the
     // variable SOURCE_DATE_EPOCH when it holds a number, else now.
     std::optional<int64_t> created;
 };
-
-// The zlib level of the pages' streams (the font subsets, made once per
-// process, are compressed at the highest).
-inline constexpr int kPdfCompression = 6;
 
 // Appends the whole document to out. False with an error when a font cannot
 // be found or embedded; out is then left as it was.

@@ -420,16 +420,16 @@ TEST_F(DeliveryTest, ExitStatusSaysDeliveredIncompleteEndedEarlyOrFailed)
 }
 
 // A run ended by SIGTERM, SIGINT or SIGHUP takes its private page images
-// with it. The run is held at its delivery: the file it writes into is a
-// FIFO that nobody reads, so the pages are made and the run waits.
+// with it. The run is held at its export: the first page's file is a FIFO
+// that nobody reads, so the pages are made and the run waits.
 TEST_F(DeliveryTest, SignalMidRunRemovesThePageImages)
 {
     for (int signal : { SIGTERM, SIGINT, SIGHUP }) {
         SCOPED_TRACE(strsignal(signal));
         TempDir out;
-        ASSERT_EQ(::mkfifo(out.file("s.pdf").c_str(), 0600), 0);
+        ASSERT_EQ(::mkfifo(out.file("s001.wmf").c_str(), 0600), 0);
         Process p({ "statement", "--db", db, "--employee", "80123987", "--loan", "4001",
-                      "--destination", "Disco", "--file", out.file("s.pdf") },
+                      "--destination", "MetaFile", "--file", out.file("s"), "--preview", "close" },
             { "TMPDIR=" + m_tmp });
         // Wait until the three page images are there.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -446,7 +446,7 @@ TEST_F(DeliveryTest, SignalMidRunRemovesThePageImages)
         const RunResult r = p.wait();
         EXPECT_EQ(r.signal, signal) << "ended as the signal ends a process: " << r.out;
         EXPECT_EQ(tree(m_tmp), std::vector<std::string> {}) << "the page images went with the run";
-        EXPECT_TRUE(fs::is_fifo(out.file("s.pdf")));
+        EXPECT_TRUE(fs::is_fifo(out.file("s001.wmf")));
     }
 }
 

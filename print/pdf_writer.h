@@ -18,11 +18,13 @@
 
 namespace tavro::platform {
 
-// The zlib level of the pages' streams, chosen by measurement (the README's
-// benchmarks): on a 3,600-line statement level 6 writes a file 8 % smaller
-// than level 1 for 0.4 ms more; the font subsets, made once per process,
-// are compressed at the highest.
-inline constexpr int kPdfCompression = 6;
+// The zlib level of the pages' streams, chosen by measurement
+// (tests/bench/pdf_bench.cpp, pages of a 3,600-line statement): level 1
+// writes them in 16 ms and 179 KB, level 6 in 25 ms and 146 KB, level 9 in
+// 53 ms and 137 KB. Level 1 keeps the file well under what Qt's engine wrote
+// (the 3,600-line statement: 119 KB against 249 KB) at two thirds of the
+// time. The font subsets, made once per process, are compressed at level 9.
+inline constexpr int kPdfCompression = 1;
 
 struct PdfDocument {
     std::string title, author, creator; // UTF-8

@@ -42,8 +42,8 @@ std::vector<tavro::platform::Page> statementShapedPages()
             std::snprintf(date, sizeof date, "%02d.%02d.%04d", 1 + line % 28, 1 + line % 12,
                 1950 + line / 52);
             std::snprintf(capital, sizeof capital, "%d,%03d.00", 100 + line % 900, line % 1000);
-            std::snprintf(interes, sizeof interes, "%d,%03d.%02d", 200 - line % 100, line % 997,
-                line % 100);
+            std::snprintf(
+                interes, sizeof interes, "%d,%03d.%02d", 200 - line % 100, line % 997, line % 100);
             std::snprintf(seguro, sizeof seguro, "1,%03d.00", line % 1000);
             text(1420, y, 1200, date, Justify::Left);
             text(2900, y, 1700, capital, Justify::Right);

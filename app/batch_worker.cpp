@@ -273,7 +273,7 @@ int batchWorkerCommand(const Words& words, int& argc, char** argv)
             return kExitFailure;
         }
     }
-    const std::unique_ptr<QGuiApplication> app = startApplication(false, argc, argv);
+    const std::unique_ptr<QCoreApplication> app = startApplication(false, argc, argv);
     // The runner opened the database a moment ago: one that cannot be opened
     // now is taken for lost, and the runner waits for it.
     if (!host::openDatabase(setup.db, error)) {

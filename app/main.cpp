@@ -11,11 +11,11 @@
 //   tavro recipients --db DB import FILE.csv | list
 //   tavro window    [--db DB]
 //   tavro           the clerk's window where there is a display, else the usage
+#include "app/app_windows.h"
 #include "app/batch_worker.h"
 #include "app/command_line.h"
 #include "app/commands.h"
 #include "platform/translations.h"
-#include "windows/ui_qt.h"
 
 #include <malloc.h>
 
@@ -90,9 +90,9 @@ int main(int argc, char** argv)
     hidePasswords(argc, argv);
     // Started from the desktop, or alone in a terminal of a desktop session;
     // not where windows would be shown to nobody (QT_QPA_PLATFORM=offscreen).
-    if (words.empty() && tavro::platform::windowSystemProblem(argc, argv).empty()
-        && !tavro::platform::headlessWindowSystem(argc, argv))
-        return windowCommand(words, argc, argv, usage.c_str());
+    // The windows library is loaded only here and for the commands that show windows.
+    if (words.empty() && windowSystemOffered(argc, argv))
+        return runWindowCommand(words, argc, argv, usage.c_str());
     if (words.empty() || words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
         std::fputs(usage.c_str(), words.empty() ? stderr : stdout);
         return words.empty() ? kExitFailure : 0;
@@ -120,7 +120,7 @@ int main(int argc, char** argv)
     if (command == "recipients")
         return recipientsCommand(words);
     if (command == "window")
-        return windowCommand(words, argc, argv);
+        return runWindowCommand(words, argc, argv);
     if (command == "batch-worker") // started by tavro batch, not by hand
         return batchWorkerCommand(words, argc, argv);
     fail(tavro::platform::translate("Tavro",

@@ -1,4 +1,5 @@
 // tavro statement: one loan's statement, printed in this process.
+#include "app/app_windows.h"
 #include "app/batch_names.h"
 #include "app/choices.h"
 #include "app/commands.h"
@@ -11,7 +12,6 @@
 #include "host/outcome.h"
 #include "platform/leftovers.h"
 #include "platform/translations.h"
-#include "windows/ui_qt.h"
 
 #include <sys/stat.h>
 
@@ -97,7 +97,7 @@ int statementCommand(const Words& words, int& argc, char** argv)
     }
     // An interrupted run takes its page images and partial output with it.
     platform::removeLeftoversOnSignals();
-    const std::unique_ptr<QGuiApplication> app
+    const std::unique_ptr<QCoreApplication> app
         = startApplication(windows, argc, argv, [](const std::string& why) {
               fail(Tavro::tr(
                   "cannot show windows: %1. Run tavro in a desktop session, or use --ui batch to "
@@ -114,7 +114,13 @@ int statementCommand(const Words& words, int& argc, char** argv)
     // Every message the call shows is noted in its record, for the exit status.
     if (windows) {
         // The dialog opens on the choices of the command line.
-        std::unique_ptr<platform::Ui> ui = platform::makeWindowUi(answers.destination);
+        std::string loadError;
+        const AppWindows* w = appWindows(loadError);
+        if (w == nullptr) {
+            fail(loadError);
+            return kExitFailure;
+        }
+        std::unique_ptr<platform::Ui> ui = w->makeWindowUi(&answers.destination);
         if (!ui) {
             fail(Tavro::tr("the window form is not available in this build; use --ui batch")
                      .toStdString());

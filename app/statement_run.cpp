@@ -1,5 +1,6 @@
 #include "app/statement_run.h"
 
+#include "app/app_windows.h"
 #include "app/module_loader.h"
 #include "app/texts.h"
 #include "host/globals.h"
@@ -9,14 +10,13 @@
 #include "host/thread_state.h"
 #include "platform/picture.h"
 #include "platform/translations.h"
-#include "windows/ui_qt.h"
 
-#include <QApplication>
-
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 namespace tavro::app {
@@ -89,22 +89,48 @@ StatementRequest& current()
     return request;
 }
 
+// The printing library's application (print/print_application.h), found
+// where the module's libraries are: on the program's run path. It is the
+// library the module links, so loading it here loads nothing more.
+std::unique_ptr<QCoreApplication> startPrintApplication(int& argc, char** argv)
+{
+    void* print = ::dlopen("libtavroprint.so", RTLD_NOW | RTLD_GLOBAL);
+    using Start = QCoreApplication* (*)(int*, char**);
+    auto start = print != nullptr
+        ? reinterpret_cast<Start>(::dlsym(print, "tavro_print_application"))
+        : nullptr;
+    if (start == nullptr) {
+        std::fprintf(stderr, "tavro: %s\n",
+            Tavro::tr("the printing library cannot be loaded (%1); install tavro again")
+                .arg(QString::fromLocal8Bit(::dlerror()))
+                .toStdString()
+                .c_str());
+        std::exit(1);
+    }
+    return std::unique_ptr<QCoreApplication>(start(&argc, argv));
+}
+
 } // namespace
 
-std::unique_ptr<QGuiApplication> startApplication(bool windows, int& argc, char** argv,
+std::unique_ptr<QCoreApplication> startApplication(bool windows, int& argc, char** argv,
     const std::function<void(const std::string& why)>& noWindows)
 {
     ensureRuntimeDir();
-    std::unique_ptr<QGuiApplication> app;
+    std::unique_ptr<QCoreApplication> app;
     if (windows) {
-        app = platform::startWindowApplication(argc, argv, [&noWindows](const std::string& why) {
+        std::string error;
+        const AppWindows* w = appWindows(error);
+        if (w == nullptr) {
+            if (noWindows)
+                noWindows(error);
+            return nullptr;
+        }
+        app = w->startWindowApplication(argc, argv, [&noWindows](const std::string& why) {
             if (noWindows)
                 noWindows(why);
         });
     } else {
-        if (!std::getenv("QT_QPA_PLATFORM"))
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        app = std::make_unique<QGuiApplication>(argc, argv);
+        app = startPrintApplication(argc, argv);
     }
     if (app)
         platform::installTranslations();

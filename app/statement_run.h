@@ -5,7 +5,7 @@
 // settings are process-wide.
 #pragma once
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 
 #include <functional>
 #include <memory>
@@ -14,12 +14,14 @@
 
 namespace tavro::app {
 
-// The process's Qt application: real windows, or the offscreen platform
-// when every answer comes from the command line. argc and argv must outlive it.
+// The process's Qt application: real windows (from the windows library,
+// app_windows.h), or, when every answer comes from the command line, the one
+// the printing library makes (print/print_application.h), so that no window
+// system is loaded for files. argc and argv must outlive it.
 // When windows are asked for and none can be shown, noWindows is called with
 // the reason and the result is nullptr (or, when Qt's window system fails
 // as it starts, the process ends with status 1 after noWindows returns).
-std::unique_ptr<QGuiApplication> startApplication(bool windows, int& argc, char** argv,
+std::unique_ptr<QCoreApplication> startApplication(bool windows, int& argc, char** argv,
     const std::function<void(const std::string& why)>& noWindows = {});
 
 struct StatementRequest {

@@ -33,7 +33,7 @@ int windowCommand(const Words& words, int& argc, char** argv, const char* usageW
                 .toStdString(),
             exitCode))
         return exitCode;
-    const std::unique_ptr<QGuiApplication> app
+    const std::unique_ptr<QCoreApplication> app
         = startApplication(true, argc, argv, [usageWithoutDisplay](const std::string& why) {
               if (usageWithoutDisplay) {
                   std::fputs(usageWithoutDisplay, stderr);

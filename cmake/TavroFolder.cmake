@@ -1,6 +1,9 @@
-# tavro_folder(TARGET FOLDER)
+# tavro_folder(TARGET FOLDER [PART])
 # Makes the headers of the source folder FOLDER reachable as "FOLDER/name.h"
-# to TARGET and to whatever links TARGET, and to nothing else. The include
+# to TARGET and to whatever links TARGET, and to nothing else. PART: TARGET
+# is one of the folder's targets that needs only some of the folders its row
+# allows (the folder rules check that it reaches no other, not that it
+# reaches them all). The include
 # root is a directory of the build holding only a link to FOLDER; the source
 # root itself is on no include path, so a file that includes a folder its
 # target does not link fails to compile.
@@ -16,7 +19,11 @@ function(tavro_folder target folder)
   else()
     target_include_directories(${target} PUBLIC ${root})
   endif()
-  set_property(GLOBAL APPEND PROPERTY TAVRO_FOLDER_TARGETS "${folder}=${target}")
+  if(ARGV2 STREQUAL "PART")
+    set_property(GLOBAL APPEND PROPERTY TAVRO_FOLDER_TARGETS "${folder}~=${target}")
+  else()
+    set_property(GLOBAL APPEND PROPERTY TAVRO_FOLDER_TARGETS "${folder}=${target}")
+  endif()
 endfunction()
 
 # tavro_module_part(FOLDER [LINK ...])

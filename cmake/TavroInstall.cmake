@@ -4,6 +4,10 @@
 #
 #   bin/tavro                             RUNPATH $ORIGIN/../lib/tavro
 #   lib/tavro/libtavroplatform.so         the runtime           RUNPATH $ORIGIN
+#   lib/tavro/libtavroprint.so            printing              RUNPATH $ORIGIN
+#   lib/tavro/libtavrowindows.so          the Qt windows        RUNPATH $ORIGIN
+#   lib/tavro/libtavroappwindows.so       the application's windows, loaded by
+#                                         app/app_windows.cpp when a window is asked for
 #   lib/tavro/libtavrohost.so             the host library      RUNPATH $ORIGIN
 #   lib/tavro/libtavro001.so              the statement module, loaded by
 #                                         app/module_loader.cpp from ../lib/tavro
@@ -17,10 +21,10 @@
 # other programs: they stay in a folder of their own, off the linker's path.
 include(GNUInstallDirs)
 
-set_target_properties(tavroplatform tavroprint tavrowindows tavrohost tavro001 PROPERTIES
+set_target_properties(tavroplatform tavroprint tavrowindows tavroappwindows tavrohost tavro001 PROPERTIES
   INSTALL_RPATH "$ORIGIN")
 install(TARGETS tavro RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
-install(TARGETS tavroplatform tavroprint tavrowindows tavrohost tavro001
+install(TARGETS tavroplatform tavroprint tavrowindows tavroappwindows tavrohost tavro001
   LIBRARY DESTINATION ${TAVRO_PRIVATE_LIBDIR} COMPONENT runtime)
 
 # The manual page, compressed as man-db and Debian expect it.

@@ -6,7 +6,8 @@
 #  - every top-level folder that holds sources has a row in the table;
 #  - with TARGETS (lines "folder=include directories of its target", written
 #    by the build), each folder's target reaches exactly the folders its row
-#    allows, so what compiles and what the table says are the same list.
+#    allows, so what compiles and what the table says are the same list; a
+#    line "folder~=..." is a part of the folder, which may reach fewer.
 # A row whose "may include" cell says "any" is not checked. Prints every
 # breach and fails when there is one.
 cmake_minimum_required(VERSION 3.25)
@@ -93,9 +94,10 @@ endforeach()
 if(TARGETS)
   file(STRINGS "${TARGETS}" lines)
   foreach(line IN LISTS lines)
-    string(REGEX MATCH "^([a-z_]+)=(.*)$" _ "${line}")
+    string(REGEX MATCH "^([a-z_]+)(~?)=(.*)$" _ "${line}")
     set(folder "${CMAKE_MATCH_1}")
-    set(dirs "${CMAKE_MATCH_2}")
+    set(part "${CMAKE_MATCH_2}")
+    set(dirs "${CMAKE_MATCH_3}")
     if(NOT folder IN_LIST folders)
       list(APPEND breaches "the build has a target for ${folder}/, which has no row in the layout table of README.md")
       continue()
@@ -117,6 +119,9 @@ if(TARGETS)
         list(APPEND breaches "the target of ${folder}/ reaches ${to}/, which its row does not allow")
       endif()
     endforeach()
+    if(part)
+      continue()  # a part of the folder may link less than its row allows
+    endif()
     foreach(to IN LISTS allowed_${folder})
       if(NOT to IN_LIST reached)
         list(APPEND breaches "the row of ${folder}/ allows ${to}/, which its target does not link")

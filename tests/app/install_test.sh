@@ -26,14 +26,16 @@ fault() {
 
 cmake --install "$build_dir" --prefix "$prefix" > "$work/install.log"
 for f in bin/tavro lib/tavro/libtavroplatform.so lib/tavro/libtavroprint.so \
-  lib/tavro/libtavrowindows.so lib/tavro/libtavrohost.so lib/tavro/libtavro001.so share/tavro/translations/tavro_es.qm \
+  lib/tavro/libtavrowindows.so lib/tavro/libtavroappwindows.so lib/tavro/libtavrohost.so \
+  lib/tavro/libtavro001.so share/tavro/translations/tavro_es.qm \
   share/tavro/translations/tavro_en.qm share/applications/tavro.desktop \
   share/icons/hicolor/scalable/apps/tavro.svg share/man/man1/tavro.1.gz \
   share/bash-completion/completions/tavro; do
   [ -s "$prefix/$f" ] || fault "cmake --install did not put $f in the prefix"
 done
 for f in bin/tavro lib/tavro/libtavroplatform.so lib/tavro/libtavroprint.so \
-  lib/tavro/libtavrowindows.so lib/tavro/libtavrohost.so lib/tavro/libtavro001.so; do
+  lib/tavro/libtavrowindows.so lib/tavro/libtavroappwindows.so lib/tavro/libtavrohost.so \
+  lib/tavro/libtavro001.so; do
   runpath=$(readelf -d "$prefix/$f" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
   case $runpath in
     '$ORIGIN'*) ;;
@@ -67,13 +69,29 @@ installed LD_DEBUG=files LD_DEBUG_OUTPUT="$work/ld" "$tavro" statement --db demo
 [ "$status" -eq 0 ] || fault "the installed demo statement ended with $status: $(cat err.txt)"
 grep -qx 'GLOBALRESPONSE=1' out.txt || fault "the installed demo statement printed '$(cat out.txt)'"
 loaded=$(cat "$work"/ld.* | sed -n 's/.*calling init: \(.*libtavro[^ ]*\.so\)$/\1/p')
-for lib in libtavroplatform.so libtavroprint.so libtavrowindows.so libtavrohost.so libtavro001.so; do
+for lib in libtavroplatform.so libtavroprint.so libtavrohost.so libtavro001.so; do
   path=$(grep "/$lib\$" <<< "$loaded" || true)
   case $(realpath -m "${path:-none}") in
     "$prefix/lib/tavro/$lib") ;;
     *) fault "the installed statement loaded $lib from '${path:-nowhere}', not from the prefix" ;;
   esac
 done
+# A statement to a file shows no window: neither the windows nor Qt Widgets
+# and its print support are loaded.
+windowing=$(cat "$work"/ld.* | sed -n 's/.*calling init: //p' |
+  grep -E 'libtavro(app)?windows\.so|libQt6(Widgets|PrintSupport)\.so' || true)
+[ -z "$windowing" ] || fault "the installed statement to a file loaded $windowing"
+# Where windows are asked for, the windows library comes from the prefix:
+# without a display, tavro window says why it cannot show one.
+rm -f "$work"/ld.*
+status=0
+installed LD_DEBUG=files LD_DEBUG_OUTPUT="$work/ld" QT_QPA_PLATFORM=xcb "$tavro" window \
+  > /dev/null 2> err.txt || status=$?
+[ "$status" -eq 1 ] && grep -q 'cannot show windows' err.txt ||
+  fault "the installed tavro window without a display ended with $status: $(cat err.txt)"
+path=$(cat "$work"/ld.* | sed -n 's/.*calling init: \(.*libtavroappwindows\.so\)$/\1/p')
+[ "$(realpath -m "${path:-none}")" = "$prefix/lib/tavro/libtavroappwindows.so" ] ||
+  fault "tavro window loaded libtavroappwindows.so from '${path:-nowhere}', not from the prefix"
 # The same statement from the build tree reads word for word the same, but
 # for the date and time of day of the run.
 QT_QPA_PLATFORM=offscreen LANG=C "$build_dir/bin/tavro" statement --db demo.db \

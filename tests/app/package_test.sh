@@ -78,7 +78,7 @@ pdftotext x.pdf - 2> /dev/null | grep -q 'GARCIA LOPEZ ANA MARIA' ||
   fault "the unpacked package's statement PDF does not name the demo employee"
 loaded=$(cat "$work"/ld.* | sed -n 's/.*calling init: \(.*libtavro[^ ]*\.so\)$/\1/p' |
   while read -r lib; do realpath "$lib"; done)
-for lib in libtavroplatform.so libtavroprint.so libtavrowindows.so libtavrohost.so libtavro001.so; do
+for lib in libtavroplatform.so libtavroprint.so libtavrohost.so libtavro001.so; do
   grep -qx "$root/usr/lib/tavro/$lib" <<< "$loaded" ||
     fault "the unpacked package's program did not load $lib from the package: $loaded"
 done

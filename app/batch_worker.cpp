@@ -416,6 +416,11 @@ int batchWorkerCommand(const Words& words, int& argc, char** argv)
             host::endReads(result.status == host::kRunDelivered);
         // Who printed what, once the statement's status is known.
         result.status = recordStatement(auditRecordOfCall(request, result.status), auditMessage);
+        // A statement whose audit row the database did not take because it
+        // was lost meanwhile is not done: the worker ends as on any loss of
+        // the database, and the runner prints it again once it is back.
+        if (!auditMessage.empty())
+            host::checkConnection();
         if (!auditMessage.empty())
             result.messages.push_back(auditMessage);
         std::fflush(stderr);

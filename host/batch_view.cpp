@@ -152,4 +152,12 @@ void endReads(bool keepSnapshot)
         QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
 }
 
+void checkConnection()
+{
+    QSqlDatabase& db = connection();
+    QSqlQuery q(db);
+    if (!db.isOpen() || !q.exec(QStringLiteral("SELECT 1")))
+        checkDatabaseFailure(q.lastError());
+}
+
 } // namespace tavro::host

@@ -316,11 +316,18 @@ TEST_P(AuditTest, ADatabaseWithoutTheTablePrintsAndTheRecordGoesToTheJournal)
     QSqlQuery drop(host::connection());
     ASSERT_TRUE(drop.exec(QStringLiteral("DROP TABLE AUDITORIA")));
 
+    // A password in the URI (the test server trusts its users and ignores
+    // it) is named nowhere: not in the message, not in the journal.
+    std::string location = db;
+    if (postgres())
+        location.insert(location.find('@'), ":s3cr3t-clave");
     const std::string pdf = dir.file("s.pdf");
-    const RunResult r = statement({ "--employee", "1020304050", "--loan", "1001", "--destination",
-                                      "Disco", "--file", pdf, "--user", "nomina1" },
-        { journal.env() });
+    const RunResult r
+        = runTavro({ "statement", "--db", location, "--employee", "1020304050", "--loan", "1001",
+                       "--destination", "Disco", "--file", pdf, "--user", "nomina1" },
+            { journal.env() });
     EXPECT_EQ(r.exit, 3) << r.out;
+    EXPECT_EQ(r.out.find("s3cr3t"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("GLOBALRESPONSE=1"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("was not written to the table AUDITORIA"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("it went to the system journal"), std::string::npos) << r.out;
@@ -329,6 +336,7 @@ TEST_P(AuditTest, ADatabaseWithoutTheTablePrintsAndTheRecordGoesToTheJournal)
     const std::vector<std::string> messages = journal.messages();
     ASSERT_EQ(messages.size(), 1u);
     const std::string& m = messages[0];
+    EXPECT_EQ(m.find("s3cr3t"), std::string::npos) << m;
     EXPECT_TRUE(
         std::regex_search(m, std::regex(R"(^<12>\w{3} [ \d]\d \d\d:\d\d:\d\d tavro\[\d+\]: )")))
         << m;

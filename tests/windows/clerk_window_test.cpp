@@ -366,6 +366,71 @@ private Q_SLOTS:
                 QCryptographicHash::hash(printed.readAll(), QCryptographicHash::Sha256).toHex()));
     }
 
+    // On a PostgreSQL database of its own on the test server (TAVRO_PG_URI):
+    // the statement printed from the window leaves its row in the server's
+    // AUDITORIA.
+    void printsOnPostgresWithItsAuditRecord()
+    {
+        const QString server = qEnvironmentVariable("TAVRO_PG_URI");
+        if (server.isEmpty())
+            QSKIP("no PostgreSQL for this run: TAVRO_PG_URI is not set");
+        const QString name
+            = QStringLiteral("clerk_window_%1").arg(QCoreApplication::applicationPid());
+        QString uri = server;
+        const int at = uri.indexOf(QLatin1Char('@'));
+        const int path = uri.indexOf(QLatin1Char('/'), at);
+        const int query = uri.indexOf(QLatin1Char('?'), path);
+        uri.replace(path + 1, (query < 0 ? uri.size() : query) - path - 1, name);
+        auto psql = [&](const QString& sql) {
+            QProcess p;
+            p.start(QStringLiteral("psql"),
+                { server, QStringLiteral("-q"), QStringLiteral("-c"), sql });
+            return p.waitForFinished(60000) && p.exitCode() == 0;
+        };
+        QVERIFY(psql(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name)));
+        QVERIFY(psql(QStringLiteral("CREATE DATABASE %1").arg(name)));
+        QProcess init;
+        init.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tavro"),
+            { QStringLiteral("init"), QStringLiteral("--db"), uri, QStringLiteral("--demo") });
+        QVERIFY(init.waitForFinished(60000));
+        QVERIFY2(init.exitCode() == 0, init.readAllStandardError().constData());
+
+        std::unique_ptr<ClerkWindow> window = openWindow(uri);
+        search(window.get(), QStringLiteral("1020304050"));
+        const QString offered = QDir(m_documents).filePath(QStringLiteral("1020304050-1001.pdf"));
+        QFile::remove(offered);
+        whenModal<QDialog>(
+            [&](QDialog* dialog) {
+                QTest::keyClick(dialog, Qt::Key_D, Qt::AltModifier);
+                QTRY_VERIFY(
+                    dialog->findChild<QRadioButton*>(QStringLiteral("discoOption"))->isChecked());
+                QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
+                whenModal<QDialog>(
+                    [&](QDialog* viewer) {
+                        QTest::keyClick(viewer->focusWidget(), Qt::Key_P, Qt::AltModifier);
+                    },
+                    QString::fromLatin1(names::kPreviewViewer), 60000);
+            },
+            QString::fromLatin1(names::kDestinationDialog), 30000);
+        QTest::mouseClick(part<QPushButton>(window.get(), "printStatement"), Qt::LeftButton);
+        QVERIFY2(status(window.get()).contains(QStringLiteral("delivered")),
+            qPrintable(status(window.get())));
+
+        std::vector<tavro::host::AuditRecord> rows;
+        std::string error;
+        const bool read = tavro::host::readAudit({}, rows, error);
+        window.reset();
+        tavro::host::closeDatabase();
+        psql(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+        QVERIFY2(read, error.c_str());
+        QCOMPARE(rows.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(rows[0].loan), QStringLiteral("1001"));
+        QCOMPARE(QString::fromStdString(rows[0].destination), QStringLiteral("Disco"));
+        QCOMPARE(QString::fromStdString(rows[0].target), offered);
+        QCOMPARE(rows[0].status, 0);
+        QCOMPARE(rows[0].sha256.size(), size_t(64));
+    }
+
     // A database without the audit table still prints; the clerk is told in a
     // window of its own that the record went to the system journal.
     void aRecordThatTheTableCannotTakeIsSaid()

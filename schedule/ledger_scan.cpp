@@ -3,7 +3,6 @@
 #include "diagnostics/trace.h"
 #include "host/services.h"
 #include "platform/picture.h"
-#include "platform/ui.h"
 #include "schedule/codes.h"
 
 namespace tavro::schedule {
@@ -76,7 +75,7 @@ void scanLedger(WorkingStorage& ws, ProgressReport& progress)
         diagnostics::writeTrace(ws, "FILTRADO LIB " + statement);
     if (!table.setSql(statement)) {
         diagnostics::flushTrace(ws);
-        platform::stopMessage(table.error().text + " " + table.error().driverMessage);
+        progress.stop(table.error().text + " " + table.error().driverMessage);
     }
 
     host::LIBRecord& row = ws.LIB;
@@ -100,7 +99,7 @@ void scanLedger(WorkingStorage& ws, ProgressReport& progress)
     // that the statement lacks the rows from it on.
     if (table.error().kind == host::TableError::Kind::BadValue) {
         diagnostics::flushTrace(ws);
-        platform::stopMessage(table.error().text
+        progress.stop(table.error().text
             + "; the statement shows the ledger only up to the row before it."
               " Correct the row in LIB and print the statement again.");
     }

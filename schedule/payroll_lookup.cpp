@@ -4,7 +4,6 @@
 #include "host/services.h"
 #include "platform/date.h"
 #include "platform/picture.h"
-#include "platform/ui.h"
 #include "schedule/codes.h"
 
 namespace tavro::schedule {
@@ -26,24 +25,25 @@ void takePeriod(WorkingStorage& ws, const host::CPRRecord& period)
 }
 
 // A calendar row that cannot be read is no silent end of the calendar.
-void reportUnreadableRow(WorkingStorage& ws, const host::TableError& error)
+void reportUnreadableRow(WorkingStorage& ws, ProgressReport& report, const host::TableError& error)
 {
     if (error.kind != Kind::BadValue)
         return;
     diagnostics::flushTrace(ws);
-    platform::stopMessage(error.text
+    report.stop(error.text
         + "; the payroll periods after it are not searched. Correct the row"
           " in CPR and print the statement again.");
 }
 
-void reportRejectedStatement(WorkingStorage& ws, const host::TableError& error)
+void reportRejectedStatement(
+    WorkingStorage& ws, ProgressReport& report, const host::TableError& error)
 {
     diagnostics::flushTrace(ws);
-    platform::stopMessage(error.text + " " + error.driverMessage);
+    report.stop(error.text + " " + error.driverMessage);
 }
 
 // Reads the statement's rows until the first period that contains F_Ini$.
-void searchCalendar(WorkingStorage& ws, host::Table<host::CPRRecord>& table)
+void searchCalendar(WorkingStorage& ws, ProgressReport& report, host::Table<host::CPRRecord>& table)
 {
     while (table.next()) {
         if (contains(ws.CPR, ws.regs->F_Ini)) {
@@ -51,14 +51,14 @@ void searchCalendar(WorkingStorage& ws, host::Table<host::CPRRecord>& table)
             return;
         }
     }
-    reportUnreadableRow(ws, table.error());
+    reportUnreadableRow(ws, report, table.error());
 }
 
 // The same search over the rows the statement gave earlier in the call. The
 // CPR buffer ends as the reads would leave it: on the period found, or on
 // the last row read.
-void searchCachedCalendar(
-    WorkingStorage& ws, PayrollCalendarCache& cache, const PayrollCalendarCache::Result& result)
+void searchCachedCalendar(WorkingStorage& ws, ProgressReport& report, PayrollCalendarCache& cache,
+    const PayrollCalendarCache::Result& result)
 {
     for (const host::CPRRecord& period : result.rows) {
         if (contains(period, ws.regs->F_Ini)) {
@@ -70,7 +70,7 @@ void searchCachedCalendar(
     if (!result.rows.empty())
         ws.CPR = result.rows.back();
     if (result.end.kind == Kind::BadValue && cache.reported.insert(result.end.text).second)
-        reportUnreadableRow(ws, result.end);
+        reportUnreadableRow(ws, report, result.end);
 }
 
 std::string cut(const std::string& text, int width)
@@ -106,7 +106,7 @@ std::string payrollCalendarStatement(const WorkingStorage& ws)
         + " CPR.ANO >= " + host::FNSQLFMT(year) + " ORDER BY CPR.MES,CPR.PERIODO";
 }
 
-void lookUpPayrollPeriod(WorkingStorage& ws, PayrollCalendarCache* cache)
+void lookUpPayrollPeriod(WorkingStorage& ws, ProgressReport& report, PayrollCalendarCache* cache)
 {
     ws.LOC.ANOPAG = std::string(4, ' ');
     ws.LOC.MESPAG = std::string(2, ' ');
@@ -118,7 +118,7 @@ void lookUpPayrollPeriod(WorkingStorage& ws, PayrollCalendarCache* cache)
     if (cache) {
         auto known = cache->results.find(statement);
         if (known != cache->results.end()) {
-            searchCachedCalendar(ws, *cache, known->second);
+            searchCachedCalendar(ws, report, *cache, known->second);
             return;
         }
     }
@@ -127,12 +127,12 @@ void lookUpPayrollPeriod(WorkingStorage& ws, PayrollCalendarCache* cache)
     if (!table.setSql(statement)) {
         // Not kept: after a rejected statement the reads deliver whatever the
         // driver then has, so every lookup asks again.
-        reportRejectedStatement(ws, table.error());
-        searchCalendar(ws, table);
+        reportRejectedStatement(ws, report, table.error());
+        searchCalendar(ws, report, table);
         return;
     }
     if (!cache) {
-        searchCalendar(ws, table);
+        searchCalendar(ws, report, table);
         return;
     }
 
@@ -140,15 +140,15 @@ void lookUpPayrollPeriod(WorkingStorage& ws, PayrollCalendarCache* cache)
     while (table.next())
         result.rows.push_back(ws.CPR);
     result.end = table.error();
-    searchCachedCalendar(ws, *cache, result);
+    searchCachedCalendar(ws, report, *cache, result);
 }
 
-void lookUpPayrollPayment(WorkingStorage& ws, PayrollCalendarCache* cache)
+void lookUpPayrollPayment(WorkingStorage& ws, ProgressReport& report, PayrollCalendarCache* cache)
 {
     ws.LOC.CONPAG = 0;
     ws.LOC.PAGINT = 0;
     ws.LOC.PAGCAP = 0;
-    lookUpPayrollPeriod(ws, cache);
+    lookUpPayrollPeriod(ws, report, cache);
     if (isBlank(ws.LOC.ANOPAG))
         return;
 
@@ -167,7 +167,7 @@ void lookUpPayrollPayment(WorkingStorage& ws, PayrollCalendarCache* cache)
         // record that cannot be read is not that, and is said so.
         if (table.error().kind == Kind::BadValue) {
             diagnostics::flushTrace(ws);
-            platform::stopMessage(table.error().text
+            report.stop(table.error().text
                 + "; the installment is computed as if payroll had deducted"
                   " nothing. Correct the record in PCD and print the statement"
                   " again.");

@@ -5,6 +5,8 @@
 // working storage, used on the calling thread only.
 #pragma once
 
+#include "schedule/progress_report.h"
+
 #include "host/records.h"
 #include "host/table.h"
 #include "record/working_storage.h"
@@ -47,12 +49,15 @@ struct PayrollCalendarCache {
 std::string payrollCalendarStatement(const WorkingStorage& ws);
 
 // Sets LOC:CONPAG (1 when payroll took capital), LOC:PAGINT and LOC:PAGCAP
-// for F_Ini$; all 0 when no period or no deduction record is found.
-void lookUpPayrollPayment(WorkingStorage& ws, PayrollCalendarCache* cache = nullptr);
+// for F_Ini$; all 0 when no period or no deduction record is found. A row
+// that cannot be read is a stop message through report.
+void lookUpPayrollPayment(
+    WorkingStorage& ws, ProgressReport& report, PayrollCalendarCache* cache = nullptr);
 
 // Sets LOC:ANOPAG, LOC:MESPAG and LOC:PRDPAG to the first period, in the
 // statement's order of month and period, that contains F_Ini$; blanks when
 // none does.
-void lookUpPayrollPeriod(WorkingStorage& ws, PayrollCalendarCache* cache = nullptr);
+void lookUpPayrollPeriod(
+    WorkingStorage& ws, ProgressReport& report, PayrollCalendarCache* cache = nullptr);
 
 } // namespace tavro::schedule

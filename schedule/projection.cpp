@@ -3,7 +3,6 @@
 #include "diagnostics/trace.h"
 #include "platform/date.h"
 #include "platform/translations.h"
-#include "platform/ui.h"
 #include "schedule/accrual.h"
 #include "schedule/calendar.h"
 #include "schedule/charges.h"
@@ -245,10 +244,10 @@ void runProjection(WorkingStorage& ws, ProgressReport& progress)
                     + whole(ws.LOC.DIAPRD);
             });
             diagnostics::flushTrace(ws);
-            platform::ui().messageBox(stallMessage(ws, stall, passDate));
+            progress.message(stallMessage(ws, stall, passDate));
             return;
         }
-        lookUpPayrollPayment(ws, &calendar);
+        lookUpPayrollPayment(ws, progress, &calendar);
     }
 }
 

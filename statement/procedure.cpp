@@ -103,6 +103,8 @@ public:
         output::setProgressTitle(ws_, title);
         output::progressUpdate(ws_);
     }
+    void message(const std::string& text) override { platform::ui().messageBox(text); }
+    void stop(const std::string& text) override { platform::stopMessage(text); }
 
 private:
     WorkingStorage& ws_;

@@ -5,6 +5,7 @@
 #include "host/database.h"
 #include "host/thread_state.h"
 #include "platform/date.h"
+#include "platform/ui.h"
 #include "record/working_storage.h"
 #include "schedule/ledger_scan.h"
 #include "schedule/payroll_lookup.h"
@@ -33,6 +34,8 @@ public:
         ws_.progress.startPhase(1);
     }
     void item(const std::string&) override { ws_.progress.count(); }
+    void message(const std::string& text) override { tavro::platform::ui().messageBox(text); }
+    void stop(const std::string& text) override { tavro::platform::stopMessage(text); }
 
 private:
     tavro::WorkingStorage& ws_;
@@ -172,10 +175,11 @@ void payrollLookups(benchmark::State& bench, bool keepRows)
         tavro::WorkingStorage ws(state);
         ws.regs = std::make_unique<tavro::Registers>();
         tavro::schedule::PayrollCalendarCache cache;
+        CountingProgress progress(ws);
         int found = 0;
         for (int month = 1; month <= 360; ++month) {
             ws.regs->F_Ini = tavro::platform::dateSerial(month, 1, 2025);
-            tavro::schedule::lookUpPayrollPayment(ws, keepRows ? &cache : nullptr);
+            tavro::schedule::lookUpPayrollPayment(ws, progress, keepRows ? &cache : nullptr);
             found += ws.LOC.CONPAG;
         }
         benchmark::DoNotOptimize(found);

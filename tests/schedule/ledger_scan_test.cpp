@@ -239,6 +239,8 @@ TEST_P(LedgerScanTest, UnreadableRowIsAStopMessageNotAShortLedger)
     EXPECT_NE(shown.stops[0].find("LIB.FECHA"), std::string::npos) << shown.stops[0];
     EXPECT_NE(shown.stops[0].find("2021-02-30"), std::string::npos) << shown.stops[0];
     EXPECT_NE(shown.stops[0].find("up to the row before it"), std::string::npos) << shown.stops[0];
+    // The stop message went out through the progress report the scan was handed.
+    EXPECT_EQ(progress.stops, shown.stops);
     EXPECT_EQ(ws.QLI.count(), 1);
 }
 

@@ -69,10 +69,11 @@ protected:
         loan();
         ws.EMP = employeeRecord("E1", "01", "01");
     }
+    tavro::test::RecordingProgress progress;
     Found lookUp(int32_t day, PayrollCalendarCache* cache = nullptr)
     {
         ws.regs->F_Ini = day;
-        lookUpPayrollPayment(ws, cache);
+        lookUpPayrollPayment(ws, progress, cache);
         return { ws.LOC.ANOPAG, ws.LOC.MESPAG, ws.LOC.PRDPAG, ws.LOC.CONPAG, ws.LOC.PAGINT,
             ws.LOC.PAGCAP };
     }

@@ -28,10 +28,24 @@
 
 namespace tavro::test {
 
-// The schedule's progress as it was reported: the title of every item, in order.
+// The schedule's progress as it was reported: the title of every item, in
+// order, and its messages, each also shown by the installed toolkit as the
+// flow shows them.
 struct RecordingProgress final : schedule::ProgressReport {
     void item(const std::string& title) override { items.push_back(title); }
+    void message(const std::string& text) override
+    {
+        messages.push_back(text);
+        platform::ui().messageBox(text);
+    }
+    void stop(const std::string& text) override
+    {
+        stops.push_back(text);
+        platform::stopMessage(text);
+    }
     std::vector<std::string> items;
+    std::vector<std::string> messages;
+    std::vector<std::string> stops;
 };
 
 // dd.mm.yyyy as a date serial.

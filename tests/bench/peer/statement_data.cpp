@@ -11,6 +11,7 @@
 #include "host/globals.h"
 #include "host/thread_state.h"
 #include "platform/date.h"
+#include "platform/ui.h"
 #include "record/working_storage.h"
 #include "schedule/progress_report.h"
 #include "schedule/projection.h"
@@ -70,6 +71,8 @@ bool loadReferences(tavro::host::ThreadState& t, const std::string& employee,
 class NoProgress final : public tavro::schedule::ProgressReport {
 public:
     void item(const std::string&) override { }
+    void message(const std::string& text) override { tavro::platform::ui().messageBox(text); }
+    void stop(const std::string& text) override { tavro::platform::stopMessage(text); }
 };
 
 QJsonObject statementOf(tavro::host::ThreadState& t)

@@ -253,7 +253,8 @@ int batchCommand(const Words& words, int& argc, char** argv)
         return kExitFailure;
     }
     std::vector<host::MSPRecord> rows;
-    if (!readLoans(o.value("employee"), rows, error)) {
+    std::vector<UnreadableLoan> unreadable;
+    if (!readLoans(o.value("employee"), rows, error, &unreadable)) {
         fail(error);
         return kExitFailure;
     }
@@ -331,6 +332,18 @@ int batchCommand(const Words& words, int& argc, char** argv)
                             .arg(q(l.name))
                             .toStdString();
         loans.push_back(l);
+    }
+    // A row of MSP that cannot be read fails its loan, named by its key;
+    // the other loans are printed.
+    for (const UnreadableLoan& u : unreadable) {
+        if (shards > 1 && shardOf(u.employee, u.loan, shards) != shard)
+            continue;
+        loans.push_back({ u.employee, u.loan,
+            (prefix.empty() ? "" : prefix + "-") + statementName(u.employee, u.loan),
+            Tavro::tr("%1; the loan was not printed. Correct the row in MSP and print it again "
+                      "(--resume prints the loans not delivered).")
+                .arg(q(u.error))
+                .toStdString() });
     }
     for (const std::string& name : choiceOptions())
         if (o.has(name) && name != "file" && name != "ui")

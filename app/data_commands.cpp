@@ -39,6 +39,19 @@ std::string csvField(const std::string& text)
     return q + "\"";
 }
 
+// The end of a list of loans: the rows that could not be read are named
+// after it, which holds every other loan, and the status says that the list
+// is not whole.
+int listEnd(const std::vector<UnreadableLoan>& unreadable)
+{
+    std::fflush(stdout);
+    for (const UnreadableLoan& u : unreadable)
+        fail(Tavro::tr("%1; the loan is not in the list. Correct the row in MSP.")
+                 .arg(q(u.error))
+                 .toStdString());
+    return unreadable.empty() ? 0 : kExitFailure;
+}
+
 } // namespace
 
 int loansCommand(const Words& words)
@@ -67,8 +80,9 @@ int loansCommand(const Words& words)
     if (!openDatabase(o))
         return kExitFailure;
     std::vector<host::MSPRecord> loans;
+    std::vector<UnreadableLoan> unreadable;
     std::string error;
-    if (!readLoans(o.value("employee"), loans, error)) {
+    if (!readLoans(o.value("employee"), loans, error, &unreadable)) {
         fail(error);
         return kExitFailure;
     }
@@ -84,7 +98,7 @@ int loansCommand(const Words& words)
             rows.append(row);
         }
         std::fputs(QJsonDocument(rows).toJson(QJsonDocument::Indented).constData(), stdout);
-        return 0;
+        return listEnd(unreadable);
     }
     if (format == "csv") {
         std::printf("EMPLEADO,N_PRESTAMO,CLASE_PRE,VALOR,DESCRIPCION\r\n");
@@ -92,15 +106,18 @@ int loansCommand(const Words& words)
             std::printf("%s,%s,%s,%s,%s\r\n", csvField(m.EMPLEADO).c_str(),
                 csvField(m.N_PRESTAMO).c_str(), csvField(m.CLASE_PRE).c_str(),
                 platform::plainNumber(m.VALOR).c_str(), csvField(m.DESCRIPCION).c_str());
-        return 0;
+        return listEnd(unreadable);
     }
     std::printf("%s %s %s %15s  %s\n", padded("EMPLEADO", 20).c_str(),
         padded("N_PRESTAMO", 12).c_str(), padded("CLASE_PRE", 9).c_str(), "VALOR", "DESCRIPCION");
+    // A table is read on a terminal: no text of the database may drive it.
     for (const host::MSPRecord& m : loans)
-        std::printf("%s %s %s %15s  %s\n", padded(m.EMPLEADO, 20).c_str(),
-            padded(m.N_PRESTAMO, 12).c_str(), padded(m.CLASE_PRE, 9).c_str(),
-            platform::formatNumber(m.VALOR, "n15.2").c_str(), m.DESCRIPCION.c_str());
-    return 0;
+        std::printf("%s %s %s %15s  %s\n", padded(platform::printable(m.EMPLEADO), 20).c_str(),
+            padded(platform::printable(m.N_PRESTAMO), 12).c_str(),
+            padded(platform::printable(m.CLASE_PRE), 9).c_str(),
+            platform::formatNumber(m.VALOR, "n15.2").c_str(),
+            platform::printable(m.DESCRIPCION).c_str());
+    return listEnd(unreadable);
 }
 
 int traceCommand(const Words& words)

@@ -7,7 +7,8 @@
 
 namespace tavro::app {
 
-bool readLoans(const std::string& employee, std::vector<host::MSPRecord>& loans, std::string& error)
+bool readLoans(const std::string& employee, std::vector<host::MSPRecord>& loans,
+    std::string& error, std::vector<UnreadableLoan>* unreadable)
 {
     host::ThreadState& t = host::threadState();
     std::string sql = "SELECT * FROM MSP";
@@ -20,8 +21,16 @@ bool readLoans(const std::string& employee, std::vector<host::MSPRecord>& loans,
                     .toStdString();
         return false;
     }
-    while (t.MSPTable.next())
-        loans.push_back(t.MSP);
+    for (;;) {
+        if (t.MSPTable.next()) {
+            loans.push_back(t.MSP);
+            continue;
+        }
+        const host::TableError& e = t.MSPTable.error();
+        if (!unreadable || e.kind != host::TableError::Kind::BadValue || e.rowKey.size() != 2)
+            break;
+        unreadable->push_back({ e.rowKey[0], e.rowKey[1], e.text });
+    }
     if (!t.MSPTable.error().ok()) {
         error = t.MSPTable.error().text;
         return false;

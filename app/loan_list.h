@@ -9,9 +9,18 @@
 
 namespace tavro::app {
 
+// A row of MSP that cannot be read: its key as stored (control characters
+// escaped) and the message that names the row, the column and the value.
+struct UnreadableLoan {
+    std::string employee, loan;
+    std::string error;
+};
+
 // Every loan, or the loans of one employee when employee is not empty;
-// false with error when MSP cannot be read.
-bool readLoans(
-    const std::string& employee, std::vector<host::MSPRecord>& loans, std::string& error);
+// false with error when MSP cannot be read. With unreadable, a row that
+// cannot be read is put there and the reading goes on past it; without,
+// such a row ends the reading with its message.
+bool readLoans(const std::string& employee, std::vector<host::MSPRecord>& loans,
+    std::string& error, std::vector<UnreadableLoan>* unreadable = nullptr);
 
 } // namespace tavro::app

@@ -1,10 +1,11 @@
 #include "diagnostics/trace.h"
 
-#include "host/outcome.h"
 #include "host/services.h"
 #include "platform/date.h"
 #include "platform/picture.h"
+#include "platform/text.h"
 #include "platform/translations.h"
+#include "platform/ui.h"
 
 #include <algorithm>
 #include <charconv>
@@ -30,6 +31,28 @@ std::chrono::steady_clock::time_point& firstHeld()
 {
     thread_local std::chrono::steady_clock::time_point t;
     return t;
+}
+
+// Trace rows given up during the call, and why the last write failed: a
+// database that refuses every write (a read-only file or user) would
+// otherwise hold the whole trace in memory until the end of the call.
+struct DroppedRows {
+    size_t rows = 0;
+    std::string why;
+};
+
+DroppedRows& dropped()
+{
+    thread_local DroppedRows d;
+    return d;
+}
+
+// Held rows beyond this many, after a failed write, are given up.
+constexpr size_t kMostHeldRows = 4 * kTraceRowsPerWrite;
+
+std::string failureText(const host::TableError& e)
+{
+    return e.text + (e.driverMessage.empty() ? "" : ": " + e.driverMessage);
 }
 
 } // namespace
@@ -80,25 +103,36 @@ void writeTrace(WorkingStorage& ws, const std::string& line)
 void flushTrace(WorkingStorage& ws)
 {
     host::Table<host::RRURecord>& table = ws.host.RRUTable;
-    if (table.heldRows() > 0 && !table.addHeld())
+    if (table.heldRows() > 0 && !table.addHeld()) {
         firstHeld() = std::chrono::steady_clock::now();
+        if (table.heldRows() >= kMostHeldRows) {
+            dropped().rows += table.heldRows();
+            dropped().why = failureText(table.error());
+            table.dropHeld();
+        }
+    }
 }
 
 void finishTrace(WorkingStorage& ws)
 {
     flushTrace(ws);
     host::Table<host::RRURecord>& table = ws.host.RRUTable;
-    const size_t lost = table.heldRows();
+    const size_t lost = table.heldRows() + dropped().rows;
     if (lost == 0)
         return;
-    const host::TableError& e = table.error();
-    host::noteFailure(Statement::tr("the last %1 lines of the trace could not be written to RRU "
-                                    "(%2); the trace of this statement is incomplete. Check the "
-                                    "database and print the statement again with the trace on.")
-                          .arg(QString::number(lost),
-                              qs(e.text + (e.driverMessage.empty() ? "" : ": " + e.driverMessage)))
-                          .toStdString());
+    // The statement itself does not need its trace: it was delivered all the
+    // same (a user who may only read the database prints too), and this
+    // message, shown once, makes the call's status "incomplete".
+    const std::string why
+        = table.heldRows() > 0 ? failureText(table.error()) : dropped().why;
     table.dropHeld();
+    dropped() = {};
+    platform::ui().messageBox(
+        Statement::tr("the trace was not written: %1 of its lines could not be added to RRU "
+                      "(%2). The statement itself was delivered. To keep its trace, print it "
+                      "again with a database and a user that may write RRU.")
+            .arg(QString::number(lost), qs(platform::printable(why)))
+            .toStdString());
 }
 
 std::string real(double value)

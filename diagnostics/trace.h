@@ -37,8 +37,9 @@ void writeTrace(WorkingStorage& ws, const std::string& line);
 // tried again with the next ones.
 void flushTrace(WorkingStorage& ws);
 // The end of the call: writes the held rows; rows that still cannot be
-// written are noted as a failure of the call, with their number and why,
-// and forgotten.
+// written are forgotten, and a message box says that the trace was not
+// written, how many lines and why (the call is then incomplete, not failed:
+// its statement was delivered).
 void finishTrace(WorkingStorage& ws);
 
 // Value renderings of trace lines.

@@ -392,9 +392,9 @@ std::string sqliteFailure(const std::string& location, const QSqlError& e)
     const QString cause = qs(why(e));
     switch (code) {
     case 8: // SQLITE_READONLY
-        return str(Host::tr("The host database %1 cannot be written (%2). Give the statement a "
-                            "database file it may write.")
-                       .arg(qs(location), cause));
+        // A file (or folder) the user may only read fails the write alone:
+        // the statement only reads, and the trace says it was not written.
+        return {};
     case 13: // SQLITE_FULL
         return str(Host::tr("The host database %1 cannot grow: the disk is full (%2). Make room "
                             "and print the statement again.")
@@ -677,6 +677,10 @@ bool openConnection(ThreadConnection& c, const Target& t)
         if (!t.pgHost.isEmpty())
             c.db.setHostName(t.pgHost);
         c.db.setConnectOptions(t.pgOptions);
+        // Numbers come as the server's text, which the table layer reads:
+        // the driver's own conversion makes a NUMERIC beyond a real's range
+        // (-9e999) NULL, which would read as a silent 0.
+        c.db.setNumericalPrecisionPolicy(QSql::HighPrecision);
     } else {
         c.db.setDatabaseName(sqliteUri(t.sqlitePath, t.createFile));
         // Other connections to the same file, in this process or another,

@@ -11,6 +11,8 @@
 #include "host/batch_view.h"
 #include "host/database.h"
 #include "platform/date.h"
+#include "platform/decimal.h"
+#include "platform/text.h"
 #include "platform/translations.h"
 
 #include <QDate>
@@ -23,6 +25,7 @@
 #include <QVariant>
 
 #include <cassert>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -128,7 +131,7 @@ std::string shown(const QVariant& v)
     for (char& c : s)
         if (c == '\0')
             c = '?';
-    return s;
+    return platform::printable(s);
 }
 
 bool readDate(const QVariant& v, int32_t& serial)
@@ -153,11 +156,27 @@ bool readDate(const QVariant& v, int32_t& serial)
     return true;
 }
 
-bool readReal(const QVariant& v, double& value)
+// How a number column's value reads: a figure holds only a finite real of a
+// magnitude the decimal arithmetic carries exactly (below 1e20), so NaN,
+// an infinity and a larger value are refused, whatever the column's type
+// and however the driver hands the value over.
+enum class RealRead { Ok, NotANumber, TooLarge };
+
+RealRead checkedReal(double d, double& value)
+{
+    if (!std::isfinite(d))
+        return RealRead::NotANumber;
+    if (std::fabs(d) >= platform::Decimal::kLargestReal)
+        return RealRead::TooLarge;
+    value = d;
+    return RealRead::Ok;
+}
+
+RealRead readReal(const QVariant& v, double& value)
 {
     value = 0;
     if (v.isNull())
-        return true;
+        return RealRead::Ok;
     switch (v.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
@@ -165,20 +184,31 @@ bool readReal(const QVariant& v, double& value)
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
-        value = v.toDouble();
-        return true;
+        return checkedReal(v.toDouble(), value);
     default:
         break;
     }
     // SQLite hands back the text of a REAL column that holds a text, and
     // PostgreSQL's NUMERIC may come as text.
+    const QString text = v.toString().trimmed();
     bool ok = false;
-    value = v.toString().trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value)) {
-        value = 0;
-        return false;
+    const double d = text.toDouble(&ok);
+    if (!ok) {
+        // A number too large for a real ("-9e999", or NUMERIC's thousand
+        // digits) is no amount either, but it is a number.
+        const QByteArray latin = text.toLatin1();
+        const char* begin = latin.constData();
+        const char* end = begin + latin.size();
+        if (begin != end && *begin == '-')
+            ++begin;
+        double far = 0;
+        const auto [stop, why] = std::from_chars(begin, end, far);
+        const bool tiny = latin.contains("e-") || latin.contains("E-");
+        if (begin != end && stop == end && why == std::errc::result_out_of_range && !tiny)
+            return RealRead::TooLarge;
+        return RealRead::NotANumber;
     }
-    return true;
+    return checkedReal(d, value);
 }
 
 bool readInteger(const QVariant& v, int32_t& value)
@@ -187,7 +217,7 @@ bool readInteger(const QVariant& v, int32_t& value)
     if (v.isNull())
         return true;
     double d = 0;
-    if (!readReal(v, d))
+    if (readReal(v, d) != RealRead::Ok)
         return false;
     if (d != std::floor(d) || d < std::numeric_limits<int32_t>::min()
         || d > std::numeric_limits<int32_t>::max())
@@ -273,6 +303,7 @@ bool readRow(const std::vector<QVariant>& values, const std::vector<int>& idx, R
         }
         const QVariant& v = values[static_cast<size_t>(idx[i])];
         bool ok = true;
+        QString why = typeWord(c.type);
         switch (c.type) {
         case ColumnType::Text:
             ok = readText(v, c.width, out.*std::get<std::string R::*>(c.member));
@@ -280,9 +311,13 @@ bool readRow(const std::vector<QVariant>& values, const std::vector<int>& idx, R
         case ColumnType::Date:
             ok = readDate(v, out.*std::get<int32_t R::*>(c.member));
             break;
-        case ColumnType::Real:
-            ok = readReal(v, out.*std::get<double R::*>(c.member));
+        case ColumnType::Real: {
+            const RealRead read = readReal(v, out.*std::get<double R::*>(c.member));
+            ok = read == RealRead::Ok;
+            if (read == RealRead::TooLarge)
+                why = Host::tr("more than an amount can be (its magnitude must stay below 1e20)");
             break;
+        }
         case ColumnType::Integer:
             ok = readInteger(v, out.*std::get<int32_t R::*>(c.member));
             break;
@@ -290,7 +325,7 @@ bool readRow(const std::vector<QVariant>& values, const std::vector<int>& idx, R
         if (!ok) {
             error = str(Host::tr("%1.%2 of %3 is '%4', %5")
                             .arg(QLatin1String(d.name), QLatin1String(c.name), qs(rowLabel),
-                                qs(shown(v)), typeWord(c.type)));
+                                qs(shown(v)), why));
             return false;
         }
     }
@@ -791,8 +826,27 @@ template <class R> bool Table<R>::next()
     if (m_impl->nextRow >= m_impl->rows.size())
         return false;
     const size_t n = m_impl->nextRow++;
-    return loadRow(
-        m_impl->rows[n], m_impl->idx, str(Host::tr("row %1").arg(n + 1)), m_buffer, m_error);
+    const std::vector<QVariant>& values = m_impl->rows[n];
+    if (loadRow(values, m_impl->idx, std::string(), m_buffer, m_error))
+        return true;
+    // The row named by its key, where the statement read the key's columns.
+    const TableDef<R>& d = R::def();
+    std::vector<std::string> key;
+    std::string parts;
+    for (size_t k : keyColumns<R>()) {
+        const int at = m_impl->idx[k];
+        if (at < 0) {
+            key.clear();
+            break;
+        }
+        key.push_back(shown(values[static_cast<size_t>(at)]));
+        parts += std::string(parts.empty() ? "" : ", ") + d.columns[k].name + " '" + key.back()
+            + "'";
+    }
+    const std::string label = key.empty() ? str(Host::tr("row %1").arg(n + 1)) : keyRowLabel(parts);
+    loadRow(values, m_impl->idx, label, m_buffer, m_error);
+    m_error.rowKey = std::move(key);
+    return false;
 }
 
 namespace {

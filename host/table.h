@@ -21,6 +21,10 @@ struct TableError {
     Kind kind = Kind::None;
     std::string text; // the host's error text ("LIB.FECHA of row 17 is '2021-02-30', not a date")
     std::string driverMessage; // the database's own message, when the database said something
+    // BadValue of next() on a table with a key: the row's key fields as
+    // stored, in key order, as messages show them (control characters
+    // escaped), so that the caller can name the row and go on past it.
+    std::vector<std::string> rowKey;
     bool ok() const { return kind == Kind::None; }
 };
 
@@ -73,7 +77,9 @@ public:
     // Runs an SQL statement whose rows are read with next().
     bool setSql(const std::string& statement);
     // Reads the next row of the statement into the buffer; false at the end
-    // of the result (error kind None) or on a failure (error kind set).
+    // of the result (error kind None) or on a failure (error kind set). A row
+    // that cannot be read (BadValue, named by its key where the table has
+    // one) leaves the buffer as it was; the next call reads the row after it.
     bool next();
     // Adds a row from the buffer. A table whose key is ID gets the next ID.
     bool add();

@@ -16,6 +16,7 @@
 #include "print/report.h"
 
 #include <cctype>
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -66,6 +67,25 @@ void addToTotal(std::string& total, const platform::Picture& picture, double amo
 platform::Decimal decimalOf(const std::string& text, const char* picture)
 {
     return platform::Decimal::fromReal(platform::deformat(text, picture));
+}
+
+// The value to pay: the four totals added in decimal, so that their cents
+// add up exactly. Totals whose sum leaves the decimal range (1e20) are added
+// as reals, whose 15 significant digits the picture then renders in full:
+// the decimal would hold the sum at its largest magnitude, another number.
+double valueToPay(const RPTGroup& rpt)
+{
+    const double k = platform::deformat(rpt.V_KT, kTotalKPicture);
+    const double i = platform::deformat(rpt.V_IT, kTotalPicture);
+    const double s = platform::deformat(rpt.V_ST, kTotalPicture);
+    const double m = platform::deformat(rpt.V_MT, kTotalPicture);
+    const double limit = platform::Decimal::kLargestReal / 4;
+    if (!(std::fabs(k) < limit && std::fabs(i) < limit && std::fabs(s) < limit
+            && std::fabs(m) < limit))
+        return k + i + s + m;
+    return (decimalOf(rpt.V_KT, kTotalKPicture) + decimalOf(rpt.V_IT, kTotalPicture)
+        + decimalOf(rpt.V_ST, kTotalPicture) + decimalOf(rpt.V_MT, kTotalPicture))
+        .toReal();
 }
 
 void totalsPass(WorkingStorage& ws)
@@ -400,10 +420,7 @@ void printStatement(WorkingStorage& ws)
         totalsPass(ws);
 
     rpt.VLR_EXC = platform::formatNumber(ws.MSP.VALOR - ws.MSP.VLR_AJUSTE, kVlrExcPicture);
-    const platform::Decimal toPay = decimalOf(rpt.V_KT, kTotalKPicture)
-        + decimalOf(rpt.V_IT, kTotalPicture) + decimalOf(rpt.V_ST, kTotalPicture)
-        + decimalOf(rpt.V_MT, kTotalPicture);
-    rpt.VALOR = platform::formatNumber(toPay.toReal(), kValorPicture);
+    rpt.VALOR = platform::formatNumber(valueToPay(rpt), kValorPicture);
     printBand(ws, kLoanBand);
 
     if (ws.QLI.count() > 0)

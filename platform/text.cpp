@@ -59,3 +59,33 @@ std::string clip(const std::string& text)
 }
 
 } // namespace tavro::platform
+
+namespace tavro::platform {
+
+std::string printable(const std::string& text)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x20 || b == 0x7F) {
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 0xF];
+        } else if (b == 0xC2 && i + 1 < text.size()
+            && static_cast<unsigned char>(text[i + 1]) >= 0x80
+            && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            // U+0080 to U+009F: CSI (U+009B) alone starts a terminal sequence.
+            const auto c = static_cast<unsigned char>(text[++i]);
+            out += "\\u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+} // namespace tavro::platform

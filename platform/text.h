@@ -26,4 +26,11 @@ TAVRO_EXPORT std::string utf8Left(const std::string& text, int n);
 // The text cut to n characters and filled with blanks to n.
 TAVRO_EXPORT std::string fixedText(const std::string& text, int n);
 
+// A text from outside (the database, a file) as a message shows it: each
+// control character (C0, DEL, and C1 written as UTF-8) as \xHH or \u00HH,
+// so that no byte of the data can move the cursor, change the colours or
+// start a line of its own on the terminal that shows the message. Other
+// characters, and bytes that are no UTF-8, stay as they are.
+TAVRO_EXPORT std::string printable(const std::string& text);
+
 } // namespace tavro::platform

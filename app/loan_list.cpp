@@ -7,8 +7,8 @@
 
 namespace tavro::app {
 
-bool readLoans(const std::string& employee, std::vector<host::MSPRecord>& loans,
-    std::string& error, std::vector<UnreadableLoan>* unreadable)
+bool readLoans(const std::string& employee, std::vector<host::MSPRecord>& loans, std::string& error,
+    std::vector<UnreadableLoan>* unreadable)
 {
     host::ThreadState& t = host::threadState();
     std::string sql = "SELECT * FROM MSP";

@@ -20,7 +20,7 @@ struct UnreadableLoan {
 // false with error when MSP cannot be read. With unreadable, a row that
 // cannot be read is put there and the reading goes on past it; without,
 // such a row ends the reading with its message.
-bool readLoans(const std::string& employee, std::vector<host::MSPRecord>& loans,
-    std::string& error, std::vector<UnreadableLoan>* unreadable = nullptr);
+bool readLoans(const std::string& employee, std::vector<host::MSPRecord>& loans, std::string& error,
+    std::vector<UnreadableLoan>* unreadable = nullptr);
 
 } // namespace tavro::app

@@ -123,8 +123,7 @@ void finishTrace(WorkingStorage& ws)
     // The statement itself does not need its trace: it was delivered all the
     // same (a user who may only read the database prints too), and this
     // message, shown once, makes the call's status "incomplete".
-    const std::string why
-        = table.heldRows() > 0 ? failureText(table.error()) : dropped().why;
+    const std::string why = table.heldRows() > 0 ? failureText(table.error()) : dropped().why;
     table.dropHeld();
     dropped() = {};
     platform::ui().messageBox(

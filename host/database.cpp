@@ -87,10 +87,18 @@ struct ThreadConnection {
     std::string error;
     // Statements prepared on db, by their text; they go before db closes.
     std::unordered_map<std::string, std::unique_ptr<QSqlQuery>> kept;
+    // Queries read row by row (startScan), by their number; they go before db closes.
+    struct Scan {
+        std::unique_ptr<QSqlQuery> query;
+        std::function<void()> park;
+    };
+    std::unordered_map<uint64_t, Scan> scans;
+    uint64_t lastScan = 0;
 
     ~ThreadConnection() { drop(); }
     void drop()
     {
+        scans.clear();
         kept.clear();
         if (name.isEmpty())
             return;
@@ -960,6 +968,44 @@ QSqlQuery* keptStatement(const std::string& sql, QSqlError& error)
 void forgetKeptStatement(const std::string& sql)
 {
     threadConnection().kept.erase(sql);
+}
+
+QSqlQuery* startScan(uint64_t& id, std::function<void()> park)
+{
+    QSqlDatabase& db = connection();
+    ThreadConnection& c = threadConnection();
+    id = ++c.lastScan;
+    ThreadConnection::Scan scan { std::make_unique<QSqlQuery>(db), std::move(park) };
+    return c.scans.emplace(id, std::move(scan)).first->second.query.get();
+}
+
+QSqlQuery* findScan(uint64_t id)
+{
+    ThreadConnection& c = threadConnection();
+    const auto it = c.scans.find(id);
+    return it == c.scans.end() ? nullptr : it->second.query.get();
+}
+
+void endScan(uint64_t id)
+{
+    threadConnection().scans.erase(id);
+}
+
+void parkScans()
+{
+    ThreadConnection& c = threadConnection();
+    std::vector<uint64_t> ids;
+    for (const auto& [id, scan] : c.scans)
+        if (scan.park)
+            ids.push_back(id);
+    // Each park ends its scan, which leaves the map.
+    for (uint64_t id : ids) {
+        const auto it = c.scans.find(id);
+        if (it != c.scans.end()) {
+            const std::function<void()> park = it->second.park;
+            park();
+        }
+    }
 }
 
 void prepareThreadConnection()

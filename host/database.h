@@ -6,6 +6,8 @@
 
 #include "platform/export.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 class QSqlDatabase;
@@ -62,6 +64,22 @@ QSqlDatabase& recordConnection(std::string& error);
 // statement that failed to run can be forgotten and prepared anew.
 QSqlQuery* keptStatement(const std::string& sql, QSqlError& error);
 void forgetKeptStatement(const std::string& sql);
+// Queries whose rows are read one at a time over many operations (a SQLite
+// statement stepped row by row, the fetches of a PostgreSQL cursor), kept on
+// the calling thread's connection under a number until ended, and finished
+// before the connection closes. findScan gives null for a number that the
+// connection no longer keeps (it closed, or the scan ended).
+// park, when given, is called by parkScans: it reads the scan's remaining
+// rows into memory and ends it.
+QSqlQuery* startScan(uint64_t& id, std::function<void()> park = {});
+QSqlQuery* findScan(uint64_t id);
+void endScan(uint64_t id);
+// Before a write on a SQLite connection: every scan of the connection reads
+// its remaining rows into memory and lets its statement go, so that the
+// connection holds no read lock while it waits for the write lock (two
+// programs that each hold one and wait for the other's would wait until
+// the lock wait ends).
+void parkScans();
 // Sets up the calling thread's connection slot before the thread's tables
 // are made, so that the connection is removed after them at thread end.
 void prepareThreadConnection();

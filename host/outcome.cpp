@@ -1,5 +1,6 @@
 #include "host/outcome.h"
 
+#include "host/database.h"
 #include "platform/ui.h"
 
 namespace tavro::host {
@@ -12,6 +13,15 @@ CallOutcome& record()
     return outcome;
 }
 
+// A window may wait for the user as long as the user likes: the statements
+// of a SQLite file being read let go of its read lock first, which other
+// programs' writes would wait for.
+void letGoOfReads()
+{
+    if (!isPostgres())
+        parkScans();
+}
+
 class NotingUi : public platform::ForwardingUi {
 public:
     NotingUi(std::unique_ptr<platform::Ui> ui, std::function<void(const std::string&)> ending)
@@ -22,11 +32,13 @@ public:
 
     void messageBox(const std::string& text) override
     {
+        letGoOfReads();
         noteMessage(text);
         inner().messageBox(text);
     }
     bool stopMessage(const std::string& text) override
     {
+        letGoOfReads();
         const bool goOn = inner().stopMessage(text);
         // Answered "end", the call does not come back: the process ends.
         if (goOn)
@@ -37,10 +49,16 @@ public:
     }
     void chooseDestination(platform::DestinationChoice& choice) override
     {
+        letGoOfReads();
         inner().chooseDestination(choice);
         record().destination = !choice.chosen ? std::string()
             : choice.destination.empty()      ? std::string("printer")
                                               : choice.destination;
+    }
+    bool preview(const std::vector<std::string>& pageFiles) override
+    {
+        letGoOfReads();
+        return inner().preview(pageFiles);
     }
 
 private:

@@ -1,11 +1,17 @@
 // Table<R> over the calling thread's connection. The gets, key-range reads
 // and adds of a table run statements kept prepared on the connection (one
 // per table and key), so each costs one round trip; their results are finished within the
-// operation. The result of setSql is read whole into memory when the
-// statement runs and then handed out row by row by next(). So no result
-// stays open on the connection between operations: gets, counts and adds on
-// other tables may come between the rows of a statement on either driver,
-// and no reader holds a lock that another thread's write would wait for.
+// operation. The rows of setSql are read as next() asks for them, so that a
+// result of a million rows takes the memory of one row (SQLite: the
+// statement stepped row by row) or of a fetch (PostgreSQL: a cursor held
+// past its transaction, fetched 8192 rows at a time). Gets, counts and adds
+// on other tables may come between the rows of a statement on either
+// driver. A SQLite statement holds the file's read lock while it is read;
+// before a write on the connection the rest of its rows are read into memory
+// and the statement goes (parkScans), so that no connection waits for the
+// write lock while it holds a read lock that another writer waits on. With
+// the trace on, a long ledger is therefore streamed until the trace's first
+// write, and held in memory from there on, as every result used to be.
 #include "host/table.h"
 
 #include "host/batch_view.h"
@@ -24,6 +30,7 @@
 #include <QStringDecoder>
 #include <QVariant>
 
+#include <atomic>
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -39,6 +46,19 @@ namespace {
 struct Host {
     TAVRO_DECLARE_TR_FUNCTIONS(Host)
 };
+
+// PostgreSQL cursors of the calling thread's statements: those that still
+// have rows to fetch, and whether any may be open on the server.
+int& liveCursors()
+{
+    thread_local int n = 0;
+    return n;
+}
+bool& cursorsToClose()
+{
+    thread_local bool any = false;
+    return any;
+}
 
 using platform::qs;
 
@@ -364,9 +384,25 @@ std::vector<QVariant> rowValues(const QSqlQuery& q, int columns)
 } // namespace
 
 template <class R> struct Table<R>::Impl {
-    std::vector<std::vector<QVariant>> rows; // result of the last setSql
+    // The result of the last setSql, read by next() as it goes. SQLite: the
+    // query kept on the connection under the number scan (startScan), its
+    // statement stepped row by row. PostgreSQL: a cursor held past its
+    // transaction, whose rows come kRowsPerFetch at a time into fetched;
+    // scan is then a number the connection keeps while it lives, so that a
+    // cursor is only named on the connection that declared it.
+    uint64_t scan = 0; // 0: no rows left to read
+    std::string cursor; // PostgreSQL: the open cursor, empty once it gave its last rows
+    std::string closeLater; // PostgreSQL: a cursor read to its end, whose last rows are in fetched
+    std::vector<std::vector<QVariant>> fetched; // PostgreSQL: the rows of the last fetch
+    size_t fetchedAt = 0; // the next of them
+    std::vector<QVariant> current; // the row next() reads
+    // SQLite: the rows after a write on the connection came (parkScans):
+    // read into fetched, the statement gone; parkError: how that read ended.
+    bool parked = false;
+    QSqlError parkError;
+    int columns = 0;
     std::vector<int> idx; // record column -> result column
-    size_t nextRow = 0;
+    size_t nextRow = 0; // rows read so far
     bool haveStatement = false;
     // Rows of addLater, in order: addedColumns<R>() values each.
     std::vector<QVariant> held;
@@ -379,7 +415,15 @@ Table<R>::Table(R& buffer)
 {
 }
 
-template <class R> Table<R>::~Table() = default;
+template <class R> Table<R>::~Table()
+{
+    // At the end of its thread the table goes before the connection; a
+    // cursor still open goes with the connection.
+    if (m_impl->scan != 0)
+        endScan(m_impl->scan);
+    if (!m_impl->cursor.empty())
+        --liveCursors();
+}
 
 namespace {
 
@@ -768,50 +812,256 @@ template <class R> int64_t Table<R>::records()
     return q.value(0).toLongLong();
 }
 
+namespace {
+
+// Rows a fetch of a PostgreSQL cursor reads: few round trips, and a bounded
+// part of the result in memory however long the ledger.
+constexpr int kRowsPerFetch = 8192;
+
+// Whether the statement is a query whose rows a cursor can hold.
+bool isQuery(const std::string& statement)
+{
+    const size_t at = statement.find_first_not_of(" \t\r\n(");
+    return at != std::string::npos
+        && QString::fromStdString(statement.substr(at, 6))
+               .startsWith(QStringLiteral("SELECT"), Qt::CaseInsensitive);
+}
+
+std::atomic<uint64_t> g_cursors { 0 };
+
+// Runs text (the statements that declare or fetch from a cursor, the last
+// of them a FETCH) and reads the rows of its last result into rows, so that
+// the connection is free for other statements at once: the driver streams
+// a forward-only result only until the next statement. columns: where the
+// result's record goes, for the first fetch of a cursor (a record asked of
+// a result read whole costs a look-up of its table's name); the later
+// fetches have expectedColumns.
+bool fetchInto(QSqlDatabase& db, const QString& text, std::vector<std::vector<QVariant>>& rows,
+    QSqlRecord* columns, int expectedColumns, QSqlError& error)
+{
+    rows.clear();
+    QSqlQuery q(db);
+    // Without a record to ask for, the rows come in one result instead of
+    // one result per row, which the driver reads faster.
+    q.setForwardOnly(columns != nullptr);
+    if (!q.exec(text)) {
+        error = q.lastError();
+        return false;
+    }
+    while (!q.isSelect())
+        if (!q.nextResult()) {
+            error = q.lastError();
+            return false;
+        }
+    const int count = columns ? (*columns = q.record()).count() : expectedColumns;
+    while (q.next())
+        rows.push_back(rowValues(q, count));
+    if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError) {
+        error = q.lastError();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 template <class R> bool Table<R>::setSql(const std::string& statement)
 {
     m_error = {};
-    m_impl->rows.clear();
-    m_impl->idx.clear();
-    m_impl->nextRow = 0;
-    m_impl->haveStatement = false;
+    Impl& m = *m_impl;
+    // The cursors of the thread's finished statements are closed in the
+    // round trip of this one, once no statement still reads from its own:
+    // CLOSE ALL fails on none, whatever became of them (a transaction that
+    // ended takes the cursors declared in it along).
+    if (!m.cursor.empty())
+        --liveCursors();
+    const bool closing = cursorsToClose() && liveCursors() == 0;
+    if (m.scan != 0)
+        endScan(m.scan);
+    m.scan = 0;
+    m.cursor.clear();
+    m.closeLater.clear();
+    m.fetched.clear();
+    m.fetchedAt = 0;
+    m.parked = false;
+    m.parkError = QSqlError();
+    m.idx.clear();
+    m.columns = 0;
+    m.nextRow = 0;
+    m.haveStatement = false;
     QSqlDatabase* db = usableConnection(m_error);
     if (!db)
         return false;
+    // A batch's reference rows, kept once read: answered from memory.
     const bool keep = kReferenceTable<R> && keepingReferenceRows();
     if (keep) {
         auto it = keptResults<R>().find(statement);
         if (it != keptResults<R>().end()) {
-            m_impl->rows = it->second.rows;
-            m_impl->idx = it->second.idx;
-            m_impl->haveStatement = true;
+            m.fetched = it->second.rows;
+            m.idx = it->second.idx;
+            m.parked = true;
+            m.haveStatement = true;
             return true;
         }
     }
-    QSqlQuery q(*db);
-    q.setForwardOnly(true);
     // Run so that the backend keeps rows of equal order values in stored
     // order; the statement's text stays the caller's.
-    if (!q.exec(QString::fromStdString(orderedStatement(statement, R::def().name)))) {
-        statementFailure(m_error, q.lastError());
-        return false;
-    }
-    m_impl->haveStatement = true;
-    if (q.isSelect()) {
-        const QSqlRecord rec = q.record();
-        m_impl->idx = columnIndexes<R>(rec);
-        while (q.next())
-            m_impl->rows.push_back(rowValues(q, rec.count()));
-        if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError) {
-            statementFailure(m_error, q.lastError());
-            m_impl->rows.clear();
-            m_impl->haveStatement = false;
+    const QString sql = QString::fromStdString(orderedStatement(statement, R::def().name));
+
+    if (isPostgres() && isQuery(statement)) {
+        // The driver would read the whole result before it answers: the
+        // cursor keeps it on the server, and one round trip declares it and
+        // brings its first rows.
+        const std::string name = "tavro_rows_" + std::to_string(++g_cursors);
+        const QString cursor = QString::fromStdString(name);
+        QSqlRecord rec;
+        QSqlError error;
+        if (!fetchInto(*db,
+                (closing ? QStringLiteral("CLOSE ALL; ") : QString()) + QStringLiteral("DECLARE ")
+                    + cursor + QStringLiteral(" NO SCROLL CURSOR WITH HOLD FOR ") + sql
+                    + QStringLiteral("; FETCH FORWARD %1 FROM ").arg(kRowsPerFetch) + cursor,
+                m.fetched, &rec, 0, error)) {
+            // The statement's own error, as the database gives it for the
+            // statement alone (not inside the cursor's declaration).
+            QSqlQuery alone(*db);
+            alone.setForwardOnly(true);
+            statementFailure(m_error, alone.exec(sql) ? error : alone.lastError());
+            alone.finish();
+            m.fetched.clear();
             return false;
         }
-        if (keep)
-            keptResults<R>()[statement] = { m_impl->rows, m_impl->idx };
+        startScan(m.scan);
+        cursorsToClose() = true;
+        if (m.fetched.size() < static_cast<size_t>(kRowsPerFetch)) {
+            m.closeLater = name;
+        } else {
+            m.cursor = name;
+            ++liveCursors();
+        }
+        m.haveStatement = true;
+        m.idx = columnIndexes<R>(rec);
+        m.columns = rec.count();
+        return !keep || keepRows(statement);
     }
+
+    // SQLite steps the statement as next() asks for rows, until a write on
+    // the connection: then the rest is read at once and the statement goes.
+    QSqlQuery* q = startScan(m.scan, [&m] {
+        QSqlQuery* scan = findScan(m.scan);
+        if (scan) {
+            while (scan->next())
+                m.fetched.push_back(rowValues(*scan, m.columns));
+            if (scan->lastError().isValid() && scan->lastError().type() != QSqlError::NoError)
+                m.parkError = scan->lastError();
+        }
+        endScan(m.scan);
+        m.scan = 0;
+        m.parked = true;
+    });
+    q->setForwardOnly(true);
+    if (!q->exec(sql)) {
+        statementFailure(m_error, q->lastError());
+        endScan(m.scan);
+        m.scan = 0;
+        return false;
+    }
+    m.haveStatement = true;
+    if (!q->isSelect()) {
+        endScan(m.scan);
+        m.scan = 0;
+        return true;
+    }
+    const QSqlRecord rec = q->record();
+    m.idx = columnIndexes<R>(rec);
+    m.columns = rec.count();
+    return !keep || keepRows(statement);
+}
+
+// A batch's reference rows: the whole result read now, kept for the batch's
+// other statements and handed out from memory.
+template <class R> bool Table<R>::keepRows(const std::string& statement)
+{
+    Impl& m = *m_impl;
+    std::vector<std::vector<QVariant>> rows;
+    while (nextValues())
+        rows.push_back(std::move(m.current));
+    if (!m_error.ok()) {
+        m.haveStatement = false;
+        return false;
+    }
+    keptResults<R>()[statement] = { rows, m.idx };
+    m.fetched = std::move(rows);
+    m.fetchedAt = 0;
+    m.parked = true;
     return true;
+}
+
+// The next row of the statement into current: false at its end (error kind
+// None) or on a failure (error set). The rows read to their end go.
+template <class R> bool Table<R>::nextValues()
+{
+    Impl& m = *m_impl;
+    if (m.parked) {
+        if (m.fetchedAt < m.fetched.size()) {
+            m.current = std::move(m.fetched[m.fetchedAt++]);
+            return true;
+        }
+        if (m.parkError.isValid() && m.parkError.type() != QSqlError::NoError)
+            statementFailure(m_error, m.parkError);
+        m.parked = false;
+        m.parkError = QSqlError();
+        m.fetched.clear();
+        m.fetchedAt = 0;
+        return false;
+    }
+    if (m.scan == 0)
+        return false;
+    QSqlQuery* q = findScan(m.scan);
+    if (!q) {
+        // The connection closed under the statement.
+        m.scan = 0;
+        if (!m.cursor.empty())
+            --liveCursors();
+        m.cursor.clear();
+        m.fetched.clear();
+        if (usableConnection(m_error))
+            statementFailure(m_error, QSqlError());
+        return false;
+    }
+    if (isPostgres() && (!m.cursor.empty() || !m.closeLater.empty())) {
+        if (m.fetchedAt == m.fetched.size() && !m.cursor.empty()) {
+            QSqlError error;
+            if (!fetchInto(connection(),
+                    QStringLiteral("FETCH FORWARD %1 FROM ").arg(kRowsPerFetch)
+                        + QString::fromStdString(m.cursor),
+                    m.fetched, nullptr, m.columns, error)) {
+                statementFailure(m_error, error);
+                m.fetched.clear();
+            }
+            m.fetchedAt = 0;
+            if (m.fetched.size() < static_cast<size_t>(kRowsPerFetch)) {
+                m.closeLater = m.cursor;
+                m.cursor.clear();
+                --liveCursors();
+            }
+        }
+        if (m.fetchedAt == m.fetched.size()) {
+            m.fetched.clear();
+            m.fetchedAt = 0;
+            return false;
+        }
+        m.current = std::move(m.fetched[m.fetchedAt++]);
+        return true;
+    }
+    if (q->next()) {
+        m.current = rowValues(*q, m.columns);
+        return true;
+    }
+    if (q->lastError().isValid() && q->lastError().type() != QSqlError::NoError)
+        statementFailure(m_error, q->lastError());
+    endScan(m.scan);
+    m.scan = 0;
+    return false;
 }
 
 template <class R> bool Table<R>::next()
@@ -823,10 +1073,10 @@ template <class R> bool Table<R>::next()
             = str(Host::tr("no SQL statement is set on %1").arg(QLatin1String(R::def().name)));
         return false;
     }
-    if (m_impl->nextRow >= m_impl->rows.size())
+    if (!nextValues())
         return false;
+    const std::vector<QVariant>& values = m_impl->current;
     const size_t n = m_impl->nextRow++;
-    const std::vector<QVariant>& values = m_impl->rows[n];
     if (loadRow(values, m_impl->idx, std::string(), m_buffer, m_error))
         return true;
     // The row named by its key, where the statement read the key's columns.
@@ -840,8 +1090,8 @@ template <class R> bool Table<R>::next()
             break;
         }
         key.push_back(shown(values[static_cast<size_t>(at)]));
-        parts += std::string(parts.empty() ? "" : ", ") + d.columns[k].name + " '" + key.back()
-            + "'";
+        parts
+            += std::string(parts.empty() ? "" : ", ") + d.columns[k].name + " '" + key.back() + "'";
     }
     const std::string label = key.empty() ? str(Host::tr("row %1").arg(n + 1)) : keyRowLabel(parts);
     loadRow(values, m_impl->idx, label, m_buffer, m_error);
@@ -971,6 +1221,8 @@ bool insertRows(const std::vector<QVariant>& rowValues, TableError& e, int32_t& 
     if (!usable)
         return false;
     QSqlDatabase& db = *usable;
+    if (!isPostgres())
+        parkScans();
     const size_t width = addedColumns<R>();
     const size_t rows = width == 0 ? 0 : rowValues.size() / width;
     if (rows == 0)

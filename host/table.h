@@ -98,6 +98,9 @@ public:
     const TableError& error() const { return m_error; }
 
 private:
+    bool nextValues(); // the next row's values into the Impl's current
+    bool keepRows(const std::string& statement);
+
     struct Impl;
     R& m_buffer;
     TableError m_error;

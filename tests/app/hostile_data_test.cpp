@@ -92,9 +92,8 @@ TEST(HostileValueTest, EveryValueAFigureCannotHoldIsABadValueNamedByItsKey)
 {
     const std::string tooLarge = "more than an amount can be";
     const std::string msp = std::string("UPDATE MSP SET %s WHERE ") + kThisLoan;
-    auto update = [&](const std::string& set) {
-        return std::regex_replace(msp, std::regex("%s"), set);
-    };
+    auto update
+        = [&](const std::string& set) { return std::regex_replace(msp, std::regex("%s"), set); };
     auto bad = [&](const std::string& column, const std::string& value) {
         return "MSP." + column + " of " + kLoanKey + " is '" + value + "'";
     };
@@ -102,8 +101,8 @@ TEST(HostileValueTest, EveryValueAFigureCannotHoldIsABadValueNamedByItsKey)
     const HostileCase cases[] = {
         { "SQLite REAL, infinity", Backend::Sqlite, { update("VALOR = 9e999") }, 1,
             bad("VALOR", "inf") + ", not a number", "", false },
-        { "SQLite REAL, minus infinity in CUOTA", Backend::Sqlite, { update("CUOTA = -9e999") },
-            1, bad("CUOTA", "-inf") + ", not a number", "", false },
+        { "SQLite REAL, minus infinity in CUOTA", Backend::Sqlite, { update("CUOTA = -9e999") }, 1,
+            bad("CUOTA", "-inf") + ", not a number", "", false },
         { "SQLite REAL, 1e300", Backend::Sqlite, { update("VALOR = 1e300") }, 1,
             bad("VALOR", "1e+300") + ", " + tooLarge, "", false },
         { "SQLite REAL, 1e300 as the rate", Backend::Sqlite, { update("I = 1e300") }, 1,
@@ -130,11 +129,11 @@ TEST(HostileValueTest, EveryValueAFigureCannotHoldIsABadValueNamedByItsKey)
             { numeric, update("VALOR = 'Infinity'") }, 1,
             bad("VALOR", "Infinity") + ", not a number", "", false },
         // The driver's own conversion made this NULL, printed as a blank 0.
-        { "PostgreSQL numeric, -9e999", Backend::Postgres, { numeric, update("VALOR = -9e999") },
-            1, std::string("MSP.VALOR of ") + kLoanKey + " is '-9000000000", "000', " + tooLarge,
+        { "PostgreSQL numeric, -9e999", Backend::Postgres, { numeric, update("VALOR = -9e999") }, 1,
+            std::string("MSP.VALOR of ") + kLoanKey + " is '-9000000000", "000', " + tooLarge,
             false },
-        { "PostgreSQL numeric, 1e300", Backend::Postgres, { numeric, update("VALOR = 1e300") },
-            1, std::string("MSP.VALOR of ") + kLoanKey + " is '1000000000", "000', " + tooLarge,
+        { "PostgreSQL numeric, 1e300", Backend::Postgres, { numeric, update("VALOR = 1e300") }, 1,
+            std::string("MSP.VALOR of ") + kLoanKey + " is '1000000000", "000', " + tooLarge,
             false },
     };
     TempDir dir;
@@ -168,8 +167,8 @@ TEST(HostileValueTest, EveryValueAFigureCannotHoldIsABadValueNamedByItsKey)
 TEST(HostileValueTest, AValueToPayBeyondTheDecimalRangeIsTheSumOfTheTotals)
 {
     DemoDatabase db(Backend::Sqlite);
-    change(db.location(),
-        { std::string("UPDATE MSP SET VALOR = 9e19, I = 1e5 WHERE ") + kThisLoan });
+    change(
+        db.location(), { std::string("UPDATE MSP SET VALOR = 9e19, I = 1e5 WHERE ") + kThisLoan });
     TempDir dir;
     const std::string pdf = dir.file("ancho.pdf");
     const RunResult r = statement(db.location(), pdf);
@@ -195,8 +194,8 @@ TEST(HostileValueTest, OneUnreadableLoanFailsAloneInTheListAndTheBatch)
         { std::string("UPDATE MSP SET VALOR = 'mal' || char(27) || '[2J' WHERE ") + kThisLoan,
             "UPDATE MSP SET DESCRIPCION = 'Vivienda' || char(27) || ']0;x' || char(7) "
             "WHERE N_PRESTAMO = '2001'" });
-    const std::string named = std::string("MSP.VALOR of ") + kLoanKey
-        + " is 'mal\\x1B[2J', not a number";
+    const std::string named
+        = std::string("MSP.VALOR of ") + kLoanKey + " is 'mal\\x1B[2J', not a number";
 
     const RunResult list = runTavro({ "loans", "--db", db.location() });
     EXPECT_EQ(list.exit, 1) << list.out;
@@ -209,8 +208,8 @@ TEST(HostileValueTest, OneUnreadableLoanFailsAloneInTheListAndTheBatch)
 
     TempDir dir;
     const std::string out = dir.file("lote");
-    const RunResult batch = runTavro(
-        { "batch", "--db", db.location(), "--out", out, "--destination", "Disco" });
+    const RunResult batch
+        = runTavro({ "batch", "--db", db.location(), "--out", out, "--destination", "Disco" });
     EXPECT_EQ(batch.exit, 1) << batch.out;
     EXPECT_EQ(occurrences(batch.out, named), 1u) << batch.out;
     EXPECT_EQ(batch.out.find('\x1B'), std::string::npos) << batch.out;
@@ -236,11 +235,10 @@ protected:
     }
     RunResult statementAsReader(const std::string& db, const std::string& pdf)
     {
-        const std::vector<std::string> args = { "statement", "--db", db, "--employee",
-            "1020304050", "--loan", "1001", "--destination", "Disco", "--file", pdf };
-        const std::string as = ::geteuid() == 0
-            ? "setpriv --reuid=65534 --regid=65534 --clear-groups "
-            : "";
+        const std::vector<std::string> args = { "statement", "--db", db, "--employee", "1020304050",
+            "--loan", "1001", "--destination", "Disco", "--file", pdf };
+        const std::string as
+            = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
         return runShell(as + tavroCommand(args, { "HOME=" + m_out }) + " 2>&1");
     }
     void expectDeliveredWithoutTrace(const RunResult& r, const std::string& pdf, const char* why)

@@ -2,7 +2,9 @@
 #include "diagnostics/trace.h"
 #include "host/outcome.h"
 #include "host/thread_state.h"
+#include "platform/ui.h"
 #include "support/fixtures.h"
+#include "support/recording_ui.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -143,8 +145,14 @@ TEST_P(HeldTraceTest, RowsThatCouldNotBeWrittenAreWrittenWithTheNextOnes)
     EXPECT_FALSE(host::callOutcome().failed());
 }
 
-TEST_P(HeldTraceTest, RowsThatCannotBeWrittenByTheEndOfTheCallAreAFailureOfTheCall)
+// The statement does not need its trace: rows that cannot be written by the
+// end of the call are said once in a message, which makes the call
+// incomplete (exit 3), not failed.
+TEST_P(HeldTraceTest, RowsThatCannotBeWrittenByTheEndOfTheCallAreSaidInOneMessage)
 {
+    RecordingUi::Shared shown;
+    platform::installUi(host::noteMessagesOf(
+        std::make_unique<RecordingUi>(platform::DestinationChoice {}, false, shown)));
     // Everything before is written; the 64 rows after it are held when RRU goes.
     write(0, kBatch + 44);
     diagnostics::flushTrace(ws);
@@ -152,14 +160,36 @@ TEST_P(HeldTraceTest, RowsThatCannotBeWrittenByTheEndOfTheCallAreAFailureOfTheCa
     ASSERT_TRUE(exec("DROP TABLE RRU"));
     write(kBatch + 44, kBatch + 108);
     diagnostics::finishTrace(ws);
-    ASSERT_EQ(host::callOutcome().failures.size(), 1u);
-    const std::string text = host::callOutcome().failures[0].text;
-    EXPECT_NE(
-        text.find("the last 64 lines of the trace could not be written to RRU"), std::string::npos)
+    platform::installUi(platform::makeBatchUi({}));
+    EXPECT_FALSE(host::callOutcome().failed());
+    ASSERT_EQ(shown.messages.size(), 1u);
+    const std::string text = shown.messages[0];
+    EXPECT_NE(text.find("the trace was not written: 64 of its lines could not be added to RRU"),
+        std::string::npos)
         << text;
-    EXPECT_NE(text.find("the trace of this statement is incomplete"), std::string::npos) << text;
+    EXPECT_NE(text.find("RRU"), std::string::npos) << text;
+    EXPECT_EQ(host::runStatus(host::callOutcome(), 1), host::kRunIncomplete);
     // Forgotten once reported: the next call starts with nothing held.
     EXPECT_EQ(ws.host.RRUTable.heldRows(), 0u);
+}
+
+// A database that refuses every write holds no more than a few batches of
+// rows while the statement runs: the rest are given up and counted.
+TEST_P(HeldTraceTest, ADatabaseThatRefusesEveryWriteHoldsAFewBatchesAtMost)
+{
+    RecordingUi::Shared shown;
+    platform::installUi(host::noteMessagesOf(
+        std::make_unique<RecordingUi>(platform::DestinationChoice {}, false, shown)));
+    ASSERT_TRUE(exec("DROP TABLE RRU"));
+    write(0, 6 * kBatch + 5);
+    EXPECT_LE(ws.host.RRUTable.heldRows(), 4 * kBatch);
+    diagnostics::finishTrace(ws);
+    platform::installUi(platform::makeBatchUi({}));
+    ASSERT_EQ(shown.messages.size(), 1u);
+    EXPECT_NE(
+        shown.messages[0].find(std::to_string(6 * kBatch + 5) + " of its lines"), std::string::npos)
+        << shown.messages[0];
+    ASSERT_TRUE(exec("CREATE TABLE RRU (ID INTEGER PRIMARY KEY, LINEA TEXT)"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, HeldTraceTest,

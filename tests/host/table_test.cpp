@@ -245,7 +245,9 @@ TEST_P(TableTest, AValueThatIsNotOfItsTypeIsABadValueNamingIt)
         { "FECHA", "2021-13-01", "LIB.FECHA of row 17 is '2021-13-01', not a date" },
         { "VALOR", "abc", "LIB.VALOR of row 17 is 'abc', not a number" },
         { "VALOR", "12,5", "LIB.VALOR of row 17 is '12,5', not a number" },
-        { "ACUM_PAG", "1e999", "LIB.ACUM_PAG of row 17 is '1e999', not a number" },
+        { "ACUM_PAG", "1e999",
+            "LIB.ACUM_PAG of row 17 is '1e999', more than an amount can be (its magnitude must "
+            "stay below 1e20)" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.column) + " = " + c.value);
@@ -483,7 +485,8 @@ TEST_P(TableTest, WholeNumbersMustBeWhole)
     ASSERT_TRUE(table.setSql("SELECT * FROM RRU"));
     EXPECT_FALSE(table.next());
     EXPECT_EQ(table.error().kind, TableError::Kind::BadValue);
-    EXPECT_EQ(table.error().text, "RRU.ID of row 1 is '2.5', not a whole number");
+    // Named by its key, which is the bad value itself here.
+    EXPECT_EQ(table.error().text, "RRU.ID of row with key ID '2.5' is '2.5', not a whole number");
 }
 
 TEST_P(TableTest, RecordsCountsTheWholeTable)
@@ -566,6 +569,52 @@ TEST_P(TableTest, AStatementKeepsItsRowsWhileOtherTablesAreUsed)
     EXPECT_TRUE(ledger.error().ok()) << ledger.error().text;
     EXPECT_EQ(rows, 4);
     EXPECT_EQ(trace.records(), 4);
+}
+
+// The rows of a long statement come as it is read (fetches of a cursor on
+// PostgreSQL, a statement stepped on SQLite until the connection writes):
+// every row once, rows of one date in the order they were stored, with
+// writes of other tables between them.
+TEST_P(TableTest, ALongStatementGivesEveryRowOnceInOrderAcrossFetchesAndWrites)
+{
+    constexpr int kRows = 20000;
+    constexpr int kDates = 7;
+    tavro::host::LIBRecord lib;
+    tavro::host::Table<tavro::host::LIBRecord> ledger(lib);
+    for (int i = 0; i < kRows; ++i) {
+        lib = tavro::test::ledgerRecord("E", "L", 80358 + (i * 3) % kDates, i);
+        ledger.addLater();
+    }
+    ASSERT_TRUE(ledger.addHeld()) << ledger.error().driverMessage;
+
+    tavro::host::RRURecord rru;
+    tavro::host::Table<tavro::host::RRURecord> trace(rru);
+    ASSERT_TRUE(ledger.setSql("SELECT * FROM LIB  WHERE  LIB.EMPLEADO = 'E' ORDER BY LIB.FECHA"));
+    int rows = 0;
+    int32_t date = 0;
+    double last = -1;
+    while (ledger.next()) {
+        ++rows;
+        if (lib.FECHA != date) {
+            EXPECT_GT(lib.FECHA, date) << "row " << rows;
+            date = lib.FECHA;
+            last = -1;
+        }
+        EXPECT_GT(lib.VALOR, last) << "row " << rows << ": stored order within a date";
+        last = lib.VALOR;
+        if (rows % 6000 == 0) {
+            rru.LINEA = "after row " + std::to_string(rows);
+            ASSERT_TRUE(trace.add()) << trace.error().driverMessage;
+        }
+    }
+    EXPECT_TRUE(ledger.error().ok()) << ledger.error().text;
+    EXPECT_EQ(rows, kRows);
+    EXPECT_EQ(trace.records(), kRows / 6000);
+    // A new statement on the table starts afresh, the earlier one closed.
+    ASSERT_TRUE(ledger.setSql("SELECT * FROM LIB  WHERE  LIB.EMPLEADO = 'E' ORDER BY LIB.FECHA"));
+    ASSERT_TRUE(ledger.next());
+    EXPECT_EQ(lib.FECHA, 80358);
+    EXPECT_EQ(lib.VALOR, 0);
 }
 
 TEST_P(TableTest, TraceRowsAreNumberedInTheOrderTheyAreAdded)

@@ -63,7 +63,10 @@ void readDebugSwitch(WorkingStorage& ws)
         "Tavro:Debug", 0, "Visualizar libranza Tavro Constantes", "Numerica", "0", "", "");
     // The text is read as a number; the switch is a byte and keeps the low 8 bits.
     const double number = std::strtod(value.c_str(), nullptr);
-    const long long whole = std::isfinite(number) ? static_cast<long long>(number) : 0;
+    // A whole number of 2^62 or more is a multiple of 256: its low 8 bits
+    // are 0, as they are for what is no number.
+    const long long whole
+        = std::isfinite(number) && std::fabs(number) < 0x1p62 ? static_cast<long long>(number) : 0;
     ws.LOC.DEBUG = static_cast<uint8_t>(whole & 0xFF);
 }
 

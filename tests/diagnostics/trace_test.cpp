@@ -37,7 +37,9 @@ TEST_F(TraceTest, SwitchTakesTheLowEightBitsOfTheVariable)
         const char* value; // nullptr: the variable is missing
         int expected;
     } cases[] = { { nullptr, 0 }, { "0", 0 }, { "1", 1 }, { "255", 255 }, { "256", 0 },
-        { "257", 1 }, { "3.9", 3 }, { "abc", 0 }, { "", 0 } };
+        { "257", 1 }, { "3.9", 3 }, { "abc", 0 }, { "", 0 },
+        // Numbers beyond a long: no cast that overflows (float-cast-overflow).
+        { "1e300", 0 }, { "-1e300", 0 }, { "4611686018427387904", 0 }, { "1e18", 0 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "(missing)");
         exec("DELETE FROM VSV");

@@ -114,6 +114,11 @@ bool insertRow(const AuditRecord& r, std::string& why)
     // Not the statement's connection: a batch worker reads there inside a
     // read-only transaction, which takes no row and which a refused
     // statement would spoil.
+    // The statement's connection lets go of the rows it is reading (and of
+    // the read lock they hold on a SQLite file), which this write, on
+    // another connection, would otherwise wait for.
+    if (!isPostgres())
+        parkScans();
     QSqlDatabase& db = recordConnection(why);
     if (!db.isOpen()) {
         if (why.empty())

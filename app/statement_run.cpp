@@ -77,8 +77,17 @@ bool loadLoan(const StatementRequest& r, std::string& error)
             return false;
         }
     } else if (t.MAMTable.setSql("SELECT * FROM MAM ORDER BY CODIGO")) {
-        if (!t.MAMTable.next())
+        // The first record. The others are read too, so that the statement
+        // ends here and holds no read lock on a SQLite file while the
+        // statement is printed.
+        if (!t.MAMTable.next()) {
             t.MAMTable.clearBuffer();
+        } else {
+            const host::MAMRecord first = t.MAM;
+            while (t.MAMTable.next()
+                || t.MAMTable.error().kind == host::TableError::Kind::BadValue) { }
+            t.MAM = first;
+        }
     }
     return true;
 }

@@ -1096,6 +1096,11 @@ template <class R> bool Table<R>::next()
     const std::string label = key.empty() ? str(Host::tr("row %1").arg(n + 1)) : keyRowLabel(parts);
     loadRow(values, m_impl->idx, label, m_buffer, m_error);
     m_error.rowKey = std::move(key);
+    // Most callers stop at such a row and say so, in a window that may wait
+    // for the user: the statement lets go of the SQLite file's read lock now,
+    // its other rows read for a caller that goes on.
+    if (!isPostgres())
+        parkScans();
     return false;
 }
 

@@ -346,10 +346,6 @@
         <translation>La base de datos del sistema %1 está bloqueada por otro programa desde hace más de los %2 segundos que el estado de cuenta la espera. Imprima de nuevo el estado de cuenta cuando ese programa haya terminado (TAVRO_DB_WAIT fija la espera en segundos).</translation>
     </message>
     <message>
-        <source>The host database %1 cannot be written (%2). Give the statement a database file it may write.</source>
-        <translation>No se puede escribir en la base de datos del sistema %1 (%2). Dé al estado de cuenta un archivo de base de datos en el que pueda escribir.</translation>
-    </message>
-    <message>
         <source>The host database %1 cannot grow: the disk is full (%2). Make room and print the statement again.</source>
         <translation>La base de datos del sistema %1 no puede crecer: el disco está lleno (%2). Libere espacio e imprima de nuevo el estado de cuenta.</translation>
     </message>
@@ -568,6 +564,10 @@
     <message>
         <source>reading CORREO_EMPLEADO</source>
         <translation>leer CORREO_EMPLEADO</translation>
+    </message>
+    <message>
+        <source>more than an amount can be (its magnitude must stay below 1e20)</source>
+        <translation>más de lo que puede ser un valor (su magnitud debe quedar por debajo de 1e20)</translation>
     </message>
 </context>
 <context>
@@ -863,10 +863,6 @@
 <context>
     <name>Statement</name>
     <message>
-        <source>the last %1 lines of the trace could not be written to RRU (%2); the trace of this statement is incomplete. Check the database and print the statement again with the trace on.</source>
-        <translation>las últimas %1 líneas de la traza no se pudieron escribir en RRU (%2); la traza de este estado de cuenta está incompleta. Revise la base de datos e imprima de nuevo el estado de cuenta con la traza activada.</translation>
-    </message>
-    <message>
         <source>its first installment date (MSP.F_INICIO) is empty or lies outside the dates 15.05.1828 to 11.10.2074</source>
         <translation>su fecha de la primera cuota (MSP.F_INICIO) está vacía o cae fuera de las fechas 15.05.1828 a 11.10.2074</translation>
     </message>
@@ -961,6 +957,10 @@
     <message>
         <source>the statement could not be completed: %1</source>
         <translation>el estado de cuenta no se pudo completar: %1</translation>
+    </message>
+    <message>
+        <source>the trace was not written: %1 of its lines could not be added to RRU (%2). The statement itself was delivered. To keep its trace, print it again with a database and a user that may write RRU.</source>
+        <translation>la traza no se escribió: %1 de sus líneas no se pudieron agregar a RRU (%2). El estado de cuenta sí se entregó. Para conservar su traza, imprímalo de nuevo con una base de datos y un usuario que puedan escribir en RRU.</translation>
     </message>
 </context>
 <context>
@@ -1949,6 +1949,14 @@ BD es un archivo SQLite, o postgresql://usuario@servidor:puerto/base, o
     <message>
         <source>unknown command &apos;%1&apos;; the commands are init, statement, batch, loans, trace, var, audit, recipients and window</source>
         <translation>comando desconocido &apos;%1&apos;; los comandos son init, statement, batch, loans, trace, var, audit, recipients y window</translation>
+    </message>
+    <message>
+        <source>%1; the loan was not printed. Correct the row in MSP and print it again (--resume prints the loans not delivered).</source>
+        <translation>%1; el préstamo no se imprimió. Corrija la fila en MSP e imprímalo de nuevo (--resume imprime los préstamos no entregados).</translation>
+    </message>
+    <message>
+        <source>%1; the loan is not in the list. Correct the row in MSP.</source>
+        <translation>%1; el préstamo no está en la lista. Corrija la fila en MSP.</translation>
     </message>
 </context>
 <context>

@@ -174,7 +174,10 @@ for ((k = 1; k <= shards; k++)); do
   pids+=($!)
 done
 waiting() {
-  local n
+  local n p
+  for p in "${pids[@]}"; do
+    kill -0 "$p" 2>/dev/null || fault "a shard ended before its workers reached the ledger: $(tail -n 3 "$base"/shard*.err)"
+  done
   n=$(psql_local -d payroll -c "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND usename = 'tavro'") || return 1
   [ "$n" -ge $((shards * jobs)) ]
 }

@@ -277,18 +277,16 @@ bool FontFile::load(const std::string& path, int index, std::string& error)
             m_hheaDescender = -int(os2->usWinDescent);
         }
     }
-    std::fill(std::begin(m_latin), std::end(m_latin), -1);
+    // The glyphs of Latin-1 once, at load: read without a lock from then on.
+    for (char32_t c = 0; c < 256; ++c)
+        m_latin[c] = int32_t(FT_Get_Char_Index(face, FT_ULong(c)));
     return true;
 }
 
 uint32_t FontFile::glyph(char32_t c)
 {
-    if (c < 256) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_latin[c] < 0)
-            m_latin[c] = int32_t(FT_Get_Char_Index(m_handles->face, FT_ULong(c)));
+    if (c < 256)
         return uint32_t(m_latin[c]);
-    }
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_glyphs.find(c);
     if (it != m_glyphs.end())

@@ -23,6 +23,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <deque>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -353,12 +355,32 @@ public:
 
 private:
     size_t fontOf(const FontSpec& spec, std::string& error);
+    // The advances of Latin-1 in a font of the document at a size, taken
+    // once each: the font file's own are behind its lock.
+    struct Advances {
+        size_t font;
+        int pixels;
+        int64_t of[256];
+    };
+    Advances& advancesOf(size_t font, int pixels)
+    {
+        for (Advances& a : m_advances) {
+            if (a.font == font && a.pixels == pixels)
+                return a;
+        }
+        Advances& a = m_advances.emplace_back();
+        a.font = font;
+        a.pixels = pixels;
+        std::fill(std::begin(a.of), std::end(a.of), -1);
+        return a;
+    }
     std::string contents(const PlacedPage& page) const;
 
     const PdfDocument& m_document;
     std::vector<std::pair<FontSpec, size_t>> m_specs;
     std::vector<DocumentFont> m_fonts;
     std::vector<PlacedPage> m_pages;
+    std::deque<Advances> m_advances;
     double m_width = 612, m_height = 792; // the paper, points
     double m_scale = 1200.0 / 1440.0; // dots per unit
     double m_originX = 0, m_originY = 0; // the page's corner, dots
@@ -431,10 +453,18 @@ bool Composer::place(const std::vector<Page>& pages, std::string& error)
             t.space = file.glyph(U' ');
             t.glyphs.reserve(chars.size());
             t.advances.reserve(chars.size());
+            Advances& latin = advancesOf(t.font, t.pixels);
+            auto advance = [&](char32_t c, uint32_t g) {
+                if (c >= 256)
+                    return file.advance64(g, t.pixels);
+                if (latin.of[c] < 0)
+                    latin.of[c] = file.advance64(g, t.pixels);
+                return latin.of[c];
+            };
             for (char32_t c : chars) {
                 const uint32_t g = file.glyph(c);
                 t.glyphs.push_back(g);
-                t.advances.push_back(file.advance64(g, t.pixels));
+                t.advances.push_back(advance(c, g));
                 if (c < 0x10000)
                     font.used[c] = true;
                 else
@@ -446,7 +476,7 @@ bool Composer::place(const std::vector<Page>& pages, std::string& error)
             if (item.justify != Justify::Left) {
                 int64_t width64 = 0;
                 for (char32_t c : codePoints(clip(item.text)))
-                    width64 += file.advance64(file.glyph(c), t.pixels);
+                    width64 += advance(c, file.glyph(c));
                 const double width = double(width64) / 64.0 * 1000.0 / kUnitsPerInch;
                 left = item.justify == Justify::Right
                     ? int(std::lround(item.x + item.width - item.inset - width))

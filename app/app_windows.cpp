@@ -1,5 +1,6 @@
 #include "app/app_windows.h"
 
+#include "app/module_loader.h"
 #include "app/texts.h"
 
 #include <dlfcn.h>
@@ -23,8 +24,8 @@ const AppWindows* appWindows(std::string& error)
     static const AppWindows* windows = nullptr;
     static std::string why;
     std::call_once(once, [] {
-        // Found on the program's run path, beside the other libraries of tavro.
-        void* handle = ::dlopen(kLibrary, RTLD_NOW | RTLD_GLOBAL);
+        // Beside the other libraries of tavro.
+        void* handle = ::dlopen(privateLibraryPath(kLibrary).c_str(), RTLD_NOW | RTLD_GLOBAL);
         if (handle == nullptr) {
             why = Tavro::tr("the windows of tavro cannot be loaded (%1); install tavro again, or "
                             "use --ui batch to answer from the command line")

@@ -285,8 +285,9 @@ int batchWorkerCommand(const Words& words, int& argc, char** argv)
     // the runner's count of MSP, made when the batch began.
     host::keepReferenceRows(true);
     if (o.has("msp-rows")) {
+        const std::string count = o.value("msp-rows");
         char* end = nullptr;
-        const long long rows = std::strtoll(o.value("msp-rows").c_str(), &end, 10);
+        const long long rows = std::strtoll(count.c_str(), &end, 10);
         if (end && *end == '\0' && rows >= 0)
             host::setKnownRecordCount("MSP", rows);
     }

@@ -29,16 +29,25 @@ namespace {
 // application's private libraries (PREFIX/lib/tavro beside PREFIX/bin); in
 // the build tree, in BUILD/lib. /proc/self/exe has no symlinks, so ".." can
 // be folded away and the paths read as the folders a user sees.
+std::string installedLibrary(const char* name)
+{
+    return (std::filesystem::path(selfDirectory()) / ".." / TAVRO_PRIVATE_LIBDIR / name)
+        .lexically_normal();
+}
+
+std::string builtLibrary(const char* name)
+{
+    return (std::filesystem::path(selfDirectory()) / ".." / "lib" / name).lexically_normal();
+}
+
 std::string installedModule()
 {
-    return (std::filesystem::path(selfDirectory()) / ".." / TAVRO_PRIVATE_LIBDIR / "libtavro001.so")
-        .lexically_normal();
+    return installedLibrary("libtavro001.so");
 }
 
 std::string builtModule()
 {
-    return (std::filesystem::path(selfDirectory()) / ".." / "lib" / "libtavro001.so")
-        .lexically_normal();
+    return builtLibrary("libtavro001.so");
 }
 
 const char* namedModule()
@@ -48,6 +57,17 @@ const char* namedModule()
 }
 
 } // namespace
+
+std::string privateLibraryPath(const char* name)
+{
+    const std::string installed = installedLibrary(name);
+    if (access(installed.c_str(), F_OK) == 0)
+        return installed;
+    const std::string built = builtLibrary(name);
+    if (access(built.c_str(), F_OK) == 0)
+        return built;
+    return name;
+}
 
 std::string modulePath()
 {

@@ -13,6 +13,12 @@ namespace tavro::app {
 std::string modulePath();
 // The folder that holds the running executable.
 std::string selfDirectory();
+// The full path of one of the application's own libraries (name as
+// "libtavroprint.so"): in lib/tavro beside bin (installed), or else in lib
+// (the build tree); the bare name when neither holds it. A library is
+// loaded by its full path, not through the program's run path, which a
+// sanitizer's dlopen does not search.
+std::string privateLibraryPath(const char* name);
 
 // Loads the module now, so that a later call finds it ready; false with error.
 bool loadModule(std::string& error);

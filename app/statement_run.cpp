@@ -103,7 +103,7 @@ StatementRequest& current()
 // library the module links, so loading it here loads nothing more.
 std::unique_ptr<QCoreApplication> startPrintApplication(int& argc, char** argv)
 {
-    void* print = ::dlopen("libtavroprint.so", RTLD_NOW | RTLD_GLOBAL);
+    void* print = ::dlopen(privateLibraryPath("libtavroprint.so").c_str(), RTLD_NOW | RTLD_GLOBAL);
     using Start = QCoreApplication* (*)(int*, char**);
     auto start = print != nullptr
         ? reinterpret_cast<Start>(::dlsym(print, "tavro_print_application"))

@@ -59,7 +59,7 @@ bool validSince(const std::string& since)
 
 int auditCommand(const Words& words)
 {
-    CommandLine o("audit", { "db", "since", "employee", "format" }, {});
+    CommandLine o("audit");
     int exitCode = 0;
     if (!parseCommand(o, words,
             Tavro::tr("tavro audit --db DB [--since DATE] [--employee CODE] [--format "
@@ -70,14 +70,7 @@ int auditCommand(const Words& words)
                       "the loan,\n"
                       "the destination and where the statement went (file, printer and job, "
                       "address),\n"
-                      "its pages, the PDF's SHA-256 and the exit status.\n"
-                      "  --since DATE    from that UTC date (2026-12-01) or time "
-                      "(2026-12-01T08:30) on\n"
-                      "  --employee CODE the statements of one employee\n"
-                      "  --format table  aligned columns for reading (the default)\n"
-                      "  --format csv    comma-separated, every column, fields quoted where "
-                      "needed\n"
-                      "  --format json   an array of objects keyed by the column names\n")
+                      "its pages, the PDF's SHA-256 and the exit status.\n")
                 .toStdString(),
             exitCode))
         return exitCode;

@@ -37,21 +37,7 @@ const char* const kBatchHelp = QT_TRANSLATE_NOOP("Tavro",
     "DIR/EMPLOYEE-LOAN.pdf, with MetaFile DIR/EMPLOYEE-LOAN001.wmf ... and\n"
     "DIR/EMPLOYEE-LOAN.wsy; otherwise the pages go to the printer. Codes with other\n"
     "characters than letters, digits and '_' are written with '_' and a checksum of the\n"
-    "codes: EMPLOYEE_X-LOAN~1a2b3c4d5e6f. --file PREFIX puts PREFIX- before every name.\n"
-    "  --jobs N           worker processes (1 to 64, default 1)\n"
-    "  --shard K/N        only the loans of share K of N (1 <= K <= N), by a hash of the\n"
-    "                     codes: N shards print every loan exactly once\n"
-    "  --resume           leave out the loans that the manifest records as delivered\n"
-    "                     with their files unchanged; the choices that shape the files\n"
-    "                     must be those the manifest records, else the batch ends (1)\n"
-    "  --redo-changed     with --resume: print again the loans made with other choices;\n"
-    "                     once one is delivered again, its old files that the new\n"
-    "                     statement does not replace are removed\n"
-    "  --timeout SECONDS  longest time for one statement (default 600); a worker that\n"
-    "                     takes longer is replaced and its loan fails\n"
-    "  --retry-for SECONDS  how long a lost database is waited for (default 300, 0: not\n"
-    "                     at all); the statements it cut short are printed again once\n"
-    "                     it is back\n"
+    "codes: EMPLOYEE_X-LOAN~1a2b3c4d5e6f.\n"
     "DIR/manifest.jsonl (manifest-K-of-N.jsonl for a shard) gets one JSON line per\n"
     "loan as it ends, synced to the disk; a run that ends keeps one line per loan. One\n"
     "batch at a time writes a manifest: a second one ends at once (1), naming the\n"
@@ -64,7 +50,7 @@ const char* const kBatchHelp = QT_TRANSLATE_NOOP("Tavro",
     "below); DIR/mail-journal.jsonl records each message before it is sent and once the\n"
     "server took it. --resume sends only what was not sent; a message whose fate is\n"
     "unknown (the batch stopped while the server answered) is reported and sent again\n"
-    "only with --resend-unknown. --dry-run writes DIR/EMPLOYEE-LOAN.eml and sends nothing.\n\n");
+    "only with --resend-unknown. --dry-run writes DIR/EMPLOYEE-LOAN.eml and sends nothing.\n");
 
 // The choices of this run that shape its files (batch_manifest.h), each
 // written one way: the destination as the statement reads it.
@@ -130,19 +116,9 @@ bool parseShard(const std::string& text, int& k, int& n)
 
 int batchCommand(const Words& words, int& argc, char** argv)
 {
-    std::vector<std::string> valued = choiceOptions();
-    valued.insert(
-        valued.begin(), { "db", "employee", "out", "jobs", "shard", "timeout", "retry-for" });
-    valued.insert(valued.end(), mailOptions().begin(), mailOptions().end());
-    std::vector<std::string> flags = choiceFlags();
-    flags.push_back("resume");
-    flags.push_back("redo-changed");
-    flags.insert(flags.end(), mailFlags().begin(), mailFlags().end());
-    CommandLine o("batch", valued, flags);
+    CommandLine o("batch");
     int exitCode = 0;
-    if (!parseCommand(o, words,
-            platform::translate("Tavro", kBatchHelp).toStdString() + choiceHelp() + mailHelp(),
-            exitCode))
+    if (!parseCommand(o, words, platform::translate("Tavro", kBatchHelp).toStdString(), exitCode))
         return exitCode;
     if (!needDb(o))
         return kExitFailure;
@@ -174,12 +150,6 @@ int batchCommand(const Words& words, int& argc, char** argv)
     if (o.has("shard") && !parseShard(o.value("shard"), shard, shards)) {
         fail(Tavro::tr("--shard takes K/N with 1 <= K <= N, for example 2/8, not '%1'")
                  .arg(q(o.value("shard")))
-                 .toStdString());
-        return kExitFailure;
-    }
-    if (o.value("ui", "batch") == "window") {
-        fail(Tavro::tr("tavro batch answers every statement from its options; --ui window is for "
-                       "tavro statement")
                  .toStdString());
         return kExitFailure;
     }
@@ -220,7 +190,12 @@ int batchCommand(const Words& words, int& argc, char** argv)
         return kExitFailure;
     }
     plan.out = std::filesystem::absolute(out).lexically_normal().string();
-    plan.db = o.value("db");
+    // With the password of --db-password-file: the workers have it
+    // through their pipe, never on a command line.
+    if (!databaseLocation(o, plan.db, error)) {
+        fail(error);
+        return kExitFailure;
+    }
     if (plan.db.rfind("postgresql://", 0) != 0 && plan.db.rfind("postgres://", 0) != 0)
         plan.db = std::filesystem::absolute(plan.db).lexically_normal().string();
     plan.manifest = plan.out + "/"
@@ -346,11 +321,16 @@ int batchCommand(const Words& words, int& argc, char** argv)
                 .toStdString() });
     }
     for (const std::string& name : choiceOptions())
-        if (o.has(name) && name != "file" && name != "ui")
+        if (name != "file" && name != "ui" && o.has(name))
             plan.workerWords.insert(plan.workerWords.end(), { "--" + name, o.value(name) });
     for (const std::string& name : choiceFlags())
         if (o.has(name))
             plan.workerWords.push_back("--" + name);
+    // Before a worker starts: the statements must have a printer to go to.
+    if (!checkPrinter(answers, o.value("printer"), error)) {
+        fail(error);
+        return kExitFailure;
+    }
     if (mail) {
         // The pace is the batch's: each worker keeps its share of it.
         MailSettings worker = mailSettings;

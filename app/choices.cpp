@@ -1,48 +1,39 @@
 #include "app/choices.h"
 
+#include "app/options.h"
 #include "app/texts.h"
 #include "platform/picture.h"
 #include "platform/translations.h"
 
+#include <dlfcn.h>
+
+#include <algorithm>
 #include <cctype>
 #include <climits>
 
 namespace tavro::app {
 
-const char* const kChoiceHelp = QT_TRANSLATE_NOOP("Tavro",
-    "choices (they answer the destination dialog and the preview in batch form):\n"
-    "  --destination WORD     Disco (a PDF file), MetaFile (page images and their index),\n"
-    "                         Archivo, Correo (e-mail to the employee), or printer (the\n"
-    "                         current printer, the default)\n"
-    "  --file TEXT            Disco: the output file; MetaFile: the file stem\n"
-    "  --generic-printer NAME printer used for Disco\n"
-    "  --printer NAME         the current printer before the call\n"
-    "  --copies N             number of copies (1 to 999)\n"
-    "  --font FACE,SIZE[,COLOR[,STYLE]]  one font for the whole report\n"
-    "  --landscape            print in landscape\n"
-    "  --no-choice            leave the destination dialog without a choice\n"
-    "  --preview print|close  the answer of the preview (default: print)\n"
-    "  --on-stop continue|exit  the answer of a stop message (default: continue)\n"
-    "  --company TEXT         company name (default: system variable Empresa)\n"
-    "  --user TEXT            user name (default: the login name)\n"
-    "  --mam CODE             the MAM record printed in the page header (default: the first)\n"
-    "  --ui batch|window      answers from these options, or real windows (default: batch)\n");
-
-std::string choiceHelp()
-{
-    return platform::translate("Tavro", kChoiceHelp).toStdString();
-}
-
 const std::vector<std::string>& choiceOptions()
 {
-    static const std::vector<std::string> names = { "destination", "file", "generic-printer",
-        "printer", "copies", "font", "preview", "on-stop", "company", "user", "mam", "ui" };
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n;
+        for (const Option* o : optionsOf("statement"))
+            if (o->group == Group::Choice && o->value)
+                n.push_back(o->name);
+        return n;
+    }();
     return names;
 }
 
 const std::vector<std::string>& choiceFlags()
 {
-    static const std::vector<std::string> names = { "landscape", "no-choice" };
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n;
+        for (const Option* o : optionsOf("statement"))
+            if (o->group == Group::Choice && !o->value)
+                n.push_back(o->name);
+        return n;
+    }();
     return names;
 }
 
@@ -115,6 +106,87 @@ bool checkDestination(const std::string& word, std::string& error)
         error += Tavro::tr(": Disco is written with a capital D and small letters").toStdString();
     if (upper(word) == "CORREO")
         error += Tavro::tr(": Correo is written with a capital C and small letters").toStdString();
+    return false;
+}
+
+namespace {
+
+// The system's printers and its default, asked of the printing library
+// (print/printers.h), which the module loads in any case; the application
+// does not link it. False when the library cannot be loaded.
+bool systemPrinters(std::vector<std::string>& names, std::string& byDefault)
+{
+    void* print = ::dlopen("libtavroprint.so", RTLD_NOW | RTLD_GLOBAL);
+    using Each = void (*)(void (*)(const char*, int, void*), void*);
+    const auto each
+        = print ? reinterpret_cast<Each>(::dlsym(print, "tavro_each_printer")) : nullptr;
+    if (!each)
+        return false;
+    struct Found {
+        std::vector<std::string>& names;
+        std::string& byDefault;
+    } found { names, byDefault };
+    each(
+        [](const char* name, int isDefault, void* context) {
+            Found& f = *static_cast<Found*>(context);
+            f.names.emplace_back(name);
+            if (isDefault)
+                f.byDefault = name;
+        },
+        &found);
+    return true;
+}
+
+} // namespace
+
+bool printsOnPrinter(const platform::BatchAnswers& answers)
+{
+    const platform::DestinationChoice& c = answers.destination;
+    return c.chosen && !isDisco(c.destination) && answers.previewPrints;
+}
+
+bool checkPrinter(
+    const platform::BatchAnswers& answers, const std::string& printer, std::string& error)
+{
+    const platform::DestinationChoice& c = answers.destination;
+    if (!printsOnPrinter(answers))
+        return true;
+    std::vector<std::string> printers;
+    std::string byDefault;
+    if (!systemPrinters(printers, byDefault)) {
+        error = Tavro::tr("the printing library cannot be loaded (%1); install tavro again")
+                    .arg(QString::fromLocal8Bit(::dlerror()))
+                    .toStdString();
+        return false;
+    }
+    const std::string name = printer.empty() ? byDefault : printer;
+    if (!name.empty() && std::find(printers.begin(), printers.end(), name) != printers.end())
+        return true;
+    std::string list;
+    for (const std::string& p : printers)
+        list += (list.empty() ? "" : ", ") + p;
+    const QString way = isMetaFile(c.destination)
+        ? Tavro::tr("; or keep the page images alone with --preview close")
+        : Tavro::tr("; or write a PDF file with --destination Disco --file FILE");
+    if (list.empty() && !name.empty())
+        error = Tavro::tr("the printer '%1' is not known to the system, which has no printer set "
+                          "up; set one up (lpadmin)%2")
+                    .arg(q(name), way)
+                    .toStdString();
+    else if (list.empty())
+        error = Tavro::tr("the statement would go to a printer, and no printer is set up on this "
+                          "system; set one up (lpadmin)%1")
+                    .arg(way)
+                    .toStdString();
+    else if (name.empty())
+        error = Tavro::tr("the statement would go to the default printer, and the system has "
+                          "none; name one with --printer (the printers: %1)%2")
+                    .arg(q(list), way)
+                    .toStdString();
+    else
+        error = Tavro::tr("the printer '%1' is not known to the system; the printers: %2%3")
+                    .arg(q(name), q(list), way)
+                    .toStdString();
     return false;
 }
 

@@ -12,11 +12,8 @@
 
 namespace tavro::app {
 
-// The help lines of the choices, the same under every command that takes them.
-extern const char* const kChoiceHelp;
-// kChoiceHelp in the user's language.
-std::string choiceHelp();
-// The choice options that take a value, and the choice flags.
+// The choice options of tavro statement that take a value, and its choice
+// flags (from the option table).
 const std::vector<std::string>& choiceOptions();
 const std::vector<std::string>& choiceFlags();
 
@@ -33,6 +30,14 @@ bool readChoices(const CommandLine& o, const std::string& file, platform::BatchA
 // --printer), those not given left to their defaults; employee and loan
 // are the caller's to set.
 StatementRequest statementRequest(const CommandLine& o);
+// Where the answers send the pages to a printer (every destination but
+// Disco, when the preview prints), that the printer is there: printer (the
+// --printer choice), or else the system's default. False with error listing
+// the system's printers otherwise, so that a statement or a batch fails
+// before a page is drawn.
+bool printsOnPrinter(const platform::BatchAnswers& answers);
+bool checkPrinter(
+    const platform::BatchAnswers& answers, const std::string& printer, std::string& error);
 // The destinations that write files: Disco (exactly so), MetaFile (in any letter case).
 bool isDisco(const std::string& destination);
 bool isMetaFile(const std::string& destination);

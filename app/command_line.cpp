@@ -1,10 +1,14 @@
 #include "app/command_line.h"
 
+#include "app/configuration.h"
+#include "app/mail_settings.h"
+#include "app/options.h"
 #include "app/texts.h"
 #include "host/database.h"
 #include "platform/translations.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +22,44 @@ std::string s(const QString& q)
     return q.toStdString();
 }
 
+// The command that parseCommand read, for fail().
+const CommandLine* g_current = nullptr;
+
+std::vector<std::string> tableNames(const std::string& command, bool valued)
+{
+    std::vector<std::string> names;
+    for (const Option* o : optionsOf(command))
+        if ((o->value != nullptr) == valued)
+            names.push_back(o->name);
+    return names;
+}
+
+// The value with every byte outside the URI's unreserved set escaped.
+std::string percentEncoded(const std::string& text)
+{
+    static const char* const hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
 } // namespace
+
+CommandLine::CommandLine(
+    std::string command, std::vector<std::string> positional, size_t requiredPositional)
+    : CommandLine(command, tableNames(command, true), tableNames(command, false),
+        std::move(positional), requiredPositional)
+{
+    m_configured = true;
+}
 
 CommandLine::CommandLine(std::string command, std::vector<std::string> valued,
     std::vector<std::string> flags, std::vector<std::string> positional, size_t requiredPositional)
@@ -55,10 +96,15 @@ bool CommandLine::parse(const std::vector<std::string>& words, std::string& erro
     const std::string see = s(Tavro::tr("; see tavro %1 --help").arg(q(m_command)));
     if (!m_parser.parse(arguments)) {
         if (!m_parser.unknownOptionNames().isEmpty()) {
+            const QString name = m_parser.unknownOptionNames().first();
             error = s(Tavro::tr("unknown option --%1; tavro %2 takes %3")
-                            .arg(m_parser.unknownOptionNames().first(), q(m_command),
-                                q(optionList())))
-                + see;
+                          .arg(name, q(m_command), q(optionList())));
+            for (const std::string& other : commandNames())
+                if (other != m_command && findOption(other, s(name))) {
+                    error += s(Tavro::tr(" (--%1 is an option of tavro %2)").arg(name, q(other)));
+                    break;
+                }
+            error += see;
             return false;
         }
         // Qt's text is translated; name the option in our own words.
@@ -118,14 +164,45 @@ bool CommandLine::parse(const std::vector<std::string>& words, std::string& erro
     return true;
 }
 
+const ConfiguredValue* CommandLine::configured(const std::string& name) const
+{
+    if (!m_configured)
+        return nullptr;
+    const Option* o = findOption(m_command, name);
+    if (!o || o->setting == Setting::None)
+        return nullptr;
+    const ConfiguredValue* v = configuredValue(name);
+    return v && !v->value.empty() && v->value != "false" ? v : nullptr;
+}
+
+bool CommandLine::given(const std::string& name) const
+{
+    // QCommandLineParser warns about a name it was not given.
+    const bool defined = std::find(m_valued.begin(), m_valued.end(), name) != m_valued.end()
+        || std::find(m_flags.begin(), m_flags.end(), name) != m_flags.end();
+    return defined && m_parser.isSet(q(name));
+}
+
 bool CommandLine::has(const std::string& name) const
 {
-    return m_parser.isSet(q(name));
+    return given(name) || configured(name);
 }
 
 std::string CommandLine::value(const std::string& name, const std::string& dflt) const
 {
-    return has(name) ? s(m_parser.value(q(name))) : dflt;
+    if (given(name))
+        return s(m_parser.value(q(name)));
+    if (const ConfiguredValue* v = configured(name))
+        return v->value;
+    return dflt;
+}
+
+std::string CommandLine::origin(const std::string& name) const
+{
+    if (given(name))
+        return "command line";
+    const ConfiguredValue* v = configured(name);
+    return v ? v->origin : std::string();
 }
 
 bool parseCommand(
@@ -138,16 +215,46 @@ bool parseCommand(
         return false;
     }
     if (o.helpAsked()) {
-        std::fputs(help.c_str(), stdout);
+        std::string text = help;
+        while (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        text += "\n\n" + optionHelp(o.command());
+        std::fputs(text.c_str(), stdout);
         exitCode = 0;
         return false;
     }
+    if (!loadConfiguration(error)) {
+        fail(error);
+        exitCode = kExitFailure;
+        return false;
+    }
+    g_current = &o;
     return true;
 }
 
 void fail(const std::string& message)
 {
-    std::fprintf(stderr, "tavro: %s\n", message.c_str());
+    std::string text = message;
+    // "--copies takes ..., not 'x'" where x came from a file names the file.
+    if (g_current) {
+        for (const Option* o : optionsOf(g_current->command())) {
+            const std::string word = std::string("--") + o->name;
+            bool named = false;
+            for (size_t at = message.find(word); at != std::string::npos && !named;
+                 at = message.find(word, at + 1)) {
+                const size_t end = at + word.size();
+                named = end == message.size()
+                    || !(std::isalnum(static_cast<unsigned char>(message[end]))
+                        || message[end] == '-');
+            }
+            if (!named)
+                continue;
+            const std::string origin = g_current->origin(o->name);
+            if (!origin.empty() && origin != "command line")
+                text += s(Tavro::tr(" (%1 comes from %2)").arg(q(word), q(origin)));
+        }
+    }
+    std::fprintf(stderr, "tavro: %s\n", text.c_str());
 }
 
 bool parseInt(const std::string& text, int lo, int hi, int& out)
@@ -172,12 +279,44 @@ bool needDb(const CommandLine& o)
     return true;
 }
 
+bool databaseLocation(const CommandLine& o, std::string& location, std::string& error)
+{
+    location = o.value("db");
+    if (!o.has("db-password-file"))
+        return true;
+    const bool uri
+        = location.rfind("postgresql://", 0) == 0 || location.rfind("postgres://", 0) == 0;
+    if (!uri) {
+        error = s(Tavro::tr("--db-password-file is for a PostgreSQL database; %1 is a SQLite "
+                            "file, which has no password")
+                      .arg(q(location)));
+        return false;
+    }
+    if (host::withoutPassword(location) != location) {
+        error = s(Tavro::tr("--db names a password and --db-password-file another; give the "
+                            "password once, in the file"));
+        return false;
+    }
+    std::string password;
+    if (!readSecretFile(o.value("db-password-file"), password, error))
+        return false;
+    // The host takes the password as libpq does, from the URI's parameters,
+    // and never shows it.
+    location += (location.find('?') == std::string::npos ? "?" : "&") + std::string("password=")
+        + percentEncoded(password);
+    return true;
+}
+
 bool openDatabase(const CommandLine& o, host::OpenMode mode)
 {
     if (!needDb(o))
         return false;
-    std::string error;
-    if (!host::openDatabase(o.value("db"), error, mode)) {
+    std::string location, error;
+    if (!databaseLocation(o, location, error)) {
+        fail(error);
+        return false;
+    }
+    if (!host::openDatabase(location, error, mode)) {
         fail(error);
         return false;
     }

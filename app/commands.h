@@ -17,6 +17,7 @@ int traceCommand(const Words& words); // data_commands.cpp
 int varCommand(const Words& words); // data_commands.cpp
 int auditCommand(const Words& words); // audit_command.cpp
 int recipientsCommand(const Words& words); // recipients_command.cpp
+int configCommand(const Words& words); // config_command.cpp
 // usageWithoutDisplay: started without words, the text to print instead of
 // a window where there is no display.
 int windowCommand(const Words& words, int& argc, char** argv,

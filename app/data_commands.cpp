@@ -15,6 +15,7 @@
 #include <QJsonObject>
 
 #include <cstdio>
+#include <cstring>
 
 namespace tavro::app {
 
@@ -28,9 +29,15 @@ std::string padded(const std::string& text, size_t n)
 }
 
 // A CSV field: quoted, with its quotes doubled, when it holds a comma, a
-// quote or a line end.
-std::string csvField(const std::string& text)
+// quote or a line end. guarded: a text that a spreadsheet would take for a
+// formula (it begins with '=', '+', '-', '@', a tab or a carriage return)
+// gets a leading "'", which the spreadsheet shows as text; the codes and
+// descriptions come from the database, which anyone with a payroll form
+// may have written into.
+std::string csvField(std::string text, bool guarded)
 {
+    if (guarded && !text.empty() && std::strchr("=+-@\t\r", text[0]) != nullptr)
+        text.insert(0, 1, '\'');
     if (text.find_first_of(",\"\r\n") == std::string::npos)
         return text;
     std::string q = "\"";
@@ -56,25 +63,25 @@ int listEnd(const std::vector<UnreadableLoan>& unreadable)
 
 int loansCommand(const Words& words)
 {
-    CommandLine o("loans", { "db", "employee", "format" }, {});
+    CommandLine o("loans");
     int exitCode = 0;
     if (!parseCommand(o, words,
-            Tavro::tr("tavro loans --db DB [--employee CODE] [--format table|csv|json]\n"
+            Tavro::tr("tavro loans --db DB [--employee CODE] [--format table|csv|csv-raw|json]\n"
                       "Lists the loans of the MSP table (of one employee) in key order: employee, "
                       "loan,\n"
-                      "class, value and description, under a header of the column names.\n"
-                      "  --format table  aligned columns for reading (the default)\n"
-                      "  --format csv    comma-separated, fields quoted where needed, value as a "
-                      "plain\n"
-                      "                  number\n"
-                      "  --format json   an array of objects, one per loan, keyed by the column "
-                      "names\n")
+                      "class, value and description, under a header of the column names. CSV "
+                      "fields are\n"
+                      "quoted where needed, the value is a plain number; JSON objects are keyed "
+                      "by the\n"
+                      "column names.\n")
                 .toStdString(),
             exitCode))
         return exitCode;
     const std::string format = o.value("format", "table");
-    if (format != "table" && format != "csv" && format != "json") {
-        fail(Tavro::tr("--format takes table, csv or json, not '%1'").arg(q(format)).toStdString());
+    if (format != "table" && format != "csv" && format != "csv-raw" && format != "json") {
+        fail(Tavro::tr("--format takes table, csv, csv-raw or json, not '%1'")
+                 .arg(q(format))
+                 .toStdString());
         return kExitFailure;
     }
     if (!openDatabase(o))
@@ -100,12 +107,15 @@ int loansCommand(const Words& words)
         std::fputs(QJsonDocument(rows).toJson(QJsonDocument::Indented).constData(), stdout);
         return listEnd(unreadable);
     }
-    if (format == "csv") {
+    if (format == "csv" || format == "csv-raw") {
+        // VALOR is a number the program writes, never a formula: a negative
+        // one stays a number.
+        const bool guarded = format == "csv";
         std::printf("EMPLEADO,N_PRESTAMO,CLASE_PRE,VALOR,DESCRIPCION\r\n");
         for (const host::MSPRecord& m : loans)
-            std::printf("%s,%s,%s,%s,%s\r\n", csvField(m.EMPLEADO).c_str(),
-                csvField(m.N_PRESTAMO).c_str(), csvField(m.CLASE_PRE).c_str(),
-                platform::plainNumber(m.VALOR).c_str(), csvField(m.DESCRIPCION).c_str());
+            std::printf("%s,%s,%s,%s,%s\r\n", csvField(m.EMPLEADO, guarded).c_str(),
+                csvField(m.N_PRESTAMO, guarded).c_str(), csvField(m.CLASE_PRE, guarded).c_str(),
+                platform::plainNumber(m.VALOR).c_str(), csvField(m.DESCRIPCION, guarded).c_str());
         return listEnd(unreadable);
     }
     std::printf("%s %s %s %15s  %s\n", padded("EMPLEADO", 20).c_str(),
@@ -122,7 +132,7 @@ int loansCommand(const Words& words)
 
 int traceCommand(const Words& words)
 {
-    CommandLine o("trace", { "db" }, { "clear" });
+    CommandLine o("trace");
     int exitCode = 0;
     if (!parseCommand(o, words,
             Tavro::tr("tavro trace --db DB [--clear]\n"
@@ -161,7 +171,7 @@ int traceCommand(const Words& words)
 
 int varCommand(const Words& words)
 {
-    CommandLine o("var", { "db" }, {}, { "NAME", "VALUE" }, 1);
+    CommandLine o("var", { "NAME", "VALUE" }, 1);
     int exitCode = 0;
     if (!parseCommand(o, words,
             Tavro::tr("tavro var --db DB NAME [VALUE]\n"

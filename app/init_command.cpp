@@ -15,7 +15,7 @@ namespace tavro::app {
 
 int initCommand(const Words& words)
 {
-    CommandLine o("init", { "db" }, { "demo", "force" });
+    CommandLine o("init");
     int exitCode = 0;
     if (!parseCommand(o, words,
             Tavro::tr("tavro init --db DB [--demo] [--force]\n"

@@ -1,5 +1,6 @@
 #include "app/mail_settings.h"
 
+#include "app/options.h"
 #include "app/texts.h"
 #include "platform/translations.h"
 
@@ -16,22 +17,6 @@
 namespace tavro::app {
 
 namespace {
-
-const char* const kMailHelp = QT_TRANSLATE_NOOP("Tavro",
-    "e-mail (--destination Correo; each setting also from TAVRO_NAME, e.g. TAVRO_SMTP_URL):\n"
-    "  --smtp-url URL         smtp://HOST[:PORT] (STARTTLS required) or smtps://HOST[:PORT]\n"
-    "  --smtp-user NAME       the account of the mail server (AUTH)\n"
-    "  --smtp-password-file F its password, on the first line of F (readable by you alone)\n"
-    "  --smtp-ca-file F       the certificate authorities of the server (default: the system's)\n"
-    "  --smtp-timeout SECONDS longest time for one message (default 60)\n"
-    "  --mail-from ADDRESS    the sender, 'Name <address>' or an address\n"
-    "  --mail-rate N          at most N messages a minute (default: no limit)\n"
-    "  --mail-retries N       attempts more after a 4xx answer (0 to 10, default 3)\n"
-    "  --mail-backoff SECONDS wait before the first retry, doubled for each next (default 5)\n"
-    "  --recipients FILE.csv  addresses (EMPLEADO,CORREO[,CLAVE]) in place of CORREO_EMPLEADO\n"
-    "  --pdf-password-rule employee|recipients  the PDF's password: the employee's code\n"
-    "                         (default) or the CLAVE column of the recipients\n"
-    "  --dry-run              write each message as an .eml file into --out, send nothing\n");
 
 std::string envName(const std::string& option)
 {
@@ -70,22 +55,27 @@ std::string addressOf(const std::string& from)
 
 } // namespace
 
-std::string mailHelp()
-{
-    return platform::translate("Tavro", kMailHelp).toStdString();
-}
-
 const std::vector<std::string>& mailOptions()
 {
-    static const std::vector<std::string> names = { "smtp-url", "smtp-user", "smtp-password-file",
-        "smtp-ca-file", "smtp-timeout", "mail-from", "mail-rate", "mail-retries", "mail-backoff",
-        "recipients", "pdf-password-rule" };
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n;
+        for (const Option* o : optionsOf("statement"))
+            if (o->group == Group::Mail && o->value)
+                n.push_back(o->name);
+        return n;
+    }();
     return names;
 }
 
 const std::vector<std::string>& mailFlags()
 {
-    static const std::vector<std::string> names = { "dry-run", "resend-unknown" };
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n;
+        for (const Option* o : optionsOf("batch"))
+            if (o->group == Group::Mail && !o->value)
+                n.push_back(o->name);
+        return n;
+    }();
     return names;
 }
 

@@ -37,8 +37,6 @@ struct MailSettings {
     bool resendUnknown = false; // tavro batch --resume sends those of unknown fate again
 };
 
-// The help lines of the mail settings.
-std::string mailHelp();
 // The mail options that take a value, and the mail flags.
 const std::vector<std::string>& mailOptions();
 const std::vector<std::string>& mailFlags();

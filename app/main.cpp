@@ -4,12 +4,13 @@
 //   tavro init      --db DB [--demo] [--force]
 //   tavro statement --db DB --employee CODE --loan NUMBER [choices]
 //   tavro batch     --db DB [--employee CODE] --out DIR [--jobs N] [choices]
-//   tavro loans     --db DB [--employee CODE]
+//   tavro loans     --db DB [--employee CODE] [--format table|csv|csv-raw|json]
 //   tavro trace     --db DB [--clear]
 //   tavro var       --db DB NAME [VALUE]
 //   tavro audit     --db DB [--since DATE] [--employee CODE] [--format table|csv|json]
 //   tavro recipients --db DB import FILE.csv | list
 //   tavro window    [--db DB]
+//   tavro config    list [--show-origin]
 //   tavro           the clerk's window where there is a display, else the usage
 #include "app/app_windows.h"
 #include "app/batch_worker.h"
@@ -28,20 +29,23 @@ namespace {
 
 const char* const kUsage = QT_TRANSLATE_NOOP("Tavro",
     "usage: tavro COMMAND [options]   (tavro COMMAND --help for each)\n"
-    "  init      --db DB [--demo]            create the tables; --demo adds sample data\n"
+    "  init      --db DB [--demo] [--force]  create the tables; --demo adds sample data\n"
     "  statement --db DB --employee CODE --loan NUMBER [choices]\n"
-    "  batch     --db DB [--employee CODE] --out DIR [--jobs N] [--shard K/N] [--resume] "
-    "[choices]\n"
-    "  loans     --db DB [--employee CODE]    list the loans\n"
+    "  batch     --db DB [--employee CODE] --out DIR [--jobs N] [--shard K/N] [--resume]\n"
+    "            [--timeout SECONDS] [choices]\n"
+    "  loans     --db DB [--employee CODE] [--format table|csv|csv-raw|json]  list the loans\n"
     "  trace     --db DB [--clear]           print (or empty) the RRU rows in order\n"
     "  var       --db DB NAME [VALUE]        read or set a system variable\n"
     "  audit     --db DB [--since DATE] [--employee CODE]   who printed which statement\n"
     "  recipients --db DB import FILE.csv | list   the employees' e-mail addresses\n"
     "  window    [--db DB]                   the clerk's window (also tavro alone, on a "
     "desktop)\n"
+    "  config    list [--show-origin]        the settings and where they come from\n"
     "  --version                             the version of tavro\n"
     "DB is a SQLite file, or postgresql://user@host:port/dbname, or\n"
-    "'postgresql://user@/dbname?host=/socket/dir' for a server on a local socket.\n");
+    "'postgresql://user@/dbname?host=/socket/dir' for a server on a local socket.\n"
+    "Settings such as --db may come from /etc/tavro/tavro.conf, ~/.config/tavro/tavro.conf\n"
+    "and TAVRO_DB, ...: see tavro config --help.\n");
 
 // Overwrites the password of a PostgreSQL URI among the words with 'x', in
 // the process's own argument area, so that ps and /proc/PID/cmdline no
@@ -121,11 +125,13 @@ int main(int argc, char** argv)
         return recipientsCommand(words);
     if (command == "window")
         return runWindowCommand(words, argc, argv);
+    if (command == "config")
+        return configCommand(words);
     if (command == "batch-worker") // started by tavro batch, not by hand
         return batchWorkerCommand(words, argc, argv);
     fail(tavro::platform::translate("Tavro",
         "unknown command '%1'; the commands are init, statement, batch, loans, trace, var, audit, "
-        "recipients and window")
+        "recipients, window and config")
              .arg(QString::fromStdString(command))
              .toStdString());
     std::fputs(usage.c_str(), stderr);

@@ -25,7 +25,7 @@ const char* const kRecipientsHelp = QT_TRANSLATE_NOOP("Tavro",
 
 int recipientsCommand(const Words& words)
 {
-    CommandLine o("recipients", { "db" }, {}, { "ACTION", "FILE" }, 1);
+    CommandLine o("recipients", { "ACTION", "FILE" }, 1);
     int exitCode = 0;
     if (!parseCommand(
             o, words, platform::translate("Tavro", kRecipientsHelp).toStdString(), exitCode))

@@ -14,19 +14,69 @@
 #include "platform/translations.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 
 namespace tavro::app {
 
+namespace {
+
+// The file is the process's standard output: /dev/stdout, /dev/fd/1, or a
+// name of the same file or device.
+bool namesStandardOutput(const std::string& file)
+{
+    struct stat named {
+    }, out {};
+    return !file.empty() && ::stat(file.c_str(), &named) == 0 && ::fstat(STDOUT_FILENO, &out) == 0
+        && named.st_dev == out.st_dev && named.st_ino == out.st_ino;
+}
+
+// The batch form's answers, with the printer they lead to checked once the
+// destination dialog is answered: after the module has checked the loan's
+// references and before it draws a page. A printer the system does not
+// have leaves the dialog without a choice, so the call ends there, and the
+// failure makes the run's status 1.
+class PrinterCheckingUi : public platform::Ui {
+public:
+    PrinterCheckingUi(std::unique_ptr<platform::Ui> inner, const platform::BatchAnswers& answers)
+        : m_inner(std::move(inner))
+        , m_answers(answers)
+    {
+    }
+    void messageBox(const std::string& text) override { m_inner->messageBox(text); }
+    bool stopMessage(const std::string& text) override { return m_inner->stopMessage(text); }
+    void chooseDestination(platform::DestinationChoice& choice) override
+    {
+        m_inner->chooseDestination(choice);
+        platform::BatchAnswers chosen = m_answers;
+        chosen.destination = choice;
+        std::string error;
+        if (!checkPrinter(chosen, choice.printer, error)) {
+            host::noteFailure(error);
+            choice.chosen = false;
+        }
+    }
+    std::unique_ptr<platform::ProgressWindow> createProgressWindow(
+        const std::string& title) override
+    {
+        return m_inner->createProgressWindow(title);
+    }
+    bool preview(const std::vector<std::string>& pageFiles) override
+    {
+        return m_inner->preview(pageFiles);
+    }
+
+private:
+    std::unique_ptr<platform::Ui> m_inner;
+    platform::BatchAnswers m_answers;
+};
+
+} // namespace
+
 int statementCommand(const Words& words, int& argc, char** argv)
 {
-    std::vector<std::string> valued = choiceOptions();
-    valued.insert(valued.begin(), { "db", "employee", "loan", "out" });
-    valued.insert(valued.end(), mailOptions().begin(), mailOptions().end());
-    std::vector<std::string> flags = choiceFlags();
-    flags.push_back("dry-run");
-    CommandLine o("statement", valued, flags);
+    CommandLine o("statement");
     int exitCode = 0;
     if (!parseCommand(o, words,
             Tavro::tr("tavro statement --db DB --employee CODE --loan NUMBER [choices]\n"
@@ -45,9 +95,8 @@ int statementCommand(const Words& words, int& argc, char** argv)
                       "written output before the process ends.\n"
                       "With --destination Correo the statement is mailed to the employee as a\n"
                       "PDF protected by a password; --dry-run --out DIR writes the message as\n"
-                      "DIR/EMPLOYEE-LOAN.eml instead.\n\n")
-                    .toStdString()
-                + choiceHelp() + mailHelp(),
+                      "DIR/EMPLOYEE-LOAN.eml instead.\n")
+                .toStdString(),
             exitCode))
         return exitCode;
     if (!needDb(o))
@@ -95,6 +144,26 @@ int statementCommand(const Words& words, int& argc, char** argv)
         fail(error);
         return kExitFailure;
     }
+    // "--file -" is standard output, which then carries the PDF alone: the
+    // response line goes to standard error, as it does when --file names
+    // the standard output otherwise (/dev/stdout).
+    if (!mail && o.value("file") == "-") {
+        if (!isDisco(answers.destination.destination)) {
+            fail(Tavro::tr("--file - (standard output) is for --destination Disco, the PDF; "
+                           "MetaFile writes several files")
+                     .toStdString());
+            return kExitFailure;
+        }
+        if (::isatty(STDOUT_FILENO)) {
+            fail(Tavro::tr("--file - writes the PDF to standard output, which is a terminal; send "
+                           "it to a file (> statement.pdf) or a program (| lp)")
+                     .toStdString());
+            return kExitFailure;
+        }
+        answers.destination.file = "/dev/stdout";
+    }
+    const bool responseToStderr
+        = isDisco(answers.destination.destination) && namesStandardOutput(answers.destination.file);
     // An interrupted run takes its page images and partial output with it.
     platform::removeLeftoversOnSignals();
     const std::unique_ptr<QCoreApplication> app
@@ -128,8 +197,9 @@ int statementCommand(const Words& words, int& argc, char** argv)
         }
         platform::installUi(host::noteMessagesOf(std::move(ui), recordEndedStatement));
     } else {
-        platform::installUi(
-            host::noteMessagesOf(platform::makeBatchUi(answers), recordEndedStatement));
+        platform::installUi(host::noteMessagesOf(
+            std::make_unique<PrinterCheckingUi>(platform::makeBatchUi(answers), answers),
+            recordEndedStatement));
     }
 
     StatementRequest request = statementRequest(o);
@@ -188,8 +258,8 @@ int statementCommand(const Words& words, int& argc, char** argv)
                     .c_str());
         }
     }
-    std::printf("GLOBALRESPONSE=%d\n", response);
-    std::fflush(stdout);
+    std::fprintf(responseToStderr ? stderr : stdout, "GLOBALRESPONSE=%d\n", response);
+    std::fflush(responseToStderr ? stderr : stdout);
     // Who printed what, once the statement's status is known; a mailed
     // statement names its recipient and the protected PDF that went.
     host::AuditRecord record = auditRecordOfCall(request, status);

@@ -21,14 +21,15 @@ namespace tavro::app {
 
 int windowCommand(const Words& words, int& argc, char** argv, const char* usageWithoutDisplay)
 {
-    CommandLine o("window", { "db" }, {});
+    CommandLine o("window");
     int exitCode = 0;
     if (!parseCommand(o, words,
             Tavro::tr(
                 "tavro window [--db DB]\n"
                 "Opens the clerk's window: find an employee by code or name, see the employee's\n"
                 "loans and print the chosen statement through the statement's own windows.\n"
-                "The window remembers the database it last opened; --db opens another one.\n"
+                "The window remembers the database it last opened; --db (or TAVRO_DB) opens\n"
+                "another one, and the db of the configuration serves until one was opened.\n"
                 "The same as tavro without words, where there is a display.\n")
                 .toStdString(),
             exitCode))
@@ -52,9 +53,13 @@ int windowCommand(const Words& words, int& argc, char** argv, const char* usageW
     platform::installUi(host::noteMessagesOf(platform::makeWindowUi(), recordEndedStatement));
     recordStatementsOnDatabaseFailure();
 
-    // ~/.config/tavro/tavro.conf
+    // ~/.config/tavro/tavro.conf. The window opens --db or TAVRO_DB, else
+    // the database it opened last, else the db of the configuration files.
     QSettings settings(QStringLiteral("tavro"), QStringLiteral("tavro"));
-    ClerkWindow window(settings, QString::fromStdString(o.value("db")));
+    const std::string origin = o.origin("db");
+    const bool remembered = !settings.value(QStringLiteral("database")).toString().isEmpty();
+    const bool named = origin == "command line" || origin.rfind("env:", 0) == 0 || !remembered;
+    ClerkWindow window(settings, named ? QString::fromStdString(o.value("db")) : QString());
     window.show();
     return app->exec();
 }

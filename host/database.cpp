@@ -832,6 +832,11 @@ bool wordAt(const std::string& s, size_t at, const char* word)
 
 } // namespace
 
+std::string withoutPassword(const std::string& uri)
+{
+    return uriWithoutPassword(uri);
+}
+
 bool openDatabase(const std::string& location, std::string& error, OpenMode mode)
 {
     Target t;

@@ -37,6 +37,9 @@ TAVRO_EXPORT bool reconnectDatabase(std::string& error);
 TAVRO_EXPORT void closeDatabase();
 // The location as named, with a PostgreSQL password left out.
 TAVRO_EXPORT const std::string& databaseLocation();
+// A URI without its password (user:password@, ?password=), as libpq reads it;
+// any other text as it is.
+TAVRO_EXPORT std::string withoutPassword(const std::string& uri);
 TAVRO_EXPORT bool isPostgres();
 
 // The calling thread's open connection (opened on first use). An invalid

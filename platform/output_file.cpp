@@ -62,10 +62,19 @@ int descriptorNamed(const std::string& path)
 std::string fileErrorText(int error, const std::string& folder)
 {
     switch (error) {
-    case ENOENT:
+    case ENOENT: {
+        // A folder that is there but takes no new files (/proc, /sys) says
+        // ENOENT as well.
+        struct stat st { };
+        if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            return Platform::tr("the folder '%1' takes no new files (it is a view of the system, "
+                                "not a disk); choose a folder on a disk")
+                .arg(qs(folder))
+                .toStdString();
         return Platform::tr("the folder '%1' does not exist; create it or choose another folder")
             .arg(qs(folder))
             .toStdString();
+    }
     case ENOTDIR:
         return Platform::tr("'%1' is not a folder; choose a file in an existing folder")
             .arg(qs(folder))

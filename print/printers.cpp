@@ -85,3 +85,10 @@ bool isSystemPrinter(const std::string& name)
 }
 
 } // namespace tavro::platform
+
+void tavro_each_printer(void (*each)(const char* name, int isDefault, void* context), void* context)
+{
+    const std::string byDefault = tavro::platform::systemDefaultPrinter();
+    for (const std::string& name : tavro::platform::systemPrinters())
+        each(name.c_str(), name == byDefault ? 1 : 0, context);
+}

@@ -20,3 +20,9 @@ TAVRO_EXPORT std::string systemDefaultPrinter();
 TAVRO_EXPORT bool isSystemPrinter(const std::string& name);
 
 } // namespace tavro::platform
+
+// The same for a program that finds it with dlsym (the application checks
+// the printer of a statement before it is drawn, without linking this
+// library): each printer's name in turn, isDefault 1 for the default one.
+extern "C" TAVRO_EXPORT void tavro_each_printer(
+    void (*each)(const char* name, int isDefault, void* context), void* context);

@@ -569,6 +569,10 @@
         <source>more than an amount can be (its magnitude must stay below 1e20)</source>
         <translation>más de lo que puede ser un valor (su magnitud debe quedar por debajo de 1e20)</translation>
     </message>
+    <message>
+        <source>cannot create the index of the ledger LIB: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Platform</name>
@@ -681,20 +685,8 @@
         <translation>la impresora &apos;%1&apos;</translation>
     </message>
     <message>
-        <source>Cannot start the output on %1</source>
-        <translation>No se puede iniciar la salida en %1</translation>
-    </message>
-    <message>
-        <source>Starting a new page on %1 failed</source>
-        <translation>Falló el inicio de una página nueva en %1</translation>
-    </message>
-    <message>
         <source>Printing on %1 stopped: %2</source>
         <translation>La impresión en %1 se detuvo: %2</translation>
-    </message>
-    <message>
-        <source>Writing %1 failed: %2</source>
-        <translation>Falló la escritura de %1: %2</translation>
     </message>
     <message>
         <source>Cannot write the print file &apos;%1&apos;: %2</source>
@@ -715,10 +707,6 @@
     <message>
         <source>no reason given</source>
         <translation>sin motivo indicado</translation>
-    </message>
-    <message>
-        <source>Printing needs the application&apos;s Qt environment, and none is running; start the program through its host application</source>
-        <translation>La impresión necesita el entorno Qt de la aplicación, y no hay ninguno en marcha; inicie el programa desde su aplicación anfitriona</translation>
     </message>
     <message>
         <source>The number of copies is %1; set at least 1 copy</source>
@@ -783,6 +771,10 @@
     <message>
         <source>Writing the page image &apos;%1&apos; failed; check the free disk space</source>
         <translation>Falló la escritura de la imagen de página &apos;%1&apos;; revise el espacio libre en el disco</translation>
+    </message>
+    <message>
+        <source>the folder &apos;%1&apos; takes no new files (it is a view of the system, not a disk); choose a folder on a disk</source>
+        <translation>la carpeta &apos;%1&apos; no admite archivos nuevos (es una vista del sistema, no un disco); elija una carpeta en un disco</translation>
     </message>
 </context>
 <context>
@@ -1049,24 +1041,6 @@
         <translation>falta --db: un archivo SQLite o una URI postgresql:// (vea --help)</translation>
     </message>
     <message>
-        <source>tavro loans --db DB [--employee CODE] [--format table|csv|json]
-Lists the loans of the MSP table (of one employee) in key order: employee, loan,
-class, value and description, under a header of the column names.
-  --format table  aligned columns for reading (the default)
-  --format csv    comma-separated, fields quoted where needed, value as a plain
-                  number
-  --format json   an array of objects, one per loan, keyed by the column names
-</source>
-        <translation>tavro loans --db BD [--employee CÓDIGO] [--format table|csv|json]
-Lista las libranzas de la tabla MSP (de un empleado) en orden de llave: empleado,
-libranza, clase, valor y descripción, bajo un encabezado con los nombres de las columnas.
-  --format table  columnas alineadas para leer (por omisión)
-  --format csv    separado por comas, con comillas donde hace falta, el valor como
-                  número simple
-  --format json   un arreglo de objetos, uno por libranza, con los nombres de las columnas
-</translation>
-    </message>
-    <message>
         <source>--format takes table, csv or json, not &apos;%1&apos;</source>
         <translation>--format recibe table, csv o json, no &apos;%1&apos;</translation>
     </message>
@@ -1147,20 +1121,6 @@ Imprime la variable del sistema NOMBRE, o le asigna VALOR.
         <translation>el registro MAM %1 no está en la tabla MAM</translation>
     </message>
     <message>
-        <source>tavro window [--db DB]
-Opens the clerk&apos;s window: find an employee by code or name, see the employee&apos;s
-loans and print the chosen statement through the statement&apos;s own windows.
-The window remembers the database it last opened; --db opens another one.
-The same as tavro without words, where there is a display.
-</source>
-        <translation>tavro window [--db BD]
-Abre la ventana del auxiliar: busque un empleado por código o nombre, vea sus
-libranzas e imprima el estado de cuenta elegido con las ventanas del estado de cuenta.
-La ventana recuerda la última base de datos que abrió; --db abre otra.
-Lo mismo que tavro sin palabras, donde hay pantalla.
-</translation>
-    </message>
-    <message>
         <source>cannot show windows: %1. Run tavro window in a desktop session; the other commands need no windows (tavro --help)</source>
         <translation>no se pueden mostrar ventanas: %1. Ejecute tavro window en una sesión de escritorio; los demás comandos no necesitan ventanas (tavro --help)</translation>
     </message>
@@ -1179,10 +1139,6 @@ Lo mismo que tavro sin palabras, donde hay pantalla.
     <message>
         <source>--shard takes K/N with 1 &lt;= K &lt;= N, for example 2/8, not &apos;%1&apos;</source>
         <translation>--shard recibe K/N con 1 &lt;= K &lt;= N, por ejemplo 2/8, no &apos;%1&apos;</translation>
-    </message>
-    <message>
-        <source>tavro batch answers every statement from its options; --ui window is for tavro statement</source>
-        <translation>tavro batch responde cada estado de cuenta con sus opciones; --ui window es para tavro statement</translation>
     </message>
     <message>
         <source>--file in a batch is a prefix of every file name, made of letters, digits, &apos;_&apos; and &apos;-&apos;, not &apos;%1&apos;; the folder is --out</source>
@@ -1385,31 +1341,6 @@ Lo mismo que tavro sin palabras, donde hay pantalla.
         <translation>tavro batch-worker lo inicia tavro batch, que le indica la base de datos por su entrada estándar</translation>
     </message>
     <message>
-        <source>tavro audit --db DB [--since DATE] [--employee CODE] [--format table|csv|json]
-Lists the audit record of the statements (the table AUDITORIA), oldest first:
-when (UTC), the system user and machine, the application user (--user), the loan,
-the destination and where the statement went (file, printer and job, address),
-its pages, the PDF&apos;s SHA-256 and the exit status.
-  --since DATE    from that UTC date (2026-12-01) or time (2026-12-01T08:30) on
-  --employee CODE the statements of one employee
-  --format table  aligned columns for reading (the default)
-  --format csv    comma-separated, every column, fields quoted where needed
-  --format json   an array of objects keyed by the column names
-</source>
-        <translation>tavro audit --db BD [--since FECHA] [--employee CÓDIGO] [--format table|csv|json]
-Lista el registro de auditoría de las libranzas (la tabla AUDITORIA), la más antigua
-primero: cuándo (UTC), el usuario y la máquina del sistema, el usuario de la aplicación
-(--user), la libranza, el destino y adónde fue (archivo, impresora y trabajo, dirección),
-sus páginas, el SHA-256 del PDF y el estado de salida.
-  --since FECHA     desde esa fecha UTC (2026-12-01) u hora (2026-12-01T08:30)
-  --employee CÓDIGO las libranzas de un empleado
-  --format table    columnas alineadas para leer (por omisión)
-  --format csv      separado por comas, todas las columnas, campos entre comillas donde
-                    hace falta
-  --format json     un arreglo de objetos con los nombres de las columnas como claves
-</translation>
-    </message>
-    <message>
         <source>--since takes a UTC date such as 2026-12-01, or a time such as 2026-12-01T08:30, not &apos;%1&apos;</source>
         <translation>--since recibe una fecha UTC como 2026-12-01, o una hora como 2026-12-01T08:30, no &apos;%1&apos;</translation>
     </message>
@@ -1425,71 +1356,6 @@ Crea las tablas del sistema que falten, y la tabla de auditoría AUDITORIA
 (a ella solo se agregan filas). --demo agrega la empresa de demostración; en
 una base de datos que ya tiene libranzas se niega, a menos que se dé --force,
 que primero vacía todas las tablas del sistema (no AUDITORIA).
-</translation>
-    </message>
-    <message>
-        <source>tavro batch --db DB [--employee CODE] --out DIR [--jobs N] [--shard K/N] [--resume]
-            [--redo-changed] [--timeout SECONDS] [choices]
-Prints the statement of every loan (of one employee) with N worker processes that
-each print one statement after another. With --destination Disco each statement is
-DIR/EMPLOYEE-LOAN.pdf, with MetaFile DIR/EMPLOYEE-LOAN001.wmf ... and
-DIR/EMPLOYEE-LOAN.wsy; otherwise the pages go to the printer. Codes with other
-characters than letters, digits and &apos;_&apos; are written with &apos;_&apos; and a checksum of the
-codes: EMPLOYEE_X-LOAN~1a2b3c4d5e6f. --file PREFIX puts PREFIX- before every name.
-  --jobs N           worker processes (1 to 64, default 1)
-  --shard K/N        only the loans of share K of N (1 &lt;= K &lt;= N), by a hash of the
-                     codes: N shards print every loan exactly once
-  --resume           leave out the loans that the manifest records as delivered
-                     with their files unchanged; the choices that shape the files
-                     must be those the manifest records, else the batch ends (1)
-  --redo-changed     with --resume: print again the loans made with other choices;
-                     once one is delivered again, its old files that the new
-                     statement does not replace are removed
-  --timeout SECONDS  longest time for one statement (default 600); a worker that
-                     takes longer is replaced and its loan fails
-DIR/manifest.jsonl (manifest-K-of-N.jsonl for a shard) gets one JSON line per
-loan as it ends, synced to the disk; a run that ends keeps one line per loan. One
-batch at a time writes a manifest: a second one ends at once (1), naming the
-first&apos;s PID and host. SIGINT, SIGTERM, SIGHUP: the workers get 10 s to end, then
-SIGKILL. Each statement ends with the status of tavro statement; the batch
-ends with the worst of them (0 &lt; 3 &lt; 2 &lt; 1), or 128 + the signal that stopped it.
-Progress goes to standard error; standard output lists the loans (on a terminal
-only those that did not go cleanly) and a summary.
-With --destination Correo each statement is mailed to its employee (the settings
-below); DIR/mail-journal.jsonl records each message before it is sent and once the
-server took it. --resume sends only what was not sent; a message whose fate is
-unknown (the batch stopped while the server answered) is reported and sent again
-only with --resend-unknown. --dry-run writes DIR/EMPLOYEE-LOAN.eml and sends nothing.
-
-</source>
-        <translation>tavro batch --db BD [--employee CÓDIGO] --out CARPETA [--jobs N] [--shard K/N] [--resume]
-            [--timeout SEGUNDOS] [opciones]
-Imprime el estado de cuenta de cada libranza (de un empleado) con N procesos de trabajo
-que imprimen cada uno un estado tras otro. Con --destination Disco cada estado de cuenta
-es CARPETA/EMPLEADO-LIBRANZA.pdf, con MetaFile CARPETA/EMPLEADO-LIBRANZA001.wmf ... y
-CARPETA/EMPLEADO-LIBRANZA.wsy; si no, las páginas van a la impresora. Los códigos con
-caracteres distintos de letras, dígitos y &apos;_&apos; se escriben con &apos;_&apos; y una suma de control
-de los códigos: EMPLEADO_X-LIBRANZA~1a2b3c4d5e6f. --file PREFIJO pone PREFIJO- antes de
-cada nombre.
-  --jobs N           procesos de trabajo (1 a 64, por omisión 1)
-  --shard K/N        solo las libranzas de la parte K de N (1 &lt;= K &lt;= N), por un hash de
-                     los códigos: N partes imprimen cada libranza exactamente una vez
-  --resume           omite las libranzas que el manifiesto registra como entregadas
-                     con sus archivos sin cambios
-  --timeout SEGUNDOS tiempo máximo para un estado de cuenta (por omisión 600); un proceso
-                     que tarde más se reemplaza y su libranza falla
-CARPETA/manifest.jsonl (manifest-K-of-N.jsonl para una parte) recibe una línea JSON por
-libranza a medida que termina. Cada estado de cuenta termina con el código de salida de
-tavro statement; el lote termina con el peor de ellos (0 &lt; 3 &lt; 2 &lt; 1), o con 128 + la
-señal que lo detuvo. El avance va a la salida de errores; la salida estándar lista las
-libranzas (en una terminal, solo las que no salieron bien) y un resumen.
-Con --destination Correo cada estado de cuenta se envía por correo a su empleado (las
-opciones de abajo); CARPETA/mail-journal.jsonl registra cada mensaje antes de enviarlo y
-cuando el servidor lo recibió. --resume envía solo lo que no se envió; un mensaje de
-suerte desconocida (el lote se detuvo mientras el servidor respondía) se informa y se
-envía de nuevo solo con --resend-unknown. --dry-run escribe CARPETA/EMPLEADO-LIBRANZA.eml
-y no envía nada.
-
 </translation>
     </message>
     <message>
@@ -1515,44 +1381,6 @@ y no envía nada.
     <message>
         <source>cannot make a private folder for the statements to mail</source>
         <translation>no se puede crear una carpeta privada para los estados de cuenta por enviar</translation>
-    </message>
-    <message>
-        <source>choices (they answer the destination dialog and the preview in batch form):
-  --destination WORD     Disco (a PDF file), MetaFile (page images and their index),
-                         Archivo, Correo (e-mail to the employee), or printer (the
-                         current printer, the default)
-  --file TEXT            Disco: the output file; MetaFile: the file stem
-  --generic-printer NAME printer used for Disco
-  --printer NAME         the current printer before the call
-  --copies N             number of copies (1 to 999)
-  --font FACE,SIZE[,COLOR[,STYLE]]  one font for the whole report
-  --landscape            print in landscape
-  --no-choice            leave the destination dialog without a choice
-  --preview print|close  the answer of the preview (default: print)
-  --on-stop continue|exit  the answer of a stop message (default: continue)
-  --company TEXT         company name (default: system variable Empresa)
-  --user TEXT            user name (default: the login name)
-  --mam CODE             the MAM record printed in the page header (default: the first)
-  --ui batch|window      answers from these options, or real windows (default: batch)
-</source>
-        <translation>opciones (responden el diálogo de destino y la vista previa sin ventanas):
-  --destination PALABRA  Disco (un archivo PDF), MetaFile (imágenes de página y su índice),
-                         Archivo, Correo (correo al empleado), o printer (la impresora
-                         actual, por omisión)
-  --file TEXTO           Disco: el archivo de salida; MetaFile: la raíz de los archivos
-  --generic-printer NOMBRE  impresora usada para Disco
-  --printer NOMBRE       la impresora actual antes de la llamada
-  --copies N             número de copias (1 a 999)
-  --font FUENTE,TAMAÑO[,COLOR[,ESTILO]]  una fuente para todo el informe
-  --landscape            imprimir en horizontal
-  --no-choice            dejar el diálogo de destino sin elección
-  --preview print|close  la respuesta de la vista previa (por omisión: print)
-  --on-stop continue|exit  la respuesta a un mensaje de parada (por omisión: continue)
-  --company TEXTO        nombre de la empresa (por omisión: la variable del sistema Empresa)
-  --user TEXTO           nombre del usuario (por omisión: el nombre de inicio de sesión)
-  --mam CÓDIGO           el registro MAM impreso en el encabezado (por omisión: el primero)
-  --ui batch|window      respuestas de estas opciones, o ventanas reales (por omisión: batch)
-</translation>
     </message>
     <message>
         <source>--destination takes Disco, MetaFile, Archivo, Correo or printer, not &apos;%1&apos;</source>
@@ -1655,38 +1483,6 @@ Este mensaje lo envió la oficina de nómina; por favor no lo responda.
     <message>
         <source>the sender %1 (--mail-from) is not one e-mail address</source>
         <translation>el remitente %1 (--mail-from) no es una dirección de correo</translation>
-    </message>
-    <message>
-        <source>e-mail (--destination Correo; each setting also from TAVRO_NAME, e.g. TAVRO_SMTP_URL):
-  --smtp-url URL         smtp://HOST[:PORT] (STARTTLS required) or smtps://HOST[:PORT]
-  --smtp-user NAME       the account of the mail server (AUTH)
-  --smtp-password-file F its password, on the first line of F (readable by you alone)
-  --smtp-ca-file F       the certificate authorities of the server (default: the system&apos;s)
-  --smtp-timeout SECONDS longest time for one message (default 60)
-  --mail-from ADDRESS    the sender, &apos;Name &lt;address&gt;&apos; or an address
-  --mail-rate N          at most N messages a minute (default: no limit)
-  --mail-retries N       attempts more after a 4xx answer (0 to 10, default 3)
-  --mail-backoff SECONDS wait before the first retry, doubled for each next (default 5)
-  --recipients FILE.csv  addresses (EMPLEADO,CORREO[,CLAVE]) in place of CORREO_EMPLEADO
-  --pdf-password-rule employee|recipients  the PDF&apos;s password: the employee&apos;s code
-                         (default) or the CLAVE column of the recipients
-  --dry-run              write each message as an .eml file into --out, send nothing
-</source>
-        <translation>correo (--destination Correo; cada opción también de TAVRO_NOMBRE, p. ej. TAVRO_SMTP_URL):
-  --smtp-url URL         smtp://SERVIDOR[:PUERTO] (STARTTLS obligatorio) o smtps://SERVIDOR[:PUERTO]
-  --smtp-user NOMBRE     la cuenta del servidor de correo (AUTH)
-  --smtp-password-file A su clave, en la primera línea de A (legible solo por usted)
-  --smtp-ca-file A       las autoridades de certificación del servidor (por omisión: las del sistema)
-  --smtp-timeout SEGUNDOS tiempo máximo para un mensaje (por omisión 60)
-  --mail-from DIRECCIÓN  el remitente, &apos;Nombre &lt;dirección&gt;&apos; o una dirección
-  --mail-rate N          a lo sumo N mensajes por minuto (por omisión: sin límite)
-  --mail-retries N       intentos más tras una respuesta 4xx (0 a 10, por omisión 3)
-  --mail-backoff SEGUNDOS espera antes del primer reintento, doblada en cada siguiente (por omisión 5)
-  --recipients ARCHIVO.csv  direcciones (EMPLEADO,CORREO[,CLAVE]) en lugar de CORREO_EMPLEADO
-  --pdf-password-rule employee|recipients  la clave del PDF: el código del empleado
-                         (por omisión) o la columna CLAVE de los destinatarios
-  --dry-run              escribe cada mensaje como archivo .eml en --out, no envía nada
-</translation>
     </message>
     <message>
         <source>cannot read the secret file %1: %2</source>
@@ -1857,46 +1653,6 @@ empleado y si tiene clave guardada, nunca la clave.
         <translation>el servidor de correo %1 no se puede alcanzar o se fue: %2</translation>
     </message>
     <message>
-        <source>tavro statement --db DB --employee CODE --loan NUMBER [choices]
-Prints the statement of one loan, then GLOBALRESPONSE=N (the module&apos;s
-response: 1 produced, 2 ended early). The exit status says what a
-script needs to know:
-  0  delivered and nothing went wrong (also: the preview was closed
-     without printing)
-  1  the application or the delivery failed: bad request, database
-     unusable or lost, output not written, printer refused the job
-  2  ended early: a missing reference, no destination chosen, the
-     stop message answered &quot;end&quot;
-  3  delivered, but a message about the data was shown on the way:
-     the statement is incomplete
-SIGINT, SIGTERM and SIGHUP remove the page images and any partly
-written output before the process ends.
-With --destination Correo the statement is mailed to the employee as a
-PDF protected by a password; --dry-run --out DIR writes the message as
-DIR/EMPLOYEE-LOAN.eml instead.
-
-</source>
-        <translation>tavro statement --db BD --employee CÓDIGO --loan NÚMERO [opciones]
-Imprime el estado de cuenta de una libranza y luego GLOBALRESPONSE=N (la respuesta
-del módulo: 1 producido, 2 terminó antes de tiempo). El código de salida dice lo que
-un script necesita saber:
-  0  entregado y nada salió mal (también: la vista previa se cerró
-     sin imprimir)
-  1  falló la aplicación o la entrega: solicitud errada, base de datos
-     inutilizable o perdida, salida no escrita, impresora que rechazó el trabajo
-  2  terminó antes de tiempo: falta una referencia, no se eligió destino, el
-     mensaje de parada se respondió &quot;end&quot;
-  3  entregado, pero en el camino se mostró un mensaje sobre los datos:
-     el estado de cuenta está incompleto
-SIGINT, SIGTERM y SIGHUP borran las imágenes de página y toda salida escrita
-a medias antes de que el proceso termine.
-Con --destination Correo el estado de cuenta se envía por correo al empleado como un
-PDF protegido con clave; --dry-run --out CARPETA escribe el mensaje en
-CARPETA/EMPLEADO-LIBRANZA.eml en su lugar.
-
-</translation>
-    </message>
-    <message>
         <source>--destination Correo answers from the command line; in the clerk&apos;s window use Send by e-mail</source>
         <translation>--destination Correo responde desde la línea de comandos; en la ventana del auxiliar use Enviar por correo</translation>
     </message>
@@ -1917,46 +1673,600 @@ CARPETA/EMPLEADO-LIBRANZA.eml en su lugar.
         <translation>enviado a %1 (Message-ID &lt;%2&gt;)</translation>
     </message>
     <message>
-        <source>usage: tavro COMMAND [options]   (tavro COMMAND --help for each)
-  init      --db DB [--demo]            create the tables; --demo adds sample data
-  statement --db DB --employee CODE --loan NUMBER [choices]
-  batch     --db DB [--employee CODE] --out DIR [--jobs N] [--shard K/N] [--resume] [choices]
-  loans     --db DB [--employee CODE]    list the loans
-  trace     --db DB [--clear]           print (or empty) the RRU rows in order
-  var       --db DB NAME [VALUE]        read or set a system variable
-  audit     --db DB [--since DATE] [--employee CODE]   who printed which statement
-  recipients --db DB import FILE.csv | list   the employees&apos; e-mail addresses
-  window    [--db DB]                   the clerk&apos;s window (also tavro alone, on a desktop)
-  --version                             the version of tavro
-DB is a SQLite file, or postgresql://user@host:port/dbname, or
-&apos;postgresql://user@/dbname?host=/socket/dir&apos; for a server on a local socket.
-</source>
-        <translation>uso: tavro COMANDO [opciones]   (tavro COMANDO --help para cada uno)
-  init      --db BD [--demo]            crea las tablas; --demo agrega datos de ejemplo
-  statement --db BD --employee CÓDIGO --loan NÚMERO [opciones]
-  batch     --db BD [--employee CÓDIGO] --out CARPETA [--jobs N] [--shard K/N] [--resume] [opciones]
-  loans     --db BD [--employee CÓDIGO]  lista las libranzas
-  trace     --db BD [--clear]           imprime (o borra) las filas de RRU en orden
-  var       --db BD NOMBRE [VALOR]      lee o asigna una variable del sistema
-  audit     --db BD [--since FECHA] [--employee CÓDIGO]   quién imprimió cada libranza
-  recipients --db BD import ARCHIVO.csv | list   los correos de los empleados
-  window    [--db BD]                   la ventana del auxiliar (también tavro solo, en un escritorio)
-  --version                             la versión de tavro
-BD es un archivo SQLite, o postgresql://usuario@servidor:puerto/base, o
-&apos;postgresql://usuario@/base?host=/carpeta/del/socket&apos; para un servidor en un socket local.
-</translation>
-    </message>
-    <message>
-        <source>unknown command &apos;%1&apos;; the commands are init, statement, batch, loans, trace, var, audit, recipients and window</source>
-        <translation>comando desconocido &apos;%1&apos;; los comandos son init, statement, batch, loans, trace, var, audit, recipients y window</translation>
-    </message>
-    <message>
         <source>%1; the loan was not printed. Correct the row in MSP and print it again (--resume prints the loans not delivered).</source>
         <translation>%1; el préstamo no se imprimió. Corrija la fila en MSP e imprímalo de nuevo (--resume imprime los préstamos no entregados).</translation>
     </message>
     <message>
         <source>%1; the loan is not in the list. Correct the row in MSP.</source>
         <translation>%1; el préstamo no está en la lista. Corrija la fila en MSP.</translation>
+    </message>
+    <message>
+        <source>the windows of tavro cannot be loaded (%1); install tavro again, or use --ui batch to answer from the command line</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 has no entry %2; install tavro again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>tavro audit --db DB [--since DATE] [--employee CODE] [--format table|csv|json]
+Lists the audit record of the statements (the table AUDITORIA), oldest first:
+when (UTC), the system user and machine, the application user (--user), the loan,
+the destination and where the statement went (file, printer and job, address),
+its pages, the PDF&apos;s SHA-256 and the exit status.
+</source>
+        <translation>tavro audit --db BD [--since FECHA] [--employee CÓDIGO] [--format table|csv|json]
+Lista el registro de auditoría de las libranzas (la tabla AUDITORIA), la más antigua
+primero: cuándo (UTC), el usuario y la máquina del sistema, el usuario de la aplicación
+(--user), la libranza, el destino y adónde fue (archivo, impresora y trabajo, dirección),
+sus páginas, el SHA-256 del PDF y el estado de salida.
+</translation>
+    </message>
+    <message>
+        <source>tavro batch --db DB [--employee CODE] --out DIR [--jobs N] [--shard K/N] [--resume]
+            [--redo-changed] [--timeout SECONDS] [--retry-for SECONDS] [choices]
+Prints the statement of every loan (of one employee) with N worker processes that
+each print one statement after another. With --destination Disco each statement is
+DIR/EMPLOYEE-LOAN.pdf, with MetaFile DIR/EMPLOYEE-LOAN001.wmf ... and
+DIR/EMPLOYEE-LOAN.wsy; otherwise the pages go to the printer. Codes with other
+characters than letters, digits and &apos;_&apos; are written with &apos;_&apos; and a checksum of the
+codes: EMPLOYEE_X-LOAN~1a2b3c4d5e6f.
+DIR/manifest.jsonl (manifest-K-of-N.jsonl for a shard) gets one JSON line per
+loan as it ends, synced to the disk; a run that ends keeps one line per loan. One
+batch at a time writes a manifest: a second one ends at once (1), naming the
+first&apos;s PID and host. SIGINT, SIGTERM, SIGHUP: the workers get 10 s to end, then
+SIGKILL. Each statement ends with the status of tavro statement; the batch
+ends with the worst of them (0 &lt; 3 &lt; 2 &lt; 1), or 128 + the signal that stopped it.
+Progress goes to standard error; standard output lists the loans (on a terminal
+only those that did not go cleanly) and a summary.
+With --destination Correo each statement is mailed to its employee (the settings
+below); DIR/mail-journal.jsonl records each message before it is sent and once the
+server took it. --resume sends only what was not sent; a message whose fate is
+unknown (the batch stopped while the server answered) is reported and sent again
+only with --resend-unknown. --dry-run writes DIR/EMPLOYEE-LOAN.eml and sends nothing.
+</source>
+        <translation>tavro batch --db BD [--employee CÓDIGO] --out CARPETA [--jobs N] [--shard K/N] [--resume]
+            [--redo-changed] [--timeout SEGUNDOS] [--retry-for SEGUNDOS] [opciones]
+Imprime el estado de cuenta de cada libranza (de un empleado) con N procesos de trabajo
+que imprimen cada uno un estado tras otro. Con --destination Disco cada estado de cuenta
+es CARPETA/EMPLEADO-LIBRANZA.pdf, con MetaFile CARPETA/EMPLEADO-LIBRANZA001.wmf ... y
+CARPETA/EMPLEADO-LIBRANZA.wsy; si no, las páginas van a la impresora. Los códigos con
+caracteres distintos de letras, dígitos y &apos;_&apos; se escriben con &apos;_&apos; y una suma de control
+de los códigos: EMPLEADO_X-LIBRANZA~1a2b3c4d5e6f.
+CARPETA/manifest.jsonl (manifest-K-of-N.jsonl para una parte) recibe una línea JSON por
+libranza a medida que termina, guardada en el disco; una ejecución que termina deja una
+línea por libranza. Un solo lote a la vez escribe un manifiesto: un segundo termina de
+inmediato (1) y nombra el PID y el servidor del primero. SIGINT, SIGTERM, SIGHUP: los
+procesos de trabajo tienen 10 s para terminar, luego SIGKILL. Cada estado de cuenta
+termina con el código de salida de tavro statement; el lote termina con el peor de ellos
+(0 &lt; 3 &lt; 2 &lt; 1), o con 128 + la señal que lo detuvo. El avance va a la salida de
+errores; la salida estándar lista las libranzas (en una terminal, solo las que no
+salieron bien) y un resumen.
+Con --destination Correo cada estado de cuenta se envía por correo a su empleado (las
+opciones de abajo); CARPETA/mail-journal.jsonl registra cada mensaje antes de enviarlo y
+cuando el servidor lo recibió. --resume envía solo lo que no se envió; un mensaje de
+suerte desconocida (el lote se detuvo mientras el servidor respondía) se informa y se
+envía de nuevo solo con --resend-unknown. --dry-run escribe CARPETA/EMPLEADO-LIBRANZA.eml
+y no envía nada.
+</translation>
+    </message>
+    <message>
+        <source>--retry-for takes a number of seconds from 0 to 86400, not &apos;%1&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot begin the batch&apos;s reading of the database: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the database was lost while this statement was printed (%1); it was printed again from the start once the database was back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the database was lost (%1); the statements it cut short are printed again once it is back, waited for up to %2 s (--retry-for)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the database is back after %1 s; the batch goes on</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the database has been away for more than %1 s (--retry-for): %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the database was lost while this statement was printed, and was not back within %1 s (--retry-for): %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the batch&apos;s view of the database cannot be opened: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the printing library cannot be loaded (%1); install tavro again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>; or keep the page images alone with --preview close</source>
+        <translation>; o conserve solo las imágenes de página con --preview close</translation>
+    </message>
+    <message>
+        <source>; or write a PDF file with --destination Disco --file FILE</source>
+        <translation>; o escriba un archivo PDF con --destination Disco --file ARCHIVO</translation>
+    </message>
+    <message>
+        <source>the printer &apos;%1&apos; is not known to the system, which has no printer set up; set one up (lpadmin)%2</source>
+        <translation>el sistema no conoce la impresora &apos;%1&apos; y no tiene ninguna impresora instalada; instale una (lpadmin)%2</translation>
+    </message>
+    <message>
+        <source>the statement would go to a printer, and no printer is set up on this system; set one up (lpadmin)%1</source>
+        <translation>el estado de cuenta iría a una impresora y este sistema no tiene ninguna instalada; instale una (lpadmin)%1</translation>
+    </message>
+    <message>
+        <source>the statement would go to the default printer, and the system has none; name one with --printer (the printers: %1)%2</source>
+        <translation>el estado de cuenta iría a la impresora predeterminada y el sistema no tiene ninguna; nombre una con --printer (las impresoras: %1)%2</translation>
+    </message>
+    <message>
+        <source>the printer &apos;%1&apos; is not known to the system; the printers: %2%3</source>
+        <translation>el sistema no conoce la impresora &apos;%1&apos;; las impresoras: %2%3</translation>
+    </message>
+    <message>
+        <source> (--%1 is an option of tavro %2)</source>
+        <translation> (--%1 es una opción de tavro %2)</translation>
+    </message>
+    <message>
+        <source> (%1 comes from %2)</source>
+        <translation> (%1 viene de %2)</translation>
+    </message>
+    <message>
+        <source>--db-password-file is for a PostgreSQL database; %1 is a SQLite file, which has no password</source>
+        <translation>--db-password-file es para una base de datos PostgreSQL; %1 es un archivo SQLite, que no tiene contraseña</translation>
+    </message>
+    <message>
+        <source>--db names a password and --db-password-file another; give the password once, in the file</source>
+        <translation>--db nombra una contraseña y --db-password-file otra; dé la contraseña una sola vez, en el archivo</translation>
+    </message>
+    <message>
+        <source>tavro config list [--show-origin] [settings]
+Prints every setting that has a value, as key=value. A setting is read from,
+each over the one before: the system&apos;s file (%1), the user&apos;s
+file (%2), the variables TAVRO_DB, TAVRO_DESTINATION, ...
+and the command line. The files are INI files with the keys at the top: db = demo.db.
+A password is never printed.
+</source>
+        <translation>tavro config list [--show-origin] [ajustes]
+Imprime cada ajuste que tiene un valor, como clave=valor. Un ajuste se lee de,
+cada uno sobre el anterior: el archivo del sistema (%1), el del
+usuario (%2), las variables TAVRO_DB, TAVRO_DESTINATION, ...
+y la línea de comandos. Los archivos son INI con las claves al comienzo: db = demo.db.
+Nunca se imprime una contraseña.
+</translation>
+    </message>
+    <message>
+        <source>tavro config takes list, not &apos;%1&apos;; see tavro config --help</source>
+        <translation>tavro config recibe list, no &apos;%1&apos;; vea tavro config --help</translation>
+    </message>
+    <message>
+        <source>%1 sets %2 to &apos;%3&apos;; a switch is true or false</source>
+        <translation>%1 da a %2 el valor &apos;%3&apos;; un interruptor es true o false</translation>
+    </message>
+    <message>
+        <source>cannot read the configuration %1: %2</source>
+        <translation>no se puede leer la configuración %1: %2</translation>
+    </message>
+    <message>
+        <source>the configuration %1 is not a plain file; remove it or make it one</source>
+        <translation>la configuración %1 no es un archivo común; bórrela o conviértala en uno</translation>
+    </message>
+    <message>
+        <source>the configuration %1 may be changed by others than its owner (mode %2); tavro refuses it: chmod go-w %1, owned by you or root</source>
+        <translation>la configuración %1 puede ser cambiada por otros además de su dueño (modo %2); tavro la rechaza: chmod go-w %1, y que sea suya o de root</translation>
+    </message>
+    <message>
+        <source>the configuration %1 is not an INI file that can be read; lines are key = value</source>
+        <translation>la configuración %1 no es un archivo INI legible; las líneas son clave = valor</translation>
+    </message>
+    <message>
+        <source>the configuration %1 has the unknown key &apos;%2&apos;; the keys are %3, at the top of the file</source>
+        <translation>la configuración %1 tiene la clave desconocida &apos;%2&apos;; las claves son %3, al comienzo del archivo</translation>
+    </message>
+    <message>
+        <source>the configuration %1 holds a password in %2 and others may read it (mode %3); tavro refuses it: keep the password in a file of its own (db-password-file) or chmod 600 %1</source>
+        <translation>la configuración %1 contiene una contraseña en %2 y otros pueden leerla (modo %3); tavro la rechaza: guarde la contraseña en un archivo aparte (db-password-file) o chmod 600 %1</translation>
+    </message>
+    <message>
+        <source>tavro loans --db DB [--employee CODE] [--format table|csv|csv-raw|json]
+Lists the loans of the MSP table (of one employee) in key order: employee, loan,
+class, value and description, under a header of the column names. CSV fields are
+quoted where needed, the value is a plain number; JSON objects are keyed by the
+column names.
+</source>
+        <translation>tavro loans --db BD [--employee CÓDIGO] [--format table|csv|csv-raw|json]
+Lista las libranzas de la tabla MSP (de un empleado) en orden de llave: empleado,
+libranza, clase, valor y descripción, bajo un encabezado con los nombres de las columnas.
+En CSV los campos van entre comillas donde hace falta y el valor es un número simple;
+los objetos JSON llevan los nombres de las columnas.
+</translation>
+    </message>
+    <message>
+        <source>--format takes table, csv, csv-raw or json, not &apos;%1&apos;</source>
+        <translation>--format recibe table, csv, csv-raw o json, no &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>usage: tavro COMMAND [options]   (tavro COMMAND --help for each)
+  init      --db DB [--demo] [--force]  create the tables; --demo adds sample data
+  statement --db DB --employee CODE --loan NUMBER [choices]
+  batch     --db DB [--employee CODE] --out DIR [--jobs N] [--shard K/N] [--resume]
+            [--timeout SECONDS] [choices]
+  loans     --db DB [--employee CODE] [--format table|csv|csv-raw|json]  list the loans
+  trace     --db DB [--clear]           print (or empty) the RRU rows in order
+  var       --db DB NAME [VALUE]        read or set a system variable
+  audit     --db DB [--since DATE] [--employee CODE]   who printed which statement
+  recipients --db DB import FILE.csv | list   the employees&apos; e-mail addresses
+  window    [--db DB]                   the clerk&apos;s window (also tavro alone, on a desktop)
+  config    list [--show-origin]        the settings and where they come from
+  --version                             the version of tavro
+DB is a SQLite file, or postgresql://user@host:port/dbname, or
+&apos;postgresql://user@/dbname?host=/socket/dir&apos; for a server on a local socket.
+Settings such as --db may come from /etc/tavro/tavro.conf, ~/.config/tavro/tavro.conf
+and TAVRO_DB, ...: see tavro config --help.
+</source>
+        <translation>uso: tavro COMANDO [opciones]   (tavro COMANDO --help para cada uno)
+  init      --db BD [--demo] [--force]  crea las tablas; --demo agrega datos de ejemplo
+  statement --db BD --employee CÓDIGO --loan NÚMERO [opciones]
+  batch     --db BD [--employee CÓDIGO] --out CARPETA [--jobs N] [--shard K/N] [--resume]
+            [--timeout SEGUNDOS] [opciones]
+  loans     --db BD [--employee CÓDIGO] [--format table|csv|csv-raw|json]  lista las libranzas
+  trace     --db BD [--clear]           imprime (o borra) las filas de RRU en orden
+  var       --db BD NOMBRE [VALOR]      lee o asigna una variable del sistema
+  audit     --db BD [--since FECHA] [--employee CÓDIGO]   quién imprimió cada libranza
+  recipients --db BD import ARCHIVO.csv | list   los correos de los empleados
+  window    [--db BD]                   la ventana del auxiliar (también tavro solo, en un escritorio)
+  config    list [--show-origin]        los ajustes y de dónde viene cada uno
+  --version                             la versión de tavro
+BD es un archivo SQLite, o postgresql://usuario@servidor:puerto/base, o
+&apos;postgresql://usuario@/base?host=/carpeta/del/socket&apos; para un servidor en un socket local.
+Ajustes como --db pueden venir de /etc/tavro/tavro.conf, ~/.config/tavro/tavro.conf
+y TAVRO_DB, ...: vea tavro config --help.
+</translation>
+    </message>
+    <message>
+        <source>unknown command &apos;%1&apos;; the commands are init, statement, batch, loans, trace, var, audit, recipients, window and config</source>
+        <translation>comando desconocido &apos;%1&apos;; los comandos son init, statement, batch, loans, trace, var, audit, recipients, window y config</translation>
+    </message>
+    <message>
+        <source>the host database: a SQLite file, or a PostgreSQL URI
+(postgresql://user@host:port/dbname)</source>
+        <translation>la base de datos del anfitrión: un archivo SQLite, o una URI de PostgreSQL
+(postgresql://usuario@servidor:puerto/base)</translation>
+    </message>
+    <message>
+        <source>a file that holds the PostgreSQL password alone
+(readable by its owner only, as ~/.pgpass)</source>
+        <translation>un archivo que contiene solo la contraseña de PostgreSQL
+(legible solo por su dueño, como ~/.pgpass)</translation>
+    </message>
+    <message>
+        <source>add the demo company</source>
+        <translation>agrega la empresa de ejemplo</translation>
+    </message>
+    <message>
+        <source>with --demo on a database that holds loans: empty every
+host table first</source>
+        <translation>con --demo en una base que tiene libranzas: vacía antes cada
+tabla del anfitrión</translation>
+    </message>
+    <message>
+        <source>the employee&apos;s code (batch, loans, audit: only this employee)</source>
+        <translation>el código del empleado (batch, loans, audit: solo este empleado)</translation>
+    </message>
+    <message>
+        <source>the loan&apos;s number</source>
+        <translation>el número de la libranza</translation>
+    </message>
+    <message>
+        <source>the folder that receives the statements (made when missing)</source>
+        <translation>la carpeta que recibe los estados de cuenta (se crea si falta)</translation>
+    </message>
+    <message>
+        <source>worker processes (1 to 64, default 1)</source>
+        <translation>procesos de trabajo (1 a 64, por omisión 1)</translation>
+    </message>
+    <message>
+        <source>only the loans of share K of N (1 &lt;= K &lt;= N), by a hash of
+the codes: N shards print every loan exactly once</source>
+        <translation>solo las libranzas de la parte K de N (1 &lt;= K &lt;= N), por un hash de
+los códigos: N partes imprimen cada libranza exactamente una vez</translation>
+    </message>
+    <message>
+        <source>leave out the loans that the manifest records as delivered
+with their files unchanged; the choices that shape the files
+must be those the manifest records, else the batch ends (1)</source>
+        <translation>omite las libranzas que el manifiesto registra como entregadas
+con sus archivos sin cambios; las opciones que dan forma a los
+archivos deben ser las que registra el manifiesto, si no el lote
+termina (1)</translation>
+    </message>
+    <message>
+        <source>with --resume: print again the loans made with other
+choices; once one is delivered again, its old files that the
+new statement does not replace are removed</source>
+        <translation>con --resume: imprime otra vez las libranzas hechas con otras
+opciones; cuando una se entrega de nuevo, se borran sus archivos
+viejos que el nuevo estado de cuenta no reemplaza</translation>
+    </message>
+    <message>
+        <source>longest time for one statement (1 to 86400, default 600); a
+worker that takes longer is replaced and its loan fails</source>
+        <translation>tiempo máximo para un estado de cuenta (1 a 86400, por omisión 600);
+un proceso que tarde más se reemplaza y su libranza falla</translation>
+    </message>
+    <message>
+        <source>how long a lost database is waited for (default 300, 0: not
+at all); the statements it cut short are printed again once
+it is back</source>
+        <translation>cuánto se espera una base de datos perdida (por omisión 300, 0:
+nada); los estados de cuenta que cortó se imprimen de nuevo
+cuando vuelve</translation>
+    </message>
+    <message>
+        <source>table: aligned columns for reading (the default); csv:
+comma-separated, a text that begins with = + - @, a tab or a
+carriage return gets a leading &apos; so that a spreadsheet shows
+it as text; csv-raw: the same without that guard, the
+database&apos;s bytes; json: an array of objects, one per loan</source>
+        <translation>table: columnas alineadas para leer (por omisión); csv:
+separado por comas, un texto que empieza con = + - @, un
+tabulador o un retorno de carro lleva delante &apos; para que una
+hoja de cálculo lo muestre como texto; csv-raw: lo mismo sin esa
+protección, los bytes de la base; json: un arreglo de objetos,
+uno por libranza</translation>
+    </message>
+    <message>
+        <source>the statements from that UTC date (2026-12-01) or time
+(2026-12-01T08:30) on</source>
+        <translation>los estados de cuenta desde esa fecha UTC (2026-12-01) u hora
+(2026-12-01T08:30)</translation>
+    </message>
+    <message>
+        <source>table: aligned columns for reading (the default); csv:
+every column, comma-separated, a field that a spreadsheet
+would take for a formula begins with &apos;; json: an array of
+objects keyed by the column names</source>
+        <translation>table: columnas alineadas para leer (por omisión); csv: todas
+las columnas, separadas por comas, un campo que una hoja de
+cálculo tomaría por fórmula empieza con &apos;; json: un arreglo de
+objetos con los nombres de las columnas como claves</translation>
+    </message>
+    <message>
+        <source>empty the trace instead of printing it</source>
+        <translation>vacía la traza en vez de imprimirla</translation>
+    </message>
+    <message>
+        <source>say before each setting where its value comes from</source>
+        <translation>dice antes de cada ajuste de dónde viene su valor</translation>
+    </message>
+    <message>
+        <source>Disco (a PDF file), MetaFile (page images and their index),
+Archivo, Correo (e-mail to the employee), or printer (the
+current printer, the default)</source>
+        <translation>Disco (un archivo PDF), MetaFile (imágenes de página y su índice),
+Archivo, Correo (correo al empleado), o printer (la impresora
+actual, por omisión)</translation>
+    </message>
+    <message>
+        <source>Disco: the output file (- for standard output); MetaFile:
+the file stem</source>
+        <translation>Disco: el archivo de salida (- para la salida estándar);
+MetaFile: la raíz de los archivos</translation>
+    </message>
+    <message>
+        <source>put PREFIX- before every file name (letters, digits, _ and -)</source>
+        <translation>pone PREFIJO- antes de cada nombre (letras, dígitos, _ y -)</translation>
+    </message>
+    <message>
+        <source>printer used for Disco</source>
+        <translation>impresora usada para Disco</translation>
+    </message>
+    <message>
+        <source>the current printer before the call</source>
+        <translation>la impresora actual antes de la llamada</translation>
+    </message>
+    <message>
+        <source>number of copies (1 to 999)</source>
+        <translation>número de copias (1 a 999)</translation>
+    </message>
+    <message>
+        <source>one font for the whole report</source>
+        <translation>una fuente para todo el informe</translation>
+    </message>
+    <message>
+        <source>print in landscape</source>
+        <translation>imprimir en horizontal</translation>
+    </message>
+    <message>
+        <source>leave the destination dialog without a choice</source>
+        <translation>dejar el diálogo de destino sin elección</translation>
+    </message>
+    <message>
+        <source>the answer of the preview (default: print)</source>
+        <translation>la respuesta de la vista previa (por omisión: print)</translation>
+    </message>
+    <message>
+        <source>the answer of a stop message (default: continue)</source>
+        <translation>la respuesta a un mensaje de parada (por omisión: continue)</translation>
+    </message>
+    <message>
+        <source>company name (default: system variable Empresa)</source>
+        <translation>nombre de la empresa (por omisión: la variable del sistema Empresa)</translation>
+    </message>
+    <message>
+        <source>user name (default: the login name)</source>
+        <translation>nombre del usuario (por omisión: el nombre de inicio de sesión)</translation>
+    </message>
+    <message>
+        <source>the MAM record printed in the page header (default: the
+first)</source>
+        <translation>el registro MAM impreso en el encabezado (por omisión: el
+primero)</translation>
+    </message>
+    <message>
+        <source>answers from these options, or real windows (default: batch)</source>
+        <translation>respuestas de estas opciones, o ventanas reales (por omisión: batch)</translation>
+    </message>
+    <message>
+        <source>with --destination Correo --dry-run: the folder of the .eml</source>
+        <translation>con --destination Correo --dry-run: la carpeta del .eml</translation>
+    </message>
+    <message>
+        <source>smtp://HOST[:PORT] (STARTTLS required) or
+smtps://HOST[:PORT]</source>
+        <translation>smtp://SERVIDOR[:PUERTO] (STARTTLS obligatorio) o
+smtps://SERVIDOR[:PUERTO]</translation>
+    </message>
+    <message>
+        <source>the account of the mail server (AUTH)</source>
+        <translation>la cuenta del servidor de correo (AUTH)</translation>
+    </message>
+    <message>
+        <source>its password, on the first line of FILE (readable by you
+alone)</source>
+        <translation>su clave, en la primera línea de FILE (legible solo por
+usted)</translation>
+    </message>
+    <message>
+        <source>the certificate authorities of the server (default: the
+system&apos;s)</source>
+        <translation>las autoridades de certificación del servidor (por omisión:
+las del sistema)</translation>
+    </message>
+    <message>
+        <source>longest time for one message (default 60)</source>
+        <translation>tiempo máximo para un mensaje (por omisión 60)</translation>
+    </message>
+    <message>
+        <source>the sender, &apos;Name &lt;address&gt;&apos; or an address</source>
+        <translation>el remitente, &apos;Nombre &lt;dirección&gt;&apos; o una dirección</translation>
+    </message>
+    <message>
+        <source>at most N messages a minute (default: no limit)</source>
+        <translation>a lo sumo N mensajes por minuto (por omisión: sin límite)</translation>
+    </message>
+    <message>
+        <source>attempts more after a 4xx answer (0 to 10, default 3)</source>
+        <translation>intentos más tras una respuesta 4xx (0 a 10, por omisión 3)</translation>
+    </message>
+    <message>
+        <source>wait before the first retry, doubled for each next (default
+5)</source>
+        <translation>espera antes del primer reintento, doblada en cada siguiente
+(por omisión 5)</translation>
+    </message>
+    <message>
+        <source>addresses (EMPLEADO,CORREO[,CLAVE]) in place of
+CORREO_EMPLEADO</source>
+        <translation>direcciones (EMPLEADO,CORREO[,CLAVE]) en lugar de
+CORREO_EMPLEADO</translation>
+    </message>
+    <message>
+        <source>the PDF&apos;s password: the employee&apos;s code (default) or the
+CLAVE column of the recipients</source>
+        <translation>la clave del PDF: el código del empleado (por omisión) o la
+columna CLAVE de los destinatarios</translation>
+    </message>
+    <message>
+        <source>write each message as an .eml file into --out, send nothing</source>
+        <translation>escribe cada mensaje como archivo .eml en --out, no envía nada</translation>
+    </message>
+    <message>
+        <source>with --resume: send again the messages whose fate is unknown</source>
+        <translation>con --resume: envía de nuevo los mensajes de suerte desconocida</translation>
+    </message>
+    <message>
+        <source>options:
+</source>
+        <translation>opciones:
+</translation>
+    </message>
+    <message>
+        <source>  -h, --help              this help
+</source>
+        <translation>  -h, --help              esta ayuda
+</translation>
+    </message>
+    <message>
+        <source>choices (they answer the destination dialog and the preview in batch form):
+</source>
+        <translation>opciones de impresión (responden el diálogo de destino y la vista previa sin ventanas):
+</translation>
+    </message>
+    <message>
+        <source>e-mail (--destination Correo):
+</source>
+        <translation>correo (--destination Correo):
+</translation>
+    </message>
+    <message>
+        <source>tavro statement --db DB --employee CODE --loan NUMBER [choices]
+Prints the statement of one loan, then GLOBALRESPONSE=N (the module&apos;s
+response: 1 produced, 2 ended early). The exit status says what a
+script needs to know:
+  0  delivered and nothing went wrong (also: the preview was closed
+     without printing)
+  1  the application or the delivery failed: bad request, database
+     unusable or lost, output not written, printer refused the job
+  2  ended early: a missing reference, no destination chosen, the
+     stop message answered &quot;end&quot;
+  3  delivered, but a message about the data was shown on the way:
+     the statement is incomplete
+SIGINT, SIGTERM and SIGHUP remove the page images and any partly
+written output before the process ends.
+With --destination Correo the statement is mailed to the employee as a
+PDF protected by a password; --dry-run --out DIR writes the message as
+DIR/EMPLOYEE-LOAN.eml instead.
+</source>
+        <translation>tavro statement --db BD --employee CÓDIGO --loan NÚMERO [opciones]
+Imprime el estado de cuenta de una libranza y luego GLOBALRESPONSE=N (la respuesta
+del módulo: 1 producido, 2 terminó antes de tiempo). El código de salida dice lo que
+un script necesita saber:
+  0  entregado y nada salió mal (también: la vista previa se cerró
+     sin imprimir)
+  1  falló la aplicación o la entrega: solicitud errada, base de datos
+     inutilizable o perdida, salida no escrita, impresora que rechazó el trabajo
+  2  terminó antes de tiempo: falta una referencia, no se eligió destino, el
+     mensaje de parada se respondió &quot;end&quot;
+  3  entregado, pero en el camino se mostró un mensaje sobre los datos:
+     el estado de cuenta está incompleto
+SIGINT, SIGTERM y SIGHUP borran las imágenes de página y toda salida escrita
+a medias antes de que el proceso termine.
+Con --destination Correo el estado de cuenta se envía por correo al empleado como un
+PDF protegido con clave; --dry-run --out CARPETA escribe el mensaje en
+CARPETA/EMPLEADO-LIBRANZA.eml en su lugar.
+</translation>
+    </message>
+    <message>
+        <source>--file - (standard output) is for --destination Disco, the PDF; MetaFile writes several files</source>
+        <translation>--file - (la salida estándar) es para --destination Disco, el PDF; MetaFile escribe varios archivos</translation>
+    </message>
+    <message>
+        <source>--file - writes the PDF to standard output, which is a terminal; send it to a file (&gt; statement.pdf) or a program (| lp)</source>
+        <translation>--file - escribe el PDF en la salida estándar, que es una terminal; envíelo a un archivo (&gt; estado.pdf) o a un programa (| lp)</translation>
+    </message>
+    <message>
+        <source>tavro window [--db DB]
+Opens the clerk&apos;s window: find an employee by code or name, see the employee&apos;s
+loans and print the chosen statement through the statement&apos;s own windows.
+The window remembers the database it last opened; --db (or TAVRO_DB) opens
+another one, and the db of the configuration serves until one was opened.
+The same as tavro without words, where there is a display.
+</source>
+        <translation>tavro window [--db BD]
+Abre la ventana del auxiliar: busque un empleado por código o nombre, vea sus
+libranzas e imprima el estado de cuenta elegido con las ventanas del estado de cuenta.
+La ventana recuerda la última base de datos que abrió; --db (o TAVRO_DB) abre
+otra, y la db de la configuración sirve mientras no haya abierto ninguna.
+Lo mismo que tavro sin palabras, donde hay pantalla.
+</translation>
     </message>
 </context>
 <context>

@@ -439,9 +439,10 @@ TEST_F(BatchTest, AWorkerThatDiesOrHangsFailsItsLoanAloneAndIsReplaced)
     // A worker's start counts against the timeout: on a loaded machine under
     // the sanitizers a start alone can take seconds, so the limit leaves room
     // for it and only the HANG loan outlasts it.
-    const Ran r
-        = tavro(dir, { "batch", "--db", db, "--out", out, "--jobs", "2", "--timeout", "15" },
-            { "TAVRO_MODULE=" + shellQuote(faultModule()) });
+    const Ran r = tavro(dir,
+        { "batch", "--db", db, "--out", out, "--jobs", "2", "--timeout", "15", "--preview",
+            "close" },
+        { "TAVRO_MODULE=" + shellQuote(faultModule()) });
     EXPECT_EQ(r.exit, 1) << r.out << r.err;
     const std::vector<QJsonObject> lines = manifest(out + "/manifest.jsonl");
     const std::map<Loan, QJsonObject> loans = byLoan(lines);
@@ -474,8 +475,9 @@ TEST_F(BatchTest, AWorkerThatDiesOrHangsFailsItsLoanAloneAndIsReplaced)
 TEST_F(BatchTest, AWorkerThatCannotSetItselfUpStopsTheBatchWithTheReason)
 {
     const std::string out = dir.file("out");
-    const Ran r = tavro(dir, { "batch", "--db", db, "--out", out, "--jobs", "3" },
-        { "TAVRO_MODULE=" + shellQuote(dir.file("no-such-module.so")) });
+    const Ran r
+        = tavro(dir, { "batch", "--db", db, "--out", out, "--jobs", "3", "--destination", "Disco" },
+            { "TAVRO_MODULE=" + shellQuote(dir.file("no-such-module.so")) });
     EXPECT_EQ(r.exit, 1) << r.out << r.err;
     EXPECT_NE(r.err.find("a batch worker could not start (ended with exit status 1): tavro: "
                          "cannot load the statement module"),
@@ -636,7 +638,8 @@ TEST_F(BatchTest, SignalsReachTheWorkersAndWhatFinishedStaysRecorded)
         SCOPED_TRACE(sigabbrev_np(sig));
         const std::string out = dir.file(std::string("out-") + sigabbrev_np(sig));
         HeldBatch held(dir, sigabbrev_np(sig), out,
-            { "batch", "--db", db, "--out", out, "--jobs", "2" }, HeldBatch::Others::WithoutPages);
+            { "batch", "--db", db, "--out", out, "--jobs", "2", "--preview", "close" },
+            HeldBatch::Others::WithoutPages);
         // Hold until both workers are inside a HANG loan. A worker is handed
         // its next loan only once the runner has recorded its last one, so
         // then every other loan is in the manifest, however slowly the
@@ -984,7 +987,7 @@ TEST_F(BatchTest, BadBatchRequestsSayWhatToDo)
         { { "--shard", "two" }, "--shard takes K/N" },
         { { "--jobs", "0" }, "--jobs takes a whole number from 1 to 64, not '0'" },
         { { "--timeout", "soon" }, "--timeout takes a number of seconds" },
-        { { "--ui", "window" }, "--ui window is for tavro statement" },
+        { { "--ui", "window" }, "(--ui is an option of tavro statement)" },
         { { "--destination", "Disco", "--file", "../up" }, "--file in a batch is a prefix" },
         { { "--destination", "Disk" },
             "--destination takes Disco, MetaFile, Archivo, Correo or printer" },

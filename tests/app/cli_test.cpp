@@ -1,6 +1,9 @@
 // The tavro host application run as a user runs it, on the demo company.
+#include "support/cups_server.h"
 #include "support/fixtures.h"
 #include "support/run.h"
+
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -186,6 +189,113 @@ TEST_F(CliTest, BadRequestsSayWhatToDo)
     }
 }
 
+// Where the pages would go to a printer that the system does not have (or
+// to none at all), the statement ends at the destination dialog, before a
+// page is drawn, and a batch before a worker starts, with the system's
+// printers listed; a PDF or page images that are not printed need no printer.
+TEST_F(CliTest, APrinterDestinationWithoutThePrinterFailsBeforeAnyPage)
+{
+    const std::vector<std::string> noPrinter = { "CUPS_SERVER=" + dir->file("no-cups") };
+    const std::string pages = dir->file("pages-without-printer");
+    std::filesystem::create_directories(pages);
+    struct Case {
+        std::vector<std::string> args;
+        int exit;
+        const char* says;
+    } cases[] = {
+        { {}, 1, "the statement would go to a printer, and no printer is set up on this system" },
+        { { "--destination", "printer" }, 1, "no printer is set up on this system" },
+        { { "--destination", "Archivo" }, 1, "no printer is set up on this system" },
+        { { "--printer", "Contabilidad" }, 1,
+            "the printer 'Contabilidad' is not known to the system, which has no printer set up" },
+        { { "--destination", "MetaFile", "--file", pages + "/P" }, 1,
+            "or keep the page images alone with --preview close" },
+        { { "--destination", "MetaFile", "--file", pages + "/P", "--preview", "close" }, 0, "" },
+        { { "--preview", "close" }, 0, "" },
+        { { "--no-choice" }, 2, "" },
+        { { "--destination", "Disco", "--file", dir->file("np.pdf") }, 0, "" },
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args
+            = { "statement", "--db", db, "--employee", "80123987", "--loan", "4001" };
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(args.size() > 7 ? args[7] + " " + args.back() : "no choices");
+        const RunResult r = runTavro(args, noPrinter);
+        EXPECT_EQ(r.exit, c.exit) << r.out;
+        if (c.exit == 1) {
+            EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find("GLOBALRESPONSE=2"), std::string::npos)
+                << "the call ended at the destination dialog: " << r.out;
+            EXPECT_FALSE(std::filesystem::exists(pages + "/P.wsy")) << "no page was drawn";
+        }
+    }
+    EXPECT_TRUE(std::filesystem::exists(pages + "/P.wsy")) << "the run with --preview close";
+    // A batch to a printer starts no worker and writes no manifest.
+    const RunResult batch
+        = runTavro({ "batch", "--db", db, "--out", dir->file("to-printer") }, noPrinter);
+    EXPECT_EQ(batch.exit, 1) << batch.out;
+    EXPECT_NE(batch.out.find("no printer is set up on this system"), std::string::npos)
+        << batch.out;
+    EXPECT_FALSE(std::filesystem::exists(dir->file("to-printer/manifest.jsonl")));
+
+    // On a system with printers, an unknown one is refused with their list.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the private CUPS server needs root";
+    CupsServer server;
+    if (!server.available())
+        GTEST_SKIP() << server.reason();
+    const RunResult unknown = runTavro({ "statement", "--db", db, "--employee", "80123987",
+                                           "--loan", "4001", "--printer", "Contabilidad" },
+        { "CUPS_SERVER=" + server.socket() });
+    EXPECT_EQ(unknown.exit, 1) << unknown.out;
+    EXPECT_NE(unknown.out.find("the printer 'Contabilidad' is not known to the system; the "
+                               "printers: tavro-pdf; or write a PDF file"),
+        std::string::npos)
+        << unknown.out;
+}
+
+// "--file -" is the standard output, for the PDF alone, and the response
+// line then goes to standard error; so it does where --file names the
+// standard output otherwise. A folder that takes no files is named so.
+TEST_F(CliTest, StandardOutputAsTheFileAndTheRealCauseOfAnUnwritableFolder)
+{
+    const std::string statement = tavroCommand({ "statement", "--db", db, "--employee", "80123987",
+        "--loan", "4001", "--destination", "Disco" });
+    for (const char* file : { "-", "/dev/stdout" }) {
+        SCOPED_TRACE(file);
+        const std::string pdf = dir->file("stdout.pdf"), err = dir->file("stderr.txt");
+        const RunResult r = runShell(statement + " --file " + shellQuote(file) + " >"
+            + shellQuote(pdf) + " 2>" + shellQuote(err));
+        EXPECT_EQ(r.exit, 0);
+        const std::string bytes = readFile(pdf);
+        EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u);
+        EXPECT_EQ(bytes.substr(bytes.size() - 6), "%%EOF\n") << "nothing after the PDF";
+        EXPECT_EQ(readFile(err), "GLOBALRESPONSE=1\n");
+        EXPECT_NE(pdfText(pdf).find("HERNANDEZ GOMEZ JORGE ELIECER"), std::string::npos);
+    }
+    EXPECT_FALSE(std::filesystem::exists("-"));
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        { { "--destination", "MetaFile", "--file", "-" },
+            "--file - (standard output) is for --destination Disco" },
+        { { "--destination", "Disco", "--file", "/proc/x.pdf" },
+            "the folder '/proc' takes no new files (it is a view of the system, not a disk)" },
+        { { "--destination", "Disco", "--file", dir->file("missing/x.pdf") },
+            "does not exist; create it or choose another folder" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        std::vector<std::string> args
+            = { "statement", "--db", db, "--employee", "80123987", "--loan", "4001" };
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const RunResult r = runTavro(args);
+        EXPECT_EQ(r.exit, 1) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    }
+}
+
 TEST_F(CliTest, AModuleThatCannotBeLoadedSaysWhereItLookedAndWhatToDo)
 {
     // A copy of tavro with no module beside it, as an installation that lost it.
@@ -279,7 +389,61 @@ TEST_F(CliTest, LoansAreListedUnderAHeaderAsATableCsvOrJson)
     EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 1 + 11);
     const RunResult bad = runTavro({ "loans", "--db", loansDb, "--format", "xml" });
     EXPECT_EQ(bad.exit, 1);
-    EXPECT_NE(bad.out.find("--format takes table, csv or json, not 'xml'"), std::string::npos);
+    EXPECT_NE(
+        bad.out.find("--format takes table, csv, csv-raw or json, not 'xml'"), std::string::npos);
+}
+
+// A description typed into the payroll as "=HYPERLINK(...)" opened from the
+// CSV in a spreadsheet would run as a formula: csv marks every text cell that
+// begins as a formula does with a leading "'", csv-raw keeps the bytes.
+TEST_F(CliTest, CsvGuardsCellsThatASpreadsheetWouldTakeForAFormula)
+{
+    const std::string loansDb = dir->file("formula.db");
+    ASSERT_EQ(runTavro({ "init", "--db", loansDb, "--demo" }).exit, 0);
+    struct Case {
+        const char* description;
+        const char* csv; // the cell in --format csv
+        const char* raw; // the cell in --format csv-raw
+    } cases[] = {
+        { "=HYPERLINK(\"http://x\";\"y\")", "\"'=HYPERLINK(\"\"http://x\"\";\"\"y\"\")\"",
+            "\"=HYPERLINK(\"\"http://x\"\";\"\"y\"\")\"" },
+        { "+1+2", "'+1+2", "+1+2" },
+        { "-2+3", "'-2+3", "-2+3" },
+        { "@SUM(A1)", "'@SUM(A1)", "@SUM(A1)" },
+        { "\tcmd", "'\tcmd", "\tcmd" },
+        { "\rcmd", "\"'\rcmd\"", "\"\rcmd\"" },
+        { "Vivienda = casa", "Vivienda = casa", "Vivienda = casa" },
+        { "'ya citado", "'ya citado", "'ya citado" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        std::string error;
+        ASSERT_TRUE(host::openDatabase(loansDb, error)) << error;
+        QSqlQuery update(host::connection());
+        update.prepare(
+            QStringLiteral("UPDATE MSP SET DESCRIPCION = ? WHERE EMPLEADO = '80123987'"));
+        update.addBindValue(QString::fromStdString(c.description));
+        ASSERT_TRUE(update.exec());
+        host::closeDatabase();
+        for (const char* format : { "csv", "csv-raw" }) {
+            const std::string cell = std::string(format) == "csv" ? c.csv : c.raw;
+            const RunResult r = runTavro(
+                { "loans", "--db", loansDb, "--employee", "80123987", "--format", format });
+            EXPECT_EQ(r.exit, 0);
+            EXPECT_EQ(r.out,
+                "EMPLEADO,N_PRESTAMO,CLASE_PRE,VALOR,DESCRIPCION\r\n80123987,4001,LIBR,15000000,"
+                    + cell + "\r\n")
+                << format;
+        }
+    }
+    // A negative value is a number the program wrote, not a formula.
+    std::string error;
+    ASSERT_TRUE(host::openDatabase(loansDb, error)) << error;
+    exec("UPDATE MSP SET VALOR = -5, DESCRIPCION = 'x' WHERE EMPLEADO = '80123987'");
+    host::closeDatabase();
+    EXPECT_EQ(
+        runTavro({ "loans", "--db", loansDb, "--employee", "80123987", "--format", "csv" }).out,
+        "EMPLEADO,N_PRESTAMO,CLASE_PRE,VALOR,DESCRIPCION\r\n80123987,4001,LIBR,-5,x\r\n");
 }
 
 TEST_F(CliTest, VersionAndHelpOnStandardOutput)

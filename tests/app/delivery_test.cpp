@@ -294,12 +294,6 @@ TEST_F(DeliveryTest, EachFaultGivesItsStatusMessageAndLeavesNoPartialOutput)
             },
             1, "is on a read-only disk",
             [](const std::string& base) { EXPECT_EQ(contents(base + "/ro/s.pdf"), kEarlier); } },
-        { "unknown printer",
-            [](const std::string&, std::string&) -> std::vector<std::string> {
-                return { "--printer", "tavro-no-such-printer" };
-            },
-            1, "Printer 'tavro-no-such-printer' is not known to the system",
-            [](const std::string& base) { EXPECT_EQ(tree(base), std::vector<std::string> {}); } },
         { "planted symlink at the first page image",
             [](const std::string& base, std::string&) -> std::vector<std::string> {
                 std::ofstream(base + "/victim") << "not a page";

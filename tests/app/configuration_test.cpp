@@ -106,6 +106,14 @@ TEST_F(ConfigurationTest, CommandsTakeTheConfiguredDatabaseAndChoices)
     EXPECT_NE(
         runShell("pdffonts " + shellQuote(dir.file("out/80123987-4001.pdf"))).out.find("Serif"),
         std::string::npos);
+    // The e-mail settings too: the sender of a message written by --dry-run.
+    write(userFile(), "mail-from = \"Nomina <nomina@example.com>\"\n", 0600);
+    std::filesystem::create_directories(dir.file("eml"));
+    const RunResult mail = tavro({ "statement", "--employee", "80123987", "--loan", "4001",
+        "--destination", "Correo", "--dry-run", "--out", dir.file("eml") });
+    EXPECT_EQ(mail.exit, 0) << mail.out;
+    EXPECT_NE(readFile(dir.file("eml/80123987-4001.eml")).find("From: Nomina <nomina@example.com>"),
+        std::string::npos);
     // A value from a file that a command refuses names the file.
     write(userFile(), "copies = many\n", 0600);
     const RunResult bad = tavro(

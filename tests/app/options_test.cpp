@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -22,12 +23,21 @@ std::string source(const std::string& path)
     return std::string(std::getenv("TAVRO_SOURCE_DIR")) + "/" + path;
 }
 
-Names tableNames(const std::string& command, bool choicesOnly = false, bool settingsOnly = false)
+// The options of command; with only, those of one group.
+Names tableNames(const std::string& command, std::optional<app::Group> only = {})
 {
     Names names;
     for (const app::Option* o : app::optionsOf(command))
-        if ((!choicesOnly || o->group == app::Group::Choice)
-            && (!settingsOnly || o->setting != app::Setting::None))
+        if (!only || o->group == *only)
+            names.insert(o->name);
+    return names;
+}
+
+Names settingNames(const std::string& command)
+{
+    Names names;
+    for (const app::Option* o : app::optionsOf(command))
+        if (o->setting != app::Setting::None)
             names.insert(o->name);
     return names;
 }
@@ -75,16 +85,17 @@ TEST(OptionTableTest, EachCommandsParserAndHelpTakeExactlyItsOptions)
         }
     }
     // A word that no command takes is refused.
-    const RunResult r = runTavro({ "statement", "--out", "x" });
+    const RunResult r = runTavro({ "statement", "--jobs", "2" });
     EXPECT_EQ(r.exit, 1);
-    EXPECT_NE(r.out.find("unknown option --out; tavro statement takes --db,"), std::string::npos)
+    EXPECT_NE(r.out.find("unknown option --jobs; tavro statement takes --db,"), std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("(--out is an option of tavro batch)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("(--jobs is an option of tavro batch)"), std::string::npos) << r.out;
 }
 
 // The manual's synopsis of each command (.SY "tavro NAME" ... .YS) names
-// each of its options; [choices] stands for the choices and [settings] for
-// the settings. Every option the manual names is one of the table.
+// each of its options; [choices] stands for the choices, [mail] for the
+// e-mail settings and [settings] for the settings. Every option the manual names is one of the
+// table.
 TEST(OptionTableTest, TheManualPagesSynopsisNamesEachCommandsOptions)
 {
     const std::string page = readFile(source("app/tavro.1"));
@@ -97,10 +108,13 @@ TEST(OptionTableTest, TheManualPagesSynopsisNamesEachCommandsOptions)
         const std::string synopsis = page.substr(at, page.find(".YS", at) - at);
         Names named = optionsIn(synopsis);
         if (synopsis.find("[ choices ]") != std::string::npos)
-            for (const std::string& n : tableNames(command, true))
+            for (const std::string& n : tableNames(command, app::Group::Choice))
+                named.insert(n);
+        if (synopsis.find("[ mail ]") != std::string::npos)
+            for (const std::string& n : tableNames(command, app::Group::Mail))
                 named.insert(n);
         if (synopsis.find("[ settings ]") != std::string::npos)
-            for (const std::string& n : tableNames(command, false, true))
+            for (const std::string& n : settingNames(command))
                 named.insert(n);
         EXPECT_EQ(join(named), join(tableNames(command)));
     }

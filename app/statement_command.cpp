@@ -37,18 +37,16 @@ bool namesStandardOutput(const std::string& file)
 // references and before it draws a page. A printer the system does not
 // have leaves the dialog without a choice, so the call ends there, and the
 // failure makes the run's status 1.
-class PrinterCheckingUi : public platform::Ui {
+class PrinterCheckingUi : public platform::ForwardingUi {
 public:
     PrinterCheckingUi(std::unique_ptr<platform::Ui> inner, const platform::BatchAnswers& answers)
-        : m_inner(std::move(inner))
+        : ForwardingUi(std::move(inner))
         , m_answers(answers)
     {
     }
-    void messageBox(const std::string& text) override { m_inner->messageBox(text); }
-    bool stopMessage(const std::string& text) override { return m_inner->stopMessage(text); }
     void chooseDestination(platform::DestinationChoice& choice) override
     {
-        m_inner->chooseDestination(choice);
+        inner().chooseDestination(choice);
         platform::BatchAnswers chosen = m_answers;
         chosen.destination = choice;
         std::string error;
@@ -57,18 +55,8 @@ public:
             choice.chosen = false;
         }
     }
-    std::unique_ptr<platform::ProgressWindow> createProgressWindow(
-        const std::string& title) override
-    {
-        return m_inner->createProgressWindow(title);
-    }
-    bool preview(const std::vector<std::string>& pageFiles) override
-    {
-        return m_inner->preview(pageFiles);
-    }
 
 private:
-    std::unique_ptr<platform::Ui> m_inner;
     platform::BatchAnswers m_answers;
 };
 

@@ -1,5 +1,6 @@
 #include "app/choices.h"
 
+#include "app/module_loader.h"
 #include "app/options.h"
 #include "app/texts.h"
 #include "platform/picture.h"
@@ -116,7 +117,7 @@ namespace {
 // does not link it. False when the library cannot be loaded.
 bool systemPrinters(std::vector<std::string>& names, std::string& byDefault)
 {
-    void* print = ::dlopen("libtavroprint.so", RTLD_NOW | RTLD_GLOBAL);
+    void* print = ::dlopen(privateLibraryPath("libtavroprint.so").c_str(), RTLD_NOW | RTLD_GLOBAL);
     using Each = void (*)(void (*)(const char*, int, void*), void*);
     const auto each
         = print ? reinterpret_cast<Each>(::dlsym(print, "tavro_each_printer")) : nullptr;

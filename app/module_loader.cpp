@@ -1,6 +1,7 @@
 #include "app/module_loader.h"
 
 #include "app/texts.h"
+#include "host/outcome.h"
 #include "platform/translations.h"
 
 #include <dlfcn.h>
@@ -60,6 +61,16 @@ const char* namedModule()
 
 std::string privateLibraryPath(const char* name)
 {
+    // The host library is linked by the program, so the loader found it on
+    // the program's run path: the other private libraries lie beside it.
+    Dl_info info {};
+    if (dladdr(reinterpret_cast<const void*>(&host::callOutcome), &info) != 0
+        && info.dli_fname != nullptr) {
+        const std::filesystem::path beside
+            = std::filesystem::path(info.dli_fname).parent_path() / name;
+        if (access(beside.c_str(), F_OK) == 0)
+            return beside.string();
+    }
     const std::string installed = installedLibrary(name);
     if (access(installed.c_str(), F_OK) == 0)
         return installed;

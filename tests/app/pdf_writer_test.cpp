@@ -39,13 +39,19 @@ struct Word {
 std::vector<std::vector<Word>> pageWords(const std::string& pdf)
 {
     const std::string html = runShell("pdftotext -bbox " + shellQuote(pdf) + " - 2>&1").out;
-    static const std::regex page(R"(<page [^>]*>([\s\S]*?)</page>)");
     static const std::regex word(
         R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
     std::vector<std::vector<Word>> pages;
-    for (auto p = std::sregex_iterator(html.begin(), html.end(), page); p != std::sregex_iterator();
-         ++p) {
-        const std::string body = (*p)[1];
+    // The pages are cut out by hand: a lazy match over a whole page recurses
+    // once a character in the standard library's regex, which a sanitizer
+    // build's stack does not hold.
+    for (size_t at = html.find("<page "); at != std::string::npos; at = html.find("<page ", at)) {
+        const size_t opened = html.find('>', at);
+        const size_t closed = html.find("</page>", at);
+        if (opened == std::string::npos || closed == std::string::npos)
+            break;
+        const std::string body = html.substr(opened + 1, closed - opened - 1);
+        at = closed;
         std::vector<Word> words;
         for (auto w = std::sregex_iterator(body.begin(), body.end(), word);
              w != std::sregex_iterator(); ++w)

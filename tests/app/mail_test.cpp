@@ -133,8 +133,12 @@ TEST_F(MailTest, StatementArrivesProtectedAndReadsAsTheDiscoStatement)
     SmtpServer server;
     NEED_SERVER(server);
     const std::string company = "Cooperativa Ñandú S.A.";
-    const RunResult sent = mailStatement(
-        server, "1020304050", "1001", { "--company", company }, { "LANG=es_CO.UTF-8" });
+    // A temporary folder of this test's own: other statements of the suite,
+    // mailed at the same time, keep theirs in the common one.
+    const std::string tmp = dir.file("tmp");
+    std::filesystem::create_directories(tmp);
+    const RunResult sent = mailStatement(server, "1020304050", "1001", { "--company", company },
+        { "LANG=es_CO.UTF-8", "TMPDIR=" + tmp });
     ASSERT_EQ(sent.exit, 0) << sent.out;
     EXPECT_NE(sent.out.find("ana.garcia@example.com"), std::string::npos) << sent.out;
 
@@ -198,7 +202,7 @@ TEST_F(MailTest, StatementArrivesProtectedAndReadsAsTheDiscoStatement)
                     "'1020304050' AND DESTINO = 'Correo'"),
         "Correo|ana.garcia@example.com|" + sha.substr(0, 64) + "|0\n");
     // The plain PDF of the message did not stay behind.
-    EXPECT_TRUE(runShell("ls /tmp/tavro-mail-* 2>/dev/null | grep 1020304050-1001").out.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(tmp));
 }
 
 // Without a verified encrypted connection nothing is sent: smtp:// requires

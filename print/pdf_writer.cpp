@@ -354,7 +354,7 @@ public:
     void write(std::string& out) const;
 
 private:
-    size_t fontOf(const FontSpec& spec, std::string& error);
+    size_t fontOf(const FontSpec& wanted, std::string& error);
     // The advances of Latin-1 in a font of the document at a size, taken
     // once each: the font file's own are behind its lock.
     struct Advances {
@@ -386,13 +386,13 @@ private:
     double m_originX = 0, m_originY = 0; // the page's corner, dots
 };
 
-size_t Composer::fontOf(const FontSpec& spec, std::string& error)
+size_t Composer::fontOf(const FontSpec& wanted, std::string& error)
 {
     for (const auto& [s, index] : m_specs) {
-        if (s.face == spec.face && s.weight == spec.weight && s.italic == spec.italic)
+        if (s.face == wanted.face && s.weight == wanted.weight && s.italic == wanted.italic)
             return index;
     }
-    FontFile* file = FontFile::of(spec, error);
+    FontFile* file = FontFile::of(wanted, error);
     if (!file)
         return size_t(-1);
     size_t index = 0;
@@ -404,7 +404,7 @@ size_t Composer::fontOf(const FontSpec& spec, std::string& error)
         f.used.assign(0x10000, false);
         m_fonts.push_back(std::move(f));
     }
-    m_specs.emplace_back(spec, index);
+    m_specs.emplace_back(wanted, index);
     return index;
 }
 

@@ -10,18 +10,18 @@ namespace {
 std::unique_ptr<QCoreApplication> startWindows(
     int& argc, char** argv, const std::function<void(const std::string&)>& noWindows)
 {
-    return tavro::platform::startWindowApplication(argc, argv, noWindows);
+    return tavro::windows::startWindowApplication(argc, argv, noWindows);
 }
 
 std::unique_ptr<tavro::platform::Ui> makeUi(const tavro::platform::DestinationChoice* initial)
 {
-    return initial != nullptr ? tavro::platform::makeWindowUi(*initial)
-                              : tavro::platform::makeWindowUi();
+    return initial != nullptr ? tavro::windows::makeWindowUi(*initial)
+                              : tavro::windows::makeWindowUi();
 }
 
 const tavro::app::AppWindows kWindows {
-    &tavro::platform::windowSystemProblem,
-    &tavro::platform::headlessWindowSystem,
+    &tavro::windows::windowSystemProblem,
+    &tavro::windows::headlessWindowSystem,
     &startWindows,
     &makeUi,
     &tavro::app::windowCommand,

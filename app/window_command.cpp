@@ -50,7 +50,7 @@ int windowCommand(const Words& words, int& argc, char** argv, const char* usageW
         return kExitFailure;
     QCoreApplication::setApplicationName(QStringLiteral("tavro"));
     QGuiApplication::setDesktopFileName(QStringLiteral("tavro"));
-    platform::installUi(host::noteMessagesOf(platform::makeWindowUi(), recordEndedStatement));
+    platform::installUi(host::noteMessagesOf(windows::makeWindowUi(), recordEndedStatement));
     recordStatementsOnDatabaseFailure();
 
     // ~/.config/tavro/tavro.conf. The window opens --db or TAVRO_DB, else

@@ -8,7 +8,7 @@ namespace tavro::output {
 
 namespace {
 
-using platform::Variable;
+using print::Variable;
 
 struct Field {
     const char* name;
@@ -90,13 +90,13 @@ std::string variableNameOf(const std::string& controlName)
     return controlName.substr(0, last);
 }
 
-bool bindFields(const platform::ReportDef& layout, WorkingStorage& ws,
-    std::vector<platform::Variable>& variables, std::string& error)
+bool bindFields(const print::ReportDef& layout, WorkingStorage& ws,
+    std::vector<print::Variable>& variables, std::string& error)
 {
     variables.clear();
-    for (const platform::BandDef& band : layout.bands) {
-        for (const platform::ControlDef& control : band.controls) {
-            if (control.kind != platform::ControlKind::Field)
+    for (const print::BandDef& band : layout.bands) {
+        for (const print::ControlDef& control : band.controls) {
+            if (control.kind != print::ControlKind::Field)
                 continue;
             const Field* field = find(variableNameOf(control.name));
             if (!field) {

@@ -31,7 +31,7 @@ std::string variableNameOf(const std::string& controlName);
 // controls stand, bound to this call's working storage. The layout's names
 // must have been checked (parseLayout does); an unknown name is an error
 // that names it.
-bool bindFields(const platform::ReportDef& layout, WorkingStorage& ws,
-    std::vector<platform::Variable>& variables, std::string& error);
+bool bindFields(const print::ReportDef& layout, WorkingStorage& ws,
+    std::vector<print::Variable>& variables, std::string& error);
 
 } // namespace tavro::output

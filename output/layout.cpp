@@ -160,7 +160,7 @@ private:
         return true;
     }
 
-    bool font(const Record& r, const std::string& text, platform::FontSpec& f)
+    bool font(const Record& r, const std::string& text, print::FontSpec& f)
     {
         std::vector<std::string> parts;
         std::string part;
@@ -169,7 +169,7 @@ private:
             parts.push_back(part);
         if (parts.size() < 3 || parts.size() > 4 || parts[0].empty())
             return fail(r.line, "font=" + text + " must be face,points,weight[,colour]");
-        f = platform::FontSpec {};
+        f = print::FontSpec {};
         f.face = parts[0];
         if (!integer(r, "the font size", parts[1], f.points)
             || !integer(r, "the font weight", parts[2], f.weight))
@@ -189,14 +189,14 @@ private:
         return true;
     }
 
-    bool justify(const Record& r, const std::string& text, platform::Justify& j)
+    bool justify(const Record& r, const std::string& text, print::Justify& j)
     {
         if (text == "left")
-            j = platform::Justify::Left;
+            j = print::Justify::Left;
         else if (text == "right")
-            j = platform::Justify::Right;
+            j = print::Justify::Right;
         else if (text == "center")
-            j = platform::Justify::Center;
+            j = print::Justify::Center;
         else
             return fail(r.line, "justify=" + text + " is not left, right or center");
         return true;
@@ -238,7 +238,7 @@ private:
         std::map<std::string, std::optional<std::string>> f;
         if (!fieldsOf(r, { "module", "name", "paper", "orientation", "area", "font" }, f))
             return false;
-        platform::ReportDef& d = m_out.report;
+        print::ReportDef& d = m_out.report;
         std::string paper, orientation, area, fontText;
         if (!need(r, f, "module", d.module) || !need(r, f, "name", d.name)
             || !need(r, f, "paper", paper) || !need(r, f, "orientation", orientation)
@@ -262,20 +262,20 @@ private:
         std::map<std::string, std::optional<std::string>> f;
         if (!fieldsOf(r, { "kind", "number", "at", "size", "font" }, f))
             return false;
-        platform::BandDef b;
+        print::BandDef b;
         std::string kind, size;
         if (!need(r, f, "kind", kind) || !need(r, f, "size", size))
             return false;
         if (kind == "header")
-            b.kind = platform::BandDef::Kind::PageHeader;
+            b.kind = print::BandDef::Kind::PageHeader;
         else if (kind == "footer")
-            b.kind = platform::BandDef::Kind::PageFooter;
+            b.kind = print::BandDef::Kind::PageFooter;
         else if (kind == "detail")
-            b.kind = platform::BandDef::Kind::Detail;
+            b.kind = print::BandDef::Kind::Detail;
         else
             return fail(r.line, "kind=" + kind + " is not header, footer or detail");
 
-        if (b.kind == platform::BandDef::Kind::Detail) {
+        if (b.kind == print::BandDef::Kind::Detail) {
             std::string number;
             if (!need(r, f, "number", number) || !integer(r, "the band number", number, b.number))
                 return false;
@@ -283,7 +283,7 @@ private:
                 return fail(
                     r.line, "a detail band's number is negative (-1, -2, ...), not " + number);
             for (const auto& other : m_out.report.bands)
-                if (other.kind == platform::BandDef::Kind::Detail && other.number == b.number)
+                if (other.kind == print::BandDef::Kind::Detail && other.number == b.number)
                     return fail(r.line, "band number " + number + " is used twice");
             if (f.count("at"))
                 return fail(r.line, "a detail band takes the next free place: it has no at=");
@@ -306,7 +306,7 @@ private:
         }
         if (f.count("font")) {
             std::string fontText;
-            platform::FontSpec fontSpec;
+            print::FontSpec fontSpec;
             if (!need(r, f, "font", fontText) || !font(r, fontText, fontSpec))
                 return false;
             b.font = fontSpec;
@@ -325,7 +325,7 @@ private:
                     "flag" },
                 f))
             return false;
-        platform::ControlDef c;
+        print::ControlDef c;
         std::string no, kind, at, size;
         if (!need(r, f, "no", no) || !need(r, f, "kind", kind) || !need(r, f, "at", at)
             || !need(r, f, "size", size))
@@ -350,13 +350,13 @@ private:
         }
 
         if (kind == "text")
-            c.kind = platform::ControlKind::Text;
+            c.kind = print::ControlKind::Text;
         else if (kind == "field")
-            c.kind = platform::ControlKind::Field;
+            c.kind = print::ControlKind::Field;
         else if (kind == "pagenumber")
-            c.kind = platform::ControlKind::PageNumber;
+            c.kind = print::ControlKind::PageNumber;
         else if (kind == "line")
-            c.kind = platform::ControlKind::Line;
+            c.kind = print::ControlKind::Line;
         else
             return fail(r.line, "kind=" + kind + " is not text, field, pagenumber or line");
 
@@ -364,7 +364,7 @@ private:
             return false;
         if (size == "natural") {
             c.width = c.height = -1;
-            if (c.kind == platform::ControlKind::Line)
+            if (c.kind == print::ControlKind::Line)
                 return fail(r.line, "a line has no natural size: give size=width,height");
         } else if (!integers(r, "size", size, { &c.width, &c.height })) {
             return false;
@@ -378,18 +378,18 @@ private:
             std::string inset;
             if (!need(r, f, "inset", inset) || !integer(r, "the inset", inset, c.inset))
                 return false;
-            if (c.justify != platform::Justify::Right)
+            if (c.justify != print::Justify::Right)
                 return fail(r.line, "an inset is given only with justify=right");
         }
 
         const bool hasText = f.count("text") > 0, hasPicture = f.count("picture") > 0;
-        if (c.kind == platform::ControlKind::Text) {
+        if (c.kind == print::ControlKind::Text) {
             std::string text;
             if (!need(r, f, "text", text) || !cp1252(r, text, c.text))
                 return false;
             if (hasPicture)
                 return fail(r.line, "a text control has no picture");
-        } else if (c.kind == platform::ControlKind::Line) {
+        } else if (c.kind == print::ControlKind::Line) {
             if (hasText || hasPicture)
                 return fail(r.line, "a line has neither text nor picture");
         } else {
@@ -398,18 +398,18 @@ private:
             if (!need(r, f, "picture", c.picture))
                 return false;
             const platform::Picture p = platform::Picture::parse(c.picture);
-            const bool pageNumber = c.kind == platform::ControlKind::PageNumber;
+            const bool pageNumber = c.kind == print::ControlKind::PageNumber;
             if (p.kind == platform::Picture::Kind::Invalid
                 || (p.kind == platform::Picture::Kind::PageNumber) != pageNumber)
                 return fail(r.line,
                     "picture=" + c.picture + " is not a " + (pageNumber ? "page-number" : "field")
                         + " picture");
         }
-        if (c.kind == platform::ControlKind::Field && !bindsVariable(r, c))
+        if (c.kind == print::ControlKind::Field && !bindsVariable(r, c))
             return false;
         if (f.count("font")) {
             std::string fontText;
-            platform::FontSpec fontSpec;
+            print::FontSpec fontSpec;
             if (!need(r, f, "font", fontText) || !font(r, fontText, fontSpec))
                 return false;
             c.font = fontSpec;
@@ -493,7 +493,7 @@ private:
     }
 
     // A field control shows the statement's variable of its name.
-    bool bindsVariable(const Record& r, const platform::ControlDef& c)
+    bool bindsVariable(const Record& r, const print::ControlDef& c)
     {
         if (c.name.empty())
             return fail(
@@ -568,7 +568,7 @@ std::string embeddedLayoutText()
     return std::string(reinterpret_cast<const char*>(kTavro001Layout), kTavro001LayoutSize);
 }
 
-const platform::ReportDef& reportLayout()
+const print::ReportDef& reportLayout()
 {
     return loaded().layouts.report;
 }
@@ -583,11 +583,11 @@ const std::string& layoutError()
     return loaded().error;
 }
 
-std::string indexFirstLine(const platform::ReportDef& layout)
+std::string indexFirstLine(const print::ReportDef& layout)
 {
     int detailHeight = 0;
-    for (const platform::BandDef& band : layout.bands) {
-        if (band.kind == platform::BandDef::Kind::Detail) {
+    for (const print::BandDef& band : layout.bands) {
+        if (band.kind == print::BandDef::Kind::Detail) {
             detailHeight = band.height;
             break;
         }
@@ -603,7 +603,7 @@ bool registerReportLayout()
     if (!layoutError().empty())
         return false;
     static std::once_flag once;
-    std::call_once(once, [] { platform::registerLayout(reportLayout()); });
+    std::call_once(once, [] { print::registerLayout(reportLayout()); });
     return true;
 }
 

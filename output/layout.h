@@ -24,7 +24,7 @@ struct ProgressControlDef {
     std::string name; // "?PROGRESS:THERMOMETER"
     Kind kind = Kind::Text;
     int x = 0, y = 0, width = 0, height = 0;
-    platform::Justify justify = platform::Justify::Left;
+    print::Justify justify = print::Justify::Left;
     std::string text; // UTF-8
     int rangeLow = 0, rangeHigh = 100; // thermometer only
 };
@@ -40,7 +40,7 @@ struct ProgressWindowDef {
 
 // Both layouts of one layout text.
 struct LayoutModule {
-    platform::ReportDef report;
+    print::ReportDef report;
     ProgressWindowDef progressWindow;
 };
 
@@ -53,14 +53,14 @@ std::string embeddedLayoutText();
 
 // The compiled-in layouts. An error in the compiled-in text is a build
 // fault: it is reported by layoutError() and the layouts are then empty.
-const platform::ReportDef& reportLayout();
+const print::ReportDef& reportLayout();
 const ProgressWindowDef& progressWindowLayout();
 const std::string& layoutError();
 
 // The first line of a page-image index (.wsy), in the layout's units: its
 // page area, its paper and the height of its first detail band,
 // "#REPORT,AT(354,1604,7781,8875),PAPER(256,8500,11000)#DETAIL,AT(,,,240)".
-std::string indexFirstLine(const platform::ReportDef& layout);
+std::string indexFirstLine(const print::ReportDef& layout);
 
 // Registers "P1$REPORT" with the report engine, once per process. False
 // with layoutError() when the compiled-in text could not be read.

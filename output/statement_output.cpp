@@ -30,7 +30,7 @@ struct Statement {
 
 using platform::qs;
 
-using platform::Variable;
+using print::Variable;
 
 constexpr int kEmployeeBand = -1;
 constexpr int kLoanBand = -2;
@@ -277,7 +277,7 @@ bool showPreview(WorkingStorage& ws)
     return print;
 }
 
-std::string printerName(const platform::PrintJob& job)
+std::string printerName(const print::PrintJob& job)
 {
     return (job.printer.empty() ? Statement::tr("the system's default printer")
                                 : Statement::tr("the printer '%1'").arg(qs(job.printer)))
@@ -295,7 +295,7 @@ std::string statementName(const WorkingStorage& ws)
     return name + "(" + platform::clip(ws.MSP.EMPLEADO) + ")";
 }
 
-std::string printFailureMessage(const platform::PrintJob& job, std::string error)
+std::string printFailureMessage(const print::PrintJob& job, std::string error)
 {
     if (!error.empty() && error.back() != '.')
         error += '.';
@@ -315,9 +315,9 @@ std::string printFailureMessage(const platform::PrintJob& job, std::string error
 
 } // namespace
 
-platform::FontSpec overrideFont(const host::SYFGroup& syf)
+print::FontSpec overrideFont(const host::SYFGroup& syf)
 {
-    platform::FontSpec font;
+    print::FontSpec font;
     font.face = platform::clip(syf.TYPEFACE);
     font.points = syf.FONTSIZE;
     const int weight = syf.FONTSTYLE & kFontWeightMask;
@@ -352,7 +352,7 @@ void createReport(WorkingStorage& ws)
                                       .toStdString());
         return;
     }
-    ws.report = platform::Report::create(kLayoutModule, kReportName, std::move(variables), error);
+    ws.report = print::Report::create(kLayoutModule, kReportName, std::move(variables), error);
     if (!ws.report) {
         const std::string message
             = Statement::tr("The statement report P1$REPORT cannot be created: %1. The module is "
@@ -381,14 +381,14 @@ void openReport(WorkingStorage& ws)
 {
     if (!ws.report)
         return;
-    platform::Report& report = *ws.report;
+    print::Report& report = *ws.report;
     report.open();
 
     const host::SYFGroup& syf = host::SYF;
     if (syf.SLCFONT != 0) {
         // Every numbered control, whatever its band; the unnumbered labels
         // and the bands keep the layout's fonts.
-        const platform::FontSpec font = overrideFont(syf);
+        const print::FontSpec font = overrideFont(syf);
         const int highest = report.highestControlNumber();
         for (int number = 1; number <= highest; ++number)
             report.setControlFont(number, font);
@@ -450,8 +450,8 @@ void closeReport(WorkingStorage& ws)
 {
     if (ws.report) {
         const host::PrinterProperties printer = host::printerProperties();
-        const platform::ReportDef& layout = reportLayout();
-        platform::PrintJob job;
+        const print::ReportDef& layout = reportLayout();
+        print::PrintJob job;
         job.printer = printer.device;
         job.toFile = printer.printToFile;
         job.copies = printer.copies;
@@ -467,7 +467,7 @@ void closeReport(WorkingStorage& ws)
             platform::ui().messageBox(message);
             host::noteFailure(message, true);
         } else if (flush) {
-            const platform::PrintReceipt& receipt = platform::lastPrintReceipt();
+            const print::PrintReceipt& receipt = print::lastPrintReceipt();
             host::Delivery delivery;
             delivery.text = (job.toFile ? Statement::tr("the file '%1'").arg(qs(job.fileName))
                                         : Statement::tr("a job on %1").arg(qs(printerName(job))))

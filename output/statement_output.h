@@ -38,6 +38,6 @@ inline constexpr int32_t kFontUnderline = 0x2000;
 inline constexpr int32_t kFontStrikeout = 0x4000;
 // The font the override gives every numbered control: typeface, size,
 // colour and style of SYF, character set 1 (the platform's default).
-platform::FontSpec overrideFont(const host::SYFGroup& syf);
+print::FontSpec overrideFont(const host::SYFGroup& syf);
 
 } // namespace tavro::output

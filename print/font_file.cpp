@@ -17,7 +17,7 @@
 #include <sstream>
 #include <utility>
 
-namespace tavro::platform {
+namespace tavro::print {
 
 struct FontFile::Handles {
     std::string bytes; // the whole file: FreeType and HarfBuzz read it in place
@@ -403,4 +403,4 @@ std::shared_ptr<const FontSubset> FontFile::subset(
     return result;
 }
 
-} // namespace tavro::platform
+} // namespace tavro::print

@@ -17,7 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace tavro::platform {
+namespace tavro::print {
 
 // A subset of a font file's glyphs, ready to embed: the TrueType bytes of
 // the subset, and for each glyph of the file the subset's number of it.
@@ -97,4 +97,4 @@ private:
     int m_subsetsMade = 0;
 };
 
-} // namespace tavro::platform
+} // namespace tavro::print

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace tavro::platform {
+namespace tavro::print {
 
 // Positions and sizes are thousandths of an inch; font sizes points.
 struct FontSpec {
@@ -42,4 +42,4 @@ struct Page {
     std::vector<PageItem> items;
 };
 
-} // namespace tavro::platform
+} // namespace tavro::print

@@ -25,7 +25,12 @@
 #include <mutex>
 #include <unistd.h>
 
-namespace tavro::platform {
+namespace tavro::print {
+
+using platform::fileErrorText;
+using platform::Leftover;
+using platform::OutputFile;
+using platform::qs;
 namespace {
 
 struct Platform {
@@ -272,4 +277,4 @@ void installPagePrinter(std::unique_ptr<PagePrinter> printer)
     g_printer = std::move(printer);
 }
 
-} // namespace tavro::platform
+} // namespace tavro::print

@@ -30,7 +30,11 @@
 #include <mutex>
 #include <unordered_map>
 
-namespace tavro::platform {
+namespace tavro::print {
+
+using platform::clip;
+using platform::cp1252ToUtf8;
+using platform::utf8ToCp1252;
 namespace {
 
 struct Platform {
@@ -852,4 +856,4 @@ bool writePdf(const std::vector<Page>& pages, const PdfDocument& document, std::
     return true;
 }
 
-} // namespace tavro::platform
+} // namespace tavro::print

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace tavro::platform {
+namespace tavro::print {
 
 // The zlib level of the pages' streams, chosen by measurement
 // (tests/bench/pdf_bench.cpp, pages of a 3,600-line statement): level 1
@@ -49,4 +49,4 @@ TAVRO_EXPORT bool writePdf(const std::vector<Page>& pages, const PdfDocument& do
 // when it holds a whole number of seconds, else the clock.
 TAVRO_EXPORT int64_t pdfCreationTime();
 
-} // namespace tavro::platform
+} // namespace tavro::print

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <mutex>
 
-namespace tavro::platform {
+namespace tavro::print {
 
 namespace {
 
@@ -84,11 +84,11 @@ bool isSystemPrinter(const std::string& name)
     return contains(k.names, name);
 }
 
-} // namespace tavro::platform
+} // namespace tavro::print
 
 void tavro_each_printer(void (*each)(const char* name, int isDefault, void* context), void* context)
 {
-    const std::string byDefault = tavro::platform::systemDefaultPrinter();
-    for (const std::string& name : tavro::platform::systemPrinters())
+    const std::string byDefault = tavro::print::systemDefaultPrinter();
+    for (const std::string& name : tavro::print::systemPrinters())
         each(name.c_str(), name == byDefault ? 1 : 0, context);
 }

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-namespace tavro::platform {
+namespace tavro::print {
 
 TAVRO_EXPORT std::vector<std::string> systemPrinters();
 // Empty when the system has no printer.
 TAVRO_EXPORT std::string systemDefaultPrinter();
 TAVRO_EXPORT bool isSystemPrinter(const std::string& name);
 
-} // namespace tavro::platform
+} // namespace tavro::print
 
 // The same for a program that finds it with dlsym (the application checks
 // the printer of a statement before it is drawn, without linking this

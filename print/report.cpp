@@ -18,7 +18,19 @@
 #include <mutex>
 #include <utility>
 
-namespace tavro::platform {
+namespace tavro::print {
+
+using platform::cp1252ToUtf8;
+using platform::deformat;
+using platform::deformatNumber;
+using platform::formatDate;
+using platform::formatNumber;
+using platform::formatText;
+using platform::formatTime;
+using platform::Leftover;
+using platform::Picture;
+using platform::plainNumber;
+using platform::qs;
 
 // ---------------------------------------------------------------------------
 // Layout registry: process-wide, filled by the modules that own layouts.
@@ -606,4 +618,4 @@ std::string Report::imageFolder() const
     return dir ? dir->path().toStdString() : std::string();
 }
 
-} // namespace tavro::platform
+} // namespace tavro::print

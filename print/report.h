@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace tavro::platform {
+namespace tavro::print {
 
 enum class ControlKind { Text, Field, PageNumber, Line };
 
@@ -174,4 +174,4 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-} // namespace tavro::platform
+} // namespace tavro::print

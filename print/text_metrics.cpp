@@ -12,7 +12,9 @@
 #include <memory>
 #include <vector>
 
-namespace tavro::platform {
+namespace tavro::print {
+
+using platform::clip;
 namespace {
 
 // Text is measured in the page images' own units, 1440 to the inch, where a
@@ -255,4 +257,4 @@ int textLeft(const PageItem& item)
     return int(std::lround(item.x + (item.width - width) / 2.0));
 }
 
-} // namespace tavro::platform
+} // namespace tavro::print

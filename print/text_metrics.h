@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace tavro::platform {
+namespace tavro::print {
 
 // The families a face is looked for in: the face itself, then its metric
 // twin among the Liberation fonts (Arial: Liberation Sans), then Liberation
@@ -46,4 +46,4 @@ TAVRO_EXPORT double textHeight(const FontSpec& font);
 // the inset in from the box's right edge; centred, in the box's middle.
 TAVRO_EXPORT int textLeft(const PageItem& item);
 
-} // namespace tavro::platform
+} // namespace tavro::print

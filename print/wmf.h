@@ -12,7 +12,7 @@
 class QPainter;
 class QRectF;
 
-namespace tavro::platform {
+namespace tavro::print {
 
 // Writes the page as a placeable metafile at 1440 units per inch.
 TAVRO_EXPORT bool writeWmf(const Page& page, const std::string& path, std::string& error);
@@ -22,4 +22,4 @@ TAVRO_EXPORT bool playWmf(
 // Size of the page a metafile describes, in thousandths of an inch.
 TAVRO_EXPORT bool wmfPageSize(const std::string& path, int& width, int& height);
 
-} // namespace tavro::platform
+} // namespace tavro::print

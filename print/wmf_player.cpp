@@ -25,7 +25,10 @@
 #include <optional>
 #include <vector>
 
-namespace tavro::platform {
+namespace tavro::print {
+
+using platform::cp1252ToUtf8;
+using platform::qs;
 namespace {
 
 struct Platform {
@@ -518,4 +521,4 @@ bool playWmf(const std::string& path, QPainter& painter, const QRectF& target, s
     return true;
 }
 
-} // namespace tavro::platform
+} // namespace tavro::print

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace tavro::platform::wmf {
+namespace tavro::print::wmf {
 
 inline constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
 inline constexpr int kUnitsPerInch = 1440;
@@ -35,4 +35,4 @@ enum Function : uint16_t {
     kExtTextOut = 0x0A32,
 };
 
-} // namespace tavro::platform::wmf
+} // namespace tavro::print::wmf

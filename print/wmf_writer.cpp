@@ -16,7 +16,12 @@
 #include <cstdio>
 #include <vector>
 
-namespace tavro::platform {
+namespace tavro::print {
+
+using platform::clip;
+using platform::cp1252ToUtf8;
+using platform::qs;
+using platform::utf8ToCp1252;
 namespace {
 
 struct Platform {
@@ -254,4 +259,4 @@ bool writeWmf(const Page& page, const std::string& path, std::string& error)
     return true;
 }
 
-} // namespace tavro::platform
+} // namespace tavro::print

@@ -18,9 +18,11 @@
 #include <vector>
 
 namespace tavro::platform {
-class Report;
 class ProgressWindow;
 } // namespace tavro::platform
+namespace tavro::print {
+class Report;
+} // namespace tavro::print
 
 namespace tavro {
 
@@ -106,7 +108,7 @@ struct WorkingStorage {
     std::unique_ptr<Registers> regs; // allocated at entry
     std::vector<std::string> PreviewQueue; // page image file names, page order
     Progress progress;
-    std::unique_ptr<platform::Report> report;
+    std::unique_ptr<print::Report> report;
     std::unique_ptr<platform::ProgressWindow> progressWindow;
     std::unique_ptr<host::PreviewViewer> preview;
     int32_t ResponseCode = 0;

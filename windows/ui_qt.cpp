@@ -15,9 +15,11 @@
 
 #include <optional>
 
-namespace tavro::platform {
+namespace tavro::windows {
 
-namespace windows {
+using platform::DestinationChoice;
+using platform::ProgressWindow;
+using platform::Ui;
 
 void centreOnScreen(QWidget& window)
 {
@@ -71,8 +73,6 @@ bool showStopMessage(const std::string& text)
     return box.clickedButton() != end;
 }
 
-} // namespace windows
-
 namespace {
 
 class WindowUi : public Ui {
@@ -85,11 +85,11 @@ public:
 
     void messageBox(const std::string& text) override
     {
-        windows::runOnGuiThread([&] { windows::showMessageBox(text); });
+        runOnGuiThread([&] { showMessageBox(text); });
     }
     bool stopMessage(const std::string& text) override
     {
-        return windows::runOnGuiThread([&] { return windows::showStopMessage(text); });
+        return runOnGuiThread([&] { return showStopMessage(text); });
     }
     void chooseDestination(DestinationChoice& choice) override
     {
@@ -103,15 +103,15 @@ public:
             shown.suggestedFile = choice.suggestedFile;
             choice = shown;
         }
-        windows::runOnGuiThread([&] { windows::showDestinationDialog(choice); });
+        runOnGuiThread([&] { showDestinationDialog(choice); });
     }
     std::unique_ptr<ProgressWindow> createProgressWindow(const std::string& title) override
     {
-        return windows::makeProgressWindow(title);
+        return makeProgressWindow(title);
     }
     bool preview(const std::vector<std::string>& pageFiles) override
     {
-        return windows::runOnGuiThread([&] { return windows::showPreview(pageFiles); });
+        return runOnGuiThread([&] { return showPreview(pageFiles); });
     }
 
 private:
@@ -134,4 +134,4 @@ std::unique_ptr<Ui> makeWindowUi(const DestinationChoice& initial)
     return std::make_unique<WindowUi>(initial);
 }
 
-} // namespace tavro::platform
+} // namespace tavro::windows

@@ -18,18 +18,18 @@
 
 class QApplication;
 
-namespace tavro::platform {
+namespace tavro::windows {
 
 // The window toolkit, or nullptr when the process has no QApplication
 // (widgets cannot exist without one: create it before asking for windows).
 // Install it with installUi(makeWindowUi()).
-TAVRO_EXPORT std::unique_ptr<Ui> makeWindowUi();
+TAVRO_EXPORT std::unique_ptr<platform::Ui> makeWindowUi();
 // The same, with the destination dialog opening on the choices of the
 // command line: initial's destination, file, generic printer, copies, font
 // and landscape. The printer that is current when the dialog comes up
 // stands where initial names none, and the host's suggested file where it
 // names no file.
-TAVRO_EXPORT std::unique_ptr<Ui> makeWindowUi(const DestinationChoice& initial);
+TAVRO_EXPORT std::unique_ptr<platform::Ui> makeWindowUi(const platform::DestinationChoice& initial);
 
 // Why no window can be shown in this environment, or empty when there is a
 // display to try. The window system is the one Qt would take: -platform in
@@ -64,4 +64,4 @@ inline constexpr char kCancel[] = "?PROGRESS:CANCEL";
 inline constexpr char kPreviewViewer[] = "PreviewViewer";
 } // namespace window_names
 
-} // namespace tavro::platform
+} // namespace tavro::windows

@@ -32,7 +32,11 @@
 #include <algorithm>
 #include <initializer_list>
 
-namespace tavro::platform::windows {
+namespace tavro::windows {
+
+using platform::clip;
+using platform::DestinationChoice;
+using print::systemPrinters;
 
 namespace {
 
@@ -405,4 +409,4 @@ void showDestinationDialog(DestinationChoice& choice)
     choice.chosen = false;
 }
 
-} // namespace tavro::platform::windows
+} // namespace tavro::windows

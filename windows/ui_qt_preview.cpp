@@ -34,7 +34,10 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tavro::platform::windows {
+namespace tavro::windows {
+
+using print::playWmf;
+using print::wmfPageSize;
 
 namespace {
 
@@ -460,4 +463,4 @@ bool showPreview(const std::vector<std::string>& pageFiles)
     return execActive(dialog) == QDialog::Accepted;
 }
 
-} // namespace tavro::platform::windows
+} // namespace tavro::windows

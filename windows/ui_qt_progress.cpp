@@ -22,7 +22,9 @@
 
 #include <algorithm>
 
-namespace tavro::platform::windows {
+namespace tavro::windows {
+
+using platform::ProgressWindow;
 
 namespace {
 
@@ -162,4 +164,4 @@ std::unique_ptr<ProgressWindow> makeProgressWindow(const std::string& title)
     return std::make_unique<WindowProgress>(title);
 }
 
-} // namespace tavro::platform::windows
+} // namespace tavro::windows

@@ -29,7 +29,9 @@
 #include <memory>
 #include <vector>
 
-namespace tavro::platform {
+namespace tavro::windows {
+
+using platform::translate;
 
 namespace {
 
@@ -186,4 +188,4 @@ std::unique_ptr<QApplication> startWindowApplication(
     return app;
 }
 
-} // namespace tavro::platform
+} // namespace tavro::windows

@@ -1,5 +1,5 @@
 // The windows of the window toolkit, one file each (ui_qt_*.cpp), and the
-// hand-over of a call to the GUI thread. Private to the platform library.
+// hand-over of a call to the GUI thread. Private to the windows library.
 // Every function here runs on the GUI thread only; ui_qt.cpp brings calls
 // of other threads there.
 #pragma once
@@ -19,7 +19,7 @@
 class QDialog;
 class QWidget;
 
-namespace tavro::platform::windows {
+namespace tavro::windows {
 
 inline bool onGuiThread()
 {
@@ -55,8 +55,8 @@ int execActive(QDialog& dialog);
 
 void showMessageBox(const std::string& text);
 bool showStopMessage(const std::string& text);
-void showDestinationDialog(DestinationChoice& choice);
-std::unique_ptr<ProgressWindow> makeProgressWindow(const std::string& title);
+void showDestinationDialog(platform::DestinationChoice& choice);
+std::unique_ptr<platform::ProgressWindow> makeProgressWindow(const std::string& title);
 bool showPreview(const std::vector<std::string>& pageFiles);
 
-} // namespace tavro::platform::windows
+} // namespace tavro::windows

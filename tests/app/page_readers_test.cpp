@@ -397,7 +397,7 @@ TEST_F(PageReadersTest, LibwmfDrawsEveryCharacterWhereThePlayerDoes)
 
             // Each character a word of its own, its font kept alongside.
             std::vector<Word> characters;
-            std::vector<platform::FontSpec> fonts;
+            std::vector<print::FontSpec> fonts;
             for (auto it = std::sregex_iterator(svg.begin(), svg.end(), character);
                  it != std::sregex_iterator(); ++it) {
                 const std::string bytes = (*it)[5];
@@ -406,7 +406,7 @@ TEST_F(PageReadersTest, LibwmfDrawsEveryCharacterWhereThePlayerDoes)
                 ASSERT_EQ(bytes.size(), 1u) << "a text libwmf laid out itself: " << text;
                 const double x = std::stod((*it)[3]) * 0.75, y = std::stod((*it)[4]) * 0.75;
                 characters.push_back({ text, x, y, x, y, characters.size() });
-                platform::FontSpec font;
+                print::FontSpec font;
                 font.points = int(std::lround(std::stod((*it)[2]) * 0.75));
                 font.weight = (*it)[1] == "bold" ? 700 : 400;
                 fonts.push_back(font);
@@ -421,7 +421,7 @@ TEST_F(PageReadersTest, LibwmfDrawsEveryCharacterWhereThePlayerDoes)
                 double end = -1;
                 for (const Word& c : line) {
                     text += (end >= 0 && c.x0 > end + 1.0 ? " " : "") + c.text;
-                    end = c.x0 + platform::textWidth(c.text, fonts[c.source]) * 0.072;
+                    end = c.x0 + print::textWidth(c.text, fonts[c.source]) * 0.072;
                 }
                 texts.push_back(single(text));
             }
@@ -440,8 +440,8 @@ TEST_F(PageReadersTest, LibwmfDrawsEveryCharacterWhereThePlayerDoes)
                     SCOPED_TRACE(word.text);
                     const QString chars = QString::fromStdString(word.text);
                     ASSERT_LE(next + size_t(chars.size()), line.size());
-                    const platform::FontSpec& font = fonts[line[next].source];
-                    const std::vector<double> at = platform::textPositions(word.text, font);
+                    const print::FontSpec& font = fonts[line[next].source];
+                    const std::vector<double> at = print::textPositions(word.text, font);
                     // The font libwmf was given is the one the player drew with.
                     EXPECT_NEAR(word.x0 + at.back() * 0.072, word.x1, 0.15);
                     for (int c = 0; c < chars.size(); ++c) {

@@ -10,9 +10,9 @@
 
 namespace {
 
-std::vector<tavro::platform::Page> statementShapedPages()
+std::vector<tavro::print::Page> statementShapedPages()
 {
-    using namespace tavro::platform;
+    using namespace tavro::print;
     std::vector<Page> pages;
     int line = 0;
     for (int n = 1; n <= 72; ++n) {
@@ -66,7 +66,7 @@ std::vector<tavro::platform::Page> statementShapedPages()
 void BM_PdfWriter3600Lines(benchmark::State& state)
 {
     const auto pages = statementShapedPages();
-    tavro::platform::PdfDocument document;
+    tavro::print::PdfDocument document;
     document.title = "Libranza L3600 - PRUEBA LARGA DE RENDIMIENTO (BENCH1)";
     document.author = document.creator = "Tavro";
     document.created = 0;
@@ -74,7 +74,7 @@ void BM_PdfWriter3600Lines(benchmark::State& state)
     size_t bytes = 0;
     for (auto _ : state) {
         std::string pdf, error;
-        if (!tavro::platform::writePdf(pages, document, pdf, error)) {
+        if (!tavro::print::writePdf(pages, document, pdf, error)) {
             state.SkipWithError(error.c_str());
             return;
         }

@@ -108,13 +108,13 @@ std::string snapshot()
 }
 
 // Takes the flushed pages instead of a printer, from any thread.
-class CountingPrinter : public platform::PagePrinter {
+class CountingPrinter : public print::PagePrinter {
 public:
     explicit CountingPrinter(std::atomic<int>& jobs)
         : m_jobs(jobs)
     {
     }
-    bool print(const std::vector<platform::Page>&, const platform::PrintJob&, std::string&) override
+    bool print(const std::vector<print::Page>&, const print::PrintJob&, std::string&) override
     {
         ++m_jobs;
         return true;
@@ -136,13 +136,13 @@ protected:
         answer.chosen = true;
         answer.destination = "";
         useUi(true);
-        platform::installPagePrinter(std::make_unique<CountingPrinter>(printJobs));
+        print::installPagePrinter(std::make_unique<CountingPrinter>(printJobs));
     }
     void TearDown() override
     {
         platform::installUi(platform::makeBatchUi({}));
         static std::atomic<int> afterTests { 0 };
-        platform::installPagePrinter(std::make_unique<CountingPrinter>(afterTests));
+        print::installPagePrinter(std::make_unique<CountingPrinter>(afterTests));
         db.reset();
     }
     void useUi(bool previewPrints)

@@ -33,9 +33,9 @@ Entry scheduleModuleEntry()
     return entry;
 }
 
-class NoPrinter : public platform::PagePrinter {
+class NoPrinter : public print::PagePrinter {
 public:
-    bool print(const std::vector<platform::Page>&, const platform::PrintJob&, std::string&) override
+    bool print(const std::vector<print::Page>&, const print::PrintJob&, std::string&) override
     {
         return true;
     }
@@ -69,7 +69,7 @@ protected:
         platform::DestinationChoice answer;
         answer.chosen = true;
         platform::installUi(std::make_unique<RecordingUi>(answer, true, shown));
-        platform::installPagePrinter(std::make_unique<NoPrinter>());
+        print::installPagePrinter(std::make_unique<NoPrinter>());
     }
     void TearDown() override
     {

@@ -77,7 +77,7 @@ TEST_F(DestinationTest, DiscoPrintsIntoTheFileAndRestoresThePrinter)
     output::closeReport(*ws);
 
     ASSERT_EQ(printLog.calls.size(), 1u);
-    const platform::PrintJob& job = printLog.calls.front().job;
+    const print::PrintJob& job = printLog.calls.front().job;
     EXPECT_EQ(job.printer, "pdf-generic");
     EXPECT_TRUE(job.toFile);
     EXPECT_EQ(job.fileName, out.file("extracto.pdf"));
@@ -153,7 +153,7 @@ TEST_F(DestinationTest, AnswerNoSendsNothingAnywhere)
     platform::BatchAnswers answers;
     answers.previewPrints = false;
     platform::installUi(platform::makeBatchUi(answers));
-    platform::installPagePrinter(nullptr);
+    print::installPagePrinter(nullptr);
     ws->report.reset();
     ws->QLI.clear();
     ws->PreviewQueue.clear();
@@ -223,7 +223,7 @@ std::string run(const std::string& command, int& status)
 // with pdftotext holds every page in order, once per copy.
 TEST_F(DestinationTest, DiscoFileHoldsEveryPageOncePerCopy)
 {
-    platform::installPagePrinter(nullptr); // the process's real printer
+    print::installPagePrinter(nullptr); // the process's real printer
     host::SYF.DESTINO = platform::fixedText("Disco", 9);
     host::SYF.NCOPIAS = 2;
     ws->MSP.N_PRESTAMO = "LIB-4711";
@@ -274,7 +274,7 @@ TEST_F(DestinationTest, CurrentPrinterReceivesTheJobWithItsCopies)
     for (const auto& e : fs::directory_iterator(outDir))
         before.insert(e.path().string());
 
-    platform::installPagePrinter(nullptr);
+    print::installPagePrinter(nullptr);
     host::setPrinterDevice(queue);
     host::SYF.SAVPRINTER = platform::fixedText(queue, 30);
     host::SYF.DESTINO = platform::fixedText("LPT1", 9);

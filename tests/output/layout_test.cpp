@@ -17,11 +17,11 @@
 namespace tavro::test {
 namespace {
 
-using platform::BandDef;
-using platform::ControlDef;
-using platform::ControlKind;
+using print::BandDef;
+using print::ControlDef;
+using print::ControlKind;
 
-std::vector<const ControlDef*> allControls(const platform::ReportDef& def)
+std::vector<const ControlDef*> allControls(const print::ReportDef& def)
 {
     std::vector<const ControlDef*> out;
     for (const auto& band : def.bands)
@@ -30,7 +30,7 @@ std::vector<const ControlDef*> allControls(const platform::ReportDef& def)
     return out;
 }
 
-const ControlDef* control(const platform::ReportDef& def, int number)
+const ControlDef* control(const print::ReportDef& def, int number)
 {
     for (const ControlDef* c : allControls(def))
         if (c->number == number)
@@ -52,7 +52,7 @@ TEST(LayoutTest, CompiledInTextIsTheSourceFile)
 
 TEST(LayoutTest, ReportAttributes)
 {
-    const platform::ReportDef& def = output::reportLayout();
+    const print::ReportDef& def = output::reportLayout();
     EXPECT_EQ(def.module, "TAVRO$TAVRO001");
     EXPECT_EQ(def.name, "P1$REPORT");
     EXPECT_EQ(def.paperKind, 256);
@@ -63,7 +63,7 @@ TEST(LayoutTest, ReportAttributes)
     EXPECT_EQ(def.areaY, 1604);
     EXPECT_EQ(def.areaWidth, 7781);
     EXPECT_EQ(def.areaHeight, 8875);
-    EXPECT_EQ(def.font, (platform::FontSpec { "Arial", 8, 400, false, false, false, -1, 0 }));
+    EXPECT_EQ(def.font, (print::FontSpec { "Arial", 8, 400, false, false, false, -1, 0 }));
 }
 
 TEST(LayoutTest, BandsInDeclarationOrder)
@@ -96,7 +96,7 @@ TEST(LayoutTest, BandsInDeclarationOrder)
         EXPECT_EQ(bands[i].font.has_value(), expected[i].ownFont);
     }
     // The employee band's font is black, the report's has no colour.
-    EXPECT_EQ(bands[1].font, (platform::FontSpec { "Arial", 8, 400, false, false, false, 0, 0 }));
+    EXPECT_EQ(bands[1].font, (print::FontSpec { "Arial", 8, 400, false, false, false, 0, 0 }));
 }
 
 TEST(LayoutTest, SeventyThreeNumberedControlsAndSixLabels)
@@ -120,8 +120,8 @@ TEST(LayoutTest, SeventyThreeNumberedControlsAndSixLabels)
             "Plazo :", "Prestamo No. :", "Clase :", "Valor Prestamo :", "Amortizacion :" }));
     // The title has a font of its own, black.
     const auto& header = output::reportLayout().bands[0];
-    EXPECT_EQ(header.controls[1].font,
-        (platform::FontSpec { "Arial", 8, 400, false, false, false, 0, 0 }));
+    EXPECT_EQ(
+        header.controls[1].font, (print::FontSpec { "Arial", 8, 400, false, false, false, 0, 0 }));
 
     // The attribute flag: control 1, the five loan labels, control 72.
     std::vector<std::string> flagged;
@@ -140,11 +140,11 @@ TEST(LayoutTest, ControlsAsTheLayoutPlacesThem)
         const char* name;
         ControlKind kind;
         int x, y, width, height;
-        platform::Justify justify;
+        print::Justify justify;
         int inset;
         const char* picture;
     };
-    using J = platform::Justify;
+    using J = print::Justify;
     using K = ControlKind;
     const Expected expected[] = {
         { 1, "?GLO:EMPRESA", K::Field, 31, 21, 3573, 135, J::Center, 0, "s40" },
@@ -186,7 +186,7 @@ TEST(LayoutTest, ControlsAsTheLayoutPlacesThem)
 
 TEST(LayoutTest, TextsAreCodePage1252BytesExactly)
 {
-    const platform::ReportDef& def = output::reportLayout();
+    const print::ReportDef& def = output::reportLayout();
     const std::map<int, std::string> expected = {
         { 53, "Se\xF1ores" },
         { 56,
@@ -277,7 +277,7 @@ TEST(LayoutTest, ProgressWindow)
     EXPECT_EQ(w.height, 59);
     EXPECT_TRUE(w.centred);
     using K = output::ProgressControlDef::Kind;
-    using J = platform::Justify;
+    using J = print::Justify;
     struct Expected {
         const char* name;
         K kind;
@@ -447,11 +447,11 @@ protected:
         std::string error;
         EXPECT_TRUE(output::parseLayout(layoutText, layouts, error)) << error;
         layouts.report.name = name;
-        platform::registerLayout(layouts.report);
-        std::vector<platform::Variable> variables;
+        print::registerLayout(layouts.report);
+        std::vector<print::Variable> variables;
         EXPECT_TRUE(output::bindFields(layouts.report, *ws, variables, error)) << error;
         auto report
-            = platform::Report::create(output::kLayoutModule, name, std::move(variables), error);
+            = print::Report::create(output::kLayoutModule, name, std::move(variables), error);
         std::map<int, std::string> texts;
         EXPECT_TRUE(report) << error;
         if (!report)
@@ -459,7 +459,7 @@ protected:
         report->open();
         report->printBand(-2);
         report->endPage();
-        for (const platform::PageItem& item : report->pages().at(0).items)
+        for (const print::PageItem& item : report->pages().at(0).items)
             if (item.controlNumber != 0)
                 texts[item.controlNumber] = item.text;
         return texts;
@@ -501,7 +501,7 @@ TEST_F(CreateReportTest, ReportIsCreatedWithItsVariablesAndNotOpened)
     EXPECT_FALSE(ws->report->isOpen());
     EXPECT_EQ(ws->report->highestControlNumber(), 73);
     EXPECT_TRUE(ws->PreviewQueue.empty());
-    EXPECT_EQ(platform::findLayout("TAVRO$TAVRO001", "P1$REPORT") != nullptr, true);
+    EXPECT_EQ(print::findLayout("TAVRO$TAVRO001", "P1$REPORT") != nullptr, true);
 }
 
 } // namespace

@@ -28,8 +28,8 @@ std::string trimmed(const std::string& s)
 
 class PrintPhaseTest : public StatementOutputTest {
 protected:
-    int linesOn(const platform::Page& page) { return int(itemsOf(page, kDateControl).size()); }
-    const platform::Page& last() { return pages().back(); }
+    int linesOn(const print::Page& page) { return int(itemsOf(page, kDateControl).size()); }
+    const print::Page& last() { return pages().back(); }
 };
 
 // 2000 of the first page's area go to the employee and loan bands: 38 line
@@ -81,7 +81,7 @@ TEST_F(PrintPhaseTest, ClosingBandMovesWholeToTheNextPage)
         addLines(c.lines);
         printAll();
         ASSERT_EQ(pages().size(), c.pages);
-        const platform::Page& page = pages().back();
+        const print::Page& page = pages().back();
         // Every control of the closing band is on the last page, none before.
         for (int control = 49; control <= 73; ++control) {
             EXPECT_EQ(itemsOf(page, control).size(), 1u) << control;
@@ -105,7 +105,7 @@ TEST_F(PrintPhaseTest, FieldsAreCutToTheirPictures)
     ASSERT_TRUE(insert(host::CPTRecord { "0810", "Cuota de seguro de vida deudores" }));
     addLine(kJan2021, 100, 0, 0, 0, "0810");
     printAll();
-    const platform::Page& page = pages().front();
+    const print::Page& page = pages().front();
 
     EXPECT_EQ(ws->LOC.APELLNOMB, "DE LA TORRE VILLANUEVA MARIA DEL CARMEN ALEJANDRA");
     EXPECT_EQ(textOf(page, 13), "DE LA TORRE VILLANUEVA MARIA DEL CA"); // 35
@@ -142,7 +142,7 @@ TEST_F(PrintPhaseTest, TotalsLeaveOutTheCapitalOfLinesMarkedP)
     EXPECT_EQ(trimmed(ws->RPT.V_MT), "18.00");
     // The value to pay adds the fourth total, which no band prints.
     EXPECT_EQ(trimmed(ws->RPT.VALOR), "314.00");
-    const platform::Page& page = pages().front();
+    const print::Page& page = pages().front();
     EXPECT_EQ(trimmed(textOf(page, 50)), "230.00");
     EXPECT_EQ(trimmed(textOf(page, 51)), "60.00");
     EXPECT_EQ(trimmed(textOf(page, 52)), "6.00");
@@ -185,7 +185,7 @@ TEST_F(PrintPhaseTest, EmptyStatementHasOnePageWithBlankTotalsAndZeroToPay)
 {
     printAll();
     ASSERT_EQ(pages().size(), 1u);
-    const platform::Page& page = pages().front();
+    const print::Page& page = pages().front();
     EXPECT_EQ(itemsOf(page, kDateControl).size(), 0u);
     EXPECT_EQ(itemsOf(page, 13).size(), 1u);
     EXPECT_EQ(itemsOf(page, kTotalsLabel).size(), 1u);
@@ -230,7 +230,7 @@ TEST_F(PrintPhaseTest, DatesAndNumbersOfTheLoanBand)
     ws->MSP.I = 18.5;
     ws->MSP.VALOR = 12500000;
     printAll();
-    const platform::Page& page = pages().front();
+    const print::Page& page = pages().front();
     EXPECT_EQ(textOf(page, 24), "01.01.2021");
     EXPECT_EQ(trimmed(textOf(page, 29)), "");
     EXPECT_EQ(textOf(page, 32), "01.03.2021");
@@ -272,11 +272,11 @@ TEST_F(PrintPhaseTest, FontOverrideReachesNumberedControlsOnly)
     host::SYF.FONTSTYLE = 700 | output::kFontItalic;
     addLines(2);
     printAll();
-    const platform::FontSpec expected { "Courier New", 10, 700, true, false, false, 0x0000FF, 1 };
+    const print::FontSpec expected { "Courier New", 10, 700, true, false, false, 0x0000FF, 1 };
     EXPECT_EQ(output::overrideFont(host::SYF), expected);
 
-    const platform::FontSpec layoutFont { "Arial", 8, 400, false, false, false, -1, 0 };
-    const platform::FontSpec black { "Arial", 8, 400, false, false, false, 0, 0 };
+    const print::FontSpec layoutFont { "Arial", 8, 400, false, false, false, -1, 0 };
+    const print::FontSpec black { "Arial", 8, 400, false, false, false, 0, 0 };
     int numbered = 0, labels = 0;
     for (const auto& item : pages().front().items) {
         if (item.controlNumber > 0) {
@@ -296,8 +296,8 @@ TEST_F(PrintPhaseTest, FontOverrideReachesNumberedControlsOnly)
 TEST_F(PrintPhaseTest, WithoutOverrideControlsKeepTheLayoutFonts)
 {
     printAll();
-    const platform::FontSpec layoutFont { "Arial", 8, 400, false, false, false, -1, 0 };
-    const platform::FontSpec black { "Arial", 8, 400, false, false, false, 0, 0 };
+    const print::FontSpec layoutFont { "Arial", 8, 400, false, false, false, -1, 0 };
+    const print::FontSpec black { "Arial", 8, 400, false, false, false, 0, 0 };
     for (const auto& item : pages().front().items) {
         const bool employeeBand = item.controlNumber >= 11 && item.controlNumber <= 13;
         const bool title = item.controlNumber == 0 && item.text == "Impresion de Libranzas";
@@ -323,7 +323,7 @@ TEST_F(PrintPhaseTest, PagesAreListedInThePreviewQueue)
     ASSERT_EQ(ws->PreviewQueue.size(), 2u);
     for (const std::string& file : ws->PreviewQueue) {
         int width = 0, height = 0;
-        EXPECT_TRUE(platform::wmfPageSize(file, width, height)) << file;
+        EXPECT_TRUE(print::wmfPageSize(file, width, height)) << file;
         EXPECT_EQ(width, 8500);
         EXPECT_EQ(height, 11000);
     }

@@ -51,21 +51,21 @@ public:
 
 // What a print was asked to do, one entry per call.
 struct PrintCall {
-    std::vector<platform::Page> pages;
-    platform::PrintJob job;
+    std::vector<print::Page> pages;
+    print::PrintJob job;
 };
 struct PrintLog {
     std::vector<PrintCall> calls;
     bool fail = false;
     std::string failure = "printer is offline";
 };
-class RecordingPagePrinter : public platform::PagePrinter {
+class RecordingPagePrinter : public print::PagePrinter {
 public:
     explicit RecordingPagePrinter(PrintLog& log)
         : m_log(log)
     {
     }
-    bool print(const std::vector<platform::Page>& pages, const platform::PrintJob& job,
+    bool print(const std::vector<print::Page>& pages, const print::PrintJob& job,
         std::string& error) override
     {
         m_log.calls.push_back({ pages, job });
@@ -88,7 +88,7 @@ protected:
         auto ui = std::make_unique<ScriptedUi>();
         toolkit = ui.get();
         platform::installUi(std::move(ui));
-        platform::installPagePrinter(std::make_unique<RecordingPagePrinter>(printLog));
+        print::installPagePrinter(std::make_unique<RecordingPagePrinter>(printLog));
 
         host::ThreadState& h = host::threadState();
         h.MSPTable.clearBuffer();
@@ -119,7 +119,7 @@ protected:
     {
         ws.reset();
         platform::installUi(platform::makeBatchUi(platform::BatchAnswers {}));
-        platform::installPagePrinter(nullptr);
+        print::installPagePrinter(nullptr);
     }
 
     // One statement line in QLI.
@@ -155,26 +155,26 @@ protected:
         ws->report->endPage();
     }
 
-    const std::vector<platform::Page>& pages() const { return ws->report->pages(); }
+    const std::vector<print::Page>& pages() const { return ws->report->pages(); }
 
     // The items of a control on a page, in the order they were placed.
-    static std::vector<platform::PageItem> itemsOf(const platform::Page& page, int control)
+    static std::vector<print::PageItem> itemsOf(const print::Page& page, int control)
     {
-        std::vector<platform::PageItem> out;
+        std::vector<print::PageItem> out;
         for (const auto& item : page.items)
             if (item.controlNumber == control)
                 out.push_back(item);
         return out;
     }
     // The text of a control that stands once on the page.
-    static std::string textOf(const platform::Page& page, int control)
+    static std::string textOf(const print::Page& page, int control)
     {
         const auto items = itemsOf(page, control);
         EXPECT_EQ(items.size(), 1u) << "control " << control << " on page " << page.number;
         return items.empty() ? std::string() : items.front().text;
     }
     // The unnumbered item with this text.
-    static const platform::PageItem* labelOf(const platform::Page& page, const std::string& text)
+    static const print::PageItem* labelOf(const print::Page& page, const std::string& text)
     {
         for (const auto& item : page.items)
             if (item.controlNumber == 0 && item.text == text)

@@ -19,7 +19,7 @@
 #include <sstream>
 #include <thread>
 
-using namespace tavro::platform;
+using namespace tavro::print;
 using tavro::test::runShell;
 using tavro::test::TempDir;
 

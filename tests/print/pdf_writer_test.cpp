@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 
-using namespace tavro::platform;
+using namespace tavro::print;
 using tavro::test::runShell;
 using tavro::test::shellQuote;
 using tavro::test::TempDir;

@@ -16,7 +16,7 @@
 #include <fstream>
 #include <thread>
 
-using namespace tavro::platform;
+using namespace tavro::print;
 
 namespace {
 

@@ -10,13 +10,13 @@
 
 namespace {
 
-using tavro::platform::FontSpec;
+using tavro::print::FontSpec;
 
 // Where each character of the text begins in one laid-out line of the font,
 // thousandths of an inch: the measure the page images are placed by.
 std::vector<double> laidOut(const std::string& text, const FontSpec& wanted)
 {
-    QFont font = tavro::platform::qtFont(wanted);
+    QFont font = tavro::print::qtFont(wanted);
     font.setPixelSize(int(std::lround((wanted.points > 0 ? wanted.points : 8) * 1440.0 / 72.0)));
     const QString string = QString::fromStdString(text);
     QTextLayout layout(string, font);
@@ -77,8 +77,8 @@ TEST(TextMetrics, PositionsAndWidthsAreThoseOfTheLaidOutLine)
             SCOPED_TRACE(font.face + " " + std::to_string(font.points) + " weight "
                 + std::to_string(font.weight) + ": '" + text + "'");
             const std::vector<double> expected = laidOut(text, font);
-            EXPECT_EQ(tavro::platform::textPositions(text, font), expected);
-            EXPECT_EQ(tavro::platform::textWidth(text, font), expected.back());
+            EXPECT_EQ(tavro::print::textPositions(text, font), expected);
+            EXPECT_EQ(tavro::print::textWidth(text, font), expected.back());
         }
     }
 }

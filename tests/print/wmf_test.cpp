@@ -21,7 +21,8 @@
 #include <regex>
 #include <sstream>
 
-using namespace tavro::platform;
+using namespace tavro::print;
+using tavro::platform::utf8ToCp1252;
 using tavro::test::runShell;
 using tavro::test::TempDir;
 

@@ -18,8 +18,7 @@ bool playerPdf(const std::vector<std::string>& pageFiles, const std::string& pdf
     }
     constexpr int kResolution = 1200;
     int width = 0, height = 0;
-    const bool landscape
-        = platform::wmfPageSize(pageFiles.front(), width, height) && width > height;
+    const bool landscape = print::wmfPageSize(pageFiles.front(), width, height) && width > height;
     QPdfWriter writer(QString::fromStdString(pdf));
     writer.setResolution(kResolution);
     writer.setTitle(QString::fromStdString(title));
@@ -38,7 +37,7 @@ bool playerPdf(const std::vector<std::string>& pageFiles, const std::string& pdf
         if (!first)
             writer.newPage();
         first = false;
-        if (!platform::playWmf(file, painter, page, error)) {
+        if (!print::playWmf(file, painter, page, error)) {
             painter.end();
             return false;
         }

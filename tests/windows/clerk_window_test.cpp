@@ -36,7 +36,7 @@
 
 #include <memory>
 
-namespace names = tavro::platform::window_names;
+namespace names = tavro::windows::window_names;
 using tavro::app::ClerkWindow;
 using tavro::test::saveShot;
 using tavro::test::whenModal;
@@ -130,7 +130,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(m_documents));
         m_settings = std::make_unique<QSettings>(
             m_dir.filePath(QStringLiteral("tavro.conf")), QSettings::IniFormat);
-        tavro::platform::installUi(tavro::host::noteMessagesOf(tavro::platform::makeWindowUi()));
+        tavro::platform::installUi(tavro::host::noteMessagesOf(tavro::windows::makeWindowUi()));
     }
 
     void init()

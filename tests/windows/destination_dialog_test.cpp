@@ -102,7 +102,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_ui = tavro::platform::makeWindowUi();
+        m_ui = tavro::windows::makeWindowUi();
         QVERIFY(m_ui);
     }
 
@@ -445,7 +445,7 @@ private Q_SLOTS:
         commandLine.fontSize = 9;
         commandLine.fontStyle = 700;
         commandLine.landscape = true;
-        std::unique_ptr<tavro::platform::Ui> ui = tavro::platform::makeWindowUi(commandLine);
+        std::unique_ptr<tavro::platform::Ui> ui = tavro::windows::makeWindowUi(commandLine);
         QVERIFY(ui);
 
         // What O_GETDEV hands the dialog: the current printer and its suggestion.

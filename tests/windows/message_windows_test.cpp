@@ -20,7 +20,7 @@ class MessageWindowsTest : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        m_ui = tavro::platform::makeWindowUi();
+        m_ui = tavro::windows::makeWindowUi();
         QVERIFY(m_ui);
     }
 

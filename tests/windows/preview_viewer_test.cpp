@@ -30,14 +30,14 @@ using tavro::test::whenModal;
 namespace {
 
 // A letter page with a large page title at a place of its own, and a rule.
-tavro::platform::Page samplePage(int number, bool landscape = false)
+tavro::print::Page samplePage(int number, bool landscape = false)
 {
-    tavro::platform::Page page;
+    tavro::print::Page page;
     page.number = number;
     page.width = landscape ? 11000 : 8500;
     page.height = landscape ? 8500 : 11000;
-    tavro::platform::PageItem title;
-    title.kind = tavro::platform::PageItem::Kind::Text;
+    tavro::print::PageItem title;
+    title.kind = tavro::print::PageItem::Kind::Text;
     title.x = 500;
     title.y = 500 + number * 2000;
     title.width = 7000;
@@ -46,14 +46,14 @@ tavro::platform::Page samplePage(int number, bool landscape = false)
     title.font.points = 28;
     title.font.weight = 700;
     page.items.push_back(title);
-    tavro::platform::PageItem body = title;
+    tavro::print::PageItem body = title;
     body.y += 800;
     body.text = "Saldo 1,234,567.89   Cuota 45,000.00";
     body.font.points = 12;
     body.font.weight = 400;
     page.items.push_back(body);
-    tavro::platform::PageItem rule;
-    rule.kind = tavro::platform::PageItem::Kind::Line;
+    tavro::print::PageItem rule;
+    rule.kind = tavro::print::PageItem::Kind::Line;
     rule.x = 500;
     rule.y = title.y + 700;
     rule.width = 7000;
@@ -162,14 +162,14 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_ui = tavro::platform::makeWindowUi();
+        m_ui = tavro::windows::makeWindowUi();
         QVERIFY(m_ui);
         QVERIFY(m_dir.isValid());
         for (int n = 1; n <= 3; ++n) {
             const std::string path
                 = m_dir.filePath(QStringLiteral("page%1.wmf").arg(n)).toStdString();
             std::string error;
-            QVERIFY2(tavro::platform::writeWmf(samplePage(n), path, error), error.c_str());
+            QVERIFY2(tavro::print::writeWmf(samplePage(n), path, error), error.c_str());
             m_pages.push_back(path);
         }
     }
@@ -422,7 +422,7 @@ private Q_SLOTS:
     {
         const std::string path = m_dir.filePath(QStringLiteral("wide.wmf")).toStdString();
         std::string error;
-        QVERIFY2(tavro::platform::writeWmf(samplePage(1, true), path, error), error.c_str());
+        QVERIFY2(tavro::print::writeWmf(samplePage(1, true), path, error), error.c_str());
         run({ path }, [&](QDialog* viewer) {
             const QSize s = pageView(viewer)->size();
             QVERIFY(std::abs(double(s.width()) / s.height() - 11.0 / 8.5) < 0.01);

@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <thread>
 
-namespace names = tavro::platform::window_names;
+namespace names = tavro::windows::window_names;
 using tavro::test::saveShot;
 using tavro::test::topLevel;
 
@@ -101,7 +101,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_ui = tavro::platform::makeWindowUi();
+        m_ui = tavro::windows::makeWindowUi();
         QVERIFY(m_ui);
     }
 

@@ -16,7 +16,7 @@
 #include <QTest>
 #include <QToolBar>
 
-namespace names = tavro::platform::window_names;
+namespace names = tavro::windows::window_names;
 using tavro::test::saveShot;
 using tavro::test::whenModal;
 
@@ -31,7 +31,7 @@ private Q_SLOTS:
     {
         QCOMPARE(tavro::platform::loadTranslations({ "es_CO", "es" }), std::string("es"));
         tavro::platform::installTranslations();
-        m_ui = tavro::platform::makeWindowUi();
+        m_ui = tavro::windows::makeWindowUi();
         QVERIFY(m_ui);
     }
 

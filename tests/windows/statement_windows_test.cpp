@@ -23,7 +23,7 @@
 #include <atomic>
 #include <thread>
 
-namespace names = tavro::platform::window_names;
+namespace names = tavro::windows::window_names;
 using tavro::test::saveShot;
 using tavro::test::topLevel;
 using tavro::test::whenModal;
@@ -165,7 +165,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_ui = tavro::platform::makeWindowUi();
+        m_ui = tavro::windows::makeWindowUi();
         QVERIFY(m_ui);
         QVERIFY(m_dir.isValid());
         const QString bin = QCoreApplication::applicationDirPath();
@@ -188,7 +188,7 @@ private Q_SLOTS:
         QVERIFY(m_entry);
         tavro::host::GLO.EMPRESA = "Empresa de demostracion";
         tavro::host::GLO.USUARIO = "nomina";
-        tavro::platform::installUi(tavro::platform::makeWindowUi());
+        tavro::platform::installUi(tavro::windows::makeWindowUi());
     }
 
     void statementOnTheGuiThread_data()

@@ -1,15 +1,16 @@
 // tavro batch: the statements of many loans into one folder, through
 // worker processes that live for the whole batch.
-#include "app/batch_lock.h"
-#include "app/batch_manifest.h"
-#include "app/batch_names.h"
-#include "app/batch_runner.h"
 #include "app/choices.h"
 #include "app/commands.h"
 #include "app/loan_list.h"
 #include "app/mail_journal.h"
 #include "app/mail_settings.h"
+#include "app/module_loader.h"
 #include "app/texts.h"
+#include "batch/batch_lock.h"
+#include "batch/batch_manifest.h"
+#include "batch/batch_names.h"
+#include "batch/batch_runner.h"
 #include "host/batch_view.h"
 #include "host/thread_state.h"
 #include "platform/translations.h"
@@ -26,6 +27,21 @@
 #include <set>
 
 namespace tavro::app {
+
+using batch::BatchLoan;
+using batch::BatchLock;
+using batch::BatchPlan;
+using batch::choiceDifferences;
+using batch::Choices;
+using batch::EarlierRun;
+using batch::LoanKey;
+using batch::LoanResult;
+using batch::readEarlierRun;
+using batch::runBatch;
+using batch::safePrefix;
+using batch::shardOf;
+using batch::statementName;
+using batch::worseStatus;
 
 namespace {
 
@@ -123,6 +139,8 @@ int batchCommand(const Words& words, int& argc, char** argv)
     if (!needDb(o))
         return kExitFailure;
     BatchPlan plan;
+    plan.program = selfDirectory() + "/tavro";
+    plan.say = &fail;
     std::string out = o.value("out");
     if (out.empty()) {
         fail(Tavro::tr("--out is required: the folder that receives the statements").toStdString());

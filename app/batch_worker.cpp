@@ -1,6 +1,5 @@
 #include "app/batch_worker.h"
 
-#include "app/batch_manifest.h"
 #include "app/choices.h"
 #include "app/command_line.h"
 #include "app/mail_delivery.h"
@@ -9,6 +8,7 @@
 #include "app/module_loader.h"
 #include "app/statement_audit.h"
 #include "app/statement_run.h"
+#include "batch/batch_manifest.h"
 #include "host/batch_view.h"
 #include "host/database.h"
 #include "host/globals.h"
@@ -34,6 +34,15 @@
 #include <iostream>
 
 namespace tavro::app {
+
+using batch::decodeRequest;
+using batch::decodeSetup;
+using batch::describeFile;
+using batch::encodeResult;
+using batch::LoanRequest;
+using batch::LoanResult;
+using batch::StatementFile;
+using batch::WorkerSetup;
 
 namespace {
 

@@ -15,16 +15,15 @@
 #pragma once
 
 #include "app/commands.h"
+#include "batch/batch_runner.h"
 
 namespace tavro::app {
 
 int batchWorkerCommand(const Words& words, int& argc, char** argv);
 
-// The descriptor on which a worker writes its results.
-constexpr int kWorkerResultFd = 3;
-// The exit status of a worker whose database was lost (the server gone, the
-// connection dropped): the statement it printed was not finished, and the
-// runner prints it again once the database is back.
-constexpr int kWorkerLostDatabase = 75;
+// The descriptor of the results and the exit status of a lost database
+// (batch/batch_runner.h).
+using batch::kWorkerLostDatabase;
+using batch::kWorkerResultFd;
 
 } // namespace tavro::app

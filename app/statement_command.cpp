@@ -1,6 +1,5 @@
 // tavro statement: one loan's statement, printed in this process.
 #include "app/app_windows.h"
-#include "app/batch_names.h"
 #include "app/choices.h"
 #include "app/commands.h"
 #include "app/mail_delivery.h"
@@ -8,6 +7,7 @@
 #include "app/statement_audit.h"
 #include "app/statement_run.h"
 #include "app/texts.h"
+#include "batch/batch_names.h"
 #include "host/globals.h"
 #include "host/outcome.h"
 #include "platform/leftovers.h"
@@ -19,6 +19,8 @@
 #include <cstdio>
 
 namespace tavro::app {
+
+using batch::statementName;
 
 namespace {
 

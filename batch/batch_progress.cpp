@@ -1,10 +1,10 @@
-#include "app/batch_progress.h"
+#include "batch/batch_progress.h"
 
 #include "platform/translations.h"
 
 #include <cmath>
 
-namespace tavro::app {
+namespace tavro::batch {
 
 namespace {
 
@@ -103,4 +103,4 @@ void BatchProgress::finish(size_t done, Clock::time_point now)
     }
 }
 
-} // namespace tavro::app
+} // namespace tavro::batch

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-namespace tavro::app {
+namespace tavro::batch {
 
 // The choices that shape a statement's files, by option name without the
 // dashes: a flag has the value "" (true in the manifest). Options not given,
@@ -128,4 +128,4 @@ bool readEarlierRun(const std::string& manifestPath, const std::string& folder, 
 // MetaFile (now Disco), --file P (now not given)".
 std::string choiceDifferences(const Choices& then, const Choices& now);
 
-} // namespace tavro::app
+} // namespace tavro::batch

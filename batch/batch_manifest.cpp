@@ -1,6 +1,6 @@
-#include "app/batch_manifest.h"
+#include "batch/batch_manifest.h"
 
-#include "app/texts.h"
+#include "batch/texts.h"
 #include "platform/output_file.h"
 #include "platform/translations.h"
 
@@ -21,7 +21,7 @@
 #include <fstream>
 #include <set>
 
-namespace tavro::app {
+namespace tavro::batch {
 
 namespace {
 
@@ -431,4 +431,4 @@ std::string choiceDifferences(const Choices& then, const Choices& now)
     return differences.join(QStringLiteral(", ")).toStdString();
 }
 
-} // namespace tavro::app
+} // namespace tavro::batch

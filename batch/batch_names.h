@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace tavro::app {
+namespace tavro::batch {
 
 // The name of a loan's statement files, without extension: "EMPLOYEE-LOAN"
 // when both codes are made only of ASCII letters, digits and '_'. Otherwise
@@ -22,4 +22,4 @@ bool safePrefix(const std::string& prefix);
 // The same on every machine, whatever the order of the loans.
 int shardOf(const std::string& employee, const std::string& loan, int shards);
 
-} // namespace tavro::app
+} // namespace tavro::batch

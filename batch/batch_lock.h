@@ -13,7 +13,7 @@
 
 #include <string>
 
-namespace tavro::app {
+namespace tavro::batch {
 
 class BatchLock {
 public:
@@ -41,4 +41,4 @@ private:
 // The lock file of a manifest: its name behind a dot, with ".lock".
 std::string lockFileName(const std::string& manifestName);
 
-} // namespace tavro::app
+} // namespace tavro::batch

@@ -12,14 +12,14 @@
 // process.
 #pragma once
 
-#include "app/batch_manifest.h"
+#include "batch/batch_manifest.h"
 #include "host/records.h"
 
 #include <map>
 #include <string>
 #include <vector>
 
-namespace tavro::app {
+namespace tavro::batch {
 
 class BatchLock;
 
@@ -29,7 +29,19 @@ struct BatchLoan {
     std::string refusal; // not empty: the loan fails with this message, unprinted
 };
 
+// The pipes between the runner and a worker (the hidden command "tavro
+// batch-worker", app/batch_worker.h): the descriptor on which a worker
+// writes its results, and the exit status of a worker whose database was
+// lost (the server gone, the connection dropped): the statement it printed
+// was not finished, and the runner prints it again once the database is back.
+constexpr int kWorkerResultFd = 3;
+constexpr int kWorkerLostDatabase = 75;
+
 struct BatchPlan {
+    std::string program; // the tavro executable whose batch-worker command the workers run
+    // Says a message on standard error as the command does (app/command_line.h's
+    // fail); null: "tavro: message".
+    void (*say)(const std::string& message) = nullptr;
     std::string db; // as the workers open it
     std::string out; // absolute: the workers work there
     std::string manifest; // path of the manifest
@@ -56,4 +68,4 @@ struct BatchPlan {
 // on, 128 + the signal when a signal stopped it.
 int runBatch(const BatchPlan& plan, const std::vector<BatchLoan>& loans);
 
-} // namespace tavro::app
+} // namespace tavro::batch

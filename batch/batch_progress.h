@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-namespace tavro::app {
+namespace tavro::batch {
 
 class BatchProgress {
 public:
@@ -39,4 +39,4 @@ private:
     size_t m_lastDone = static_cast<size_t>(-1);
 };
 
-} // namespace tavro::app
+} // namespace tavro::batch

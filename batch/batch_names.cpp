@@ -1,9 +1,9 @@
-#include "app/batch_names.h"
+#include "batch/batch_names.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
 
-namespace tavro::app {
+namespace tavro::batch {
 
 namespace {
 
@@ -73,4 +73,4 @@ int shardOf(const std::string& employee, const std::string& loan, int shards)
     return static_cast<int>(v % static_cast<uint64_t>(shards)) + 1;
 }
 
-} // namespace tavro::app
+} // namespace tavro::batch

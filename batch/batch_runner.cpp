@@ -1,12 +1,9 @@
-#include "app/batch_runner.h"
+#include "batch/batch_runner.h"
 
-#include "app/batch_lock.h"
-#include "app/batch_manifest.h"
-#include "app/batch_progress.h"
-#include "app/batch_worker.h"
-#include "app/command_line.h"
-#include "app/module_loader.h"
-#include "app/texts.h"
+#include "batch/batch_lock.h"
+#include "batch/batch_manifest.h"
+#include "batch/batch_progress.h"
+#include "batch/texts.h"
 #include "host/batch_view.h"
 #include "host/database.h"
 #include "platform/leftovers.h"
@@ -22,6 +19,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -31,11 +29,25 @@
 
 extern char** environ;
 
-namespace tavro::app {
+namespace tavro::batch {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The batch's exit status when it could not go on.
+constexpr int kExitFailure = 1;
+
+// How the plan says a message (BatchPlan::say), set for the one run.
+void (*g_say)(const std::string& message) = nullptr;
+
+void fail(const std::string& message)
+{
+    if (g_say)
+        g_say(message);
+    else
+        std::fprintf(stderr, "tavro: %s\n", message.c_str());
+}
 
 // The self-pipe that a signal handler writes its signal number into.
 int g_signalPipe[2] = { -1, -1 };
@@ -202,7 +214,7 @@ bool Runner::start(Worker& w)
                       .toStdString();
         return false;
     }
-    const std::string self = selfDirectory() + "/tavro";
+    const std::string self = m_plan.program;
     std::vector<std::string> args = { self, "batch-worker", "--out", m_plan.out };
     if (!m_snapshot.empty())
         args.insert(args.end(), { "--snapshot", m_snapshot });
@@ -707,7 +719,8 @@ int Runner::run()
 
 int runBatch(const BatchPlan& plan, const std::vector<BatchLoan>& loans)
 {
+    g_say = plan.say;
     return Runner(plan, loans).run();
 }
 
-} // namespace tavro::app
+} // namespace tavro::batch

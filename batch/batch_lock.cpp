@@ -1,6 +1,6 @@
-#include "app/batch_lock.h"
+#include "batch/batch_lock.h"
 
-#include "app/texts.h"
+#include "batch/texts.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 #include <climits>
 #include <cstring>
 
-namespace tavro::app {
+namespace tavro::batch {
 
 namespace {
 
@@ -136,4 +136,4 @@ int BatchLock::removeTemporaries()
     return removed;
 }
 
-} // namespace tavro::app
+} // namespace tavro::batch

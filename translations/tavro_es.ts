@@ -571,7 +571,7 @@
     </message>
     <message>
         <source>cannot create the index of the ledger LIB: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>no se puede crear el índice del libro de movimientos LIB: %1</translation>
     </message>
 </context>
 <context>
@@ -1682,11 +1682,11 @@ empleado y si tiene clave guardada, nunca la clave.
     </message>
     <message>
         <source>the windows of tavro cannot be loaded (%1); install tavro again, or use --ui batch to answer from the command line</source>
-        <translation type="unfinished"></translation>
+        <translation>no se pueden cargar las ventanas de tavro (%1); instale tavro de nuevo, o use --ui batch para responder desde la línea de comandos</translation>
     </message>
     <message>
         <source>%1 has no entry %2; install tavro again</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 no tiene la entrada %2; instale tavro de nuevo</translation>
     </message>
     <message>
         <source>tavro audit --db DB [--since DATE] [--employee CODE] [--format table|csv|json]
@@ -1752,39 +1752,39 @@ y no envía nada.
     </message>
     <message>
         <source>--retry-for takes a number of seconds from 0 to 86400, not &apos;%1&apos;</source>
-        <translation type="unfinished"></translation>
+        <translation>--retry-for recibe un número de segundos de 0 a 86400, no &apos;%1&apos;</translation>
     </message>
     <message>
         <source>cannot begin the batch&apos;s reading of the database: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>el lote no puede empezar a leer la base de datos: %1</translation>
     </message>
     <message>
         <source>the database was lost while this statement was printed (%1); it was printed again from the start once the database was back</source>
-        <translation type="unfinished"></translation>
+        <translation>se perdió la base de datos mientras se imprimía este estado de cuenta (%1); se imprimió de nuevo desde el comienzo cuando la base de datos volvió</translation>
     </message>
     <message>
         <source>the database was lost (%1); the statements it cut short are printed again once it is back, waited for up to %2 s (--retry-for)</source>
-        <translation type="unfinished"></translation>
+        <translation>se perdió la base de datos (%1); los estados de cuenta que quedaron a medias se imprimen de nuevo cuando vuelva, esperándola hasta %2 s (--retry-for)</translation>
     </message>
     <message>
         <source>the database is back after %1 s; the batch goes on</source>
-        <translation type="unfinished"></translation>
+        <translation>la base de datos volvió después de %1 s; el lote continúa</translation>
     </message>
     <message>
         <source>the database has been away for more than %1 s (--retry-for): %2</source>
-        <translation type="unfinished"></translation>
+        <translation>la base de datos lleva más de %1 s sin responder (--retry-for): %2</translation>
     </message>
     <message>
         <source>the database was lost while this statement was printed, and was not back within %1 s (--retry-for): %2</source>
-        <translation type="unfinished"></translation>
+        <translation>se perdió la base de datos mientras se imprimía este estado de cuenta, y no volvió en %1 s (--retry-for): %2</translation>
     </message>
     <message>
         <source>the batch&apos;s view of the database cannot be opened: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>no se puede abrir la vista del lote sobre la base de datos: %1</translation>
     </message>
     <message>
         <source>the printing library cannot be loaded (%1); install tavro again</source>
-        <translation type="unfinished"></translation>
+        <translation>no se puede cargar la biblioteca de impresión (%1); instale tavro de nuevo</translation>
     </message>
     <message>
         <source>; or keep the page images alone with --preview close</source>

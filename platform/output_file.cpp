@@ -276,4 +276,17 @@ void OutputFile::abandon()
     m_leftover.release();
 }
 
+std::string outputFileProblem(const std::string& target)
+{
+    struct stat st { };
+    if (!target.empty() && ::stat(target.c_str(), &st) == 0
+        && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)))
+        return {};
+    OutputFile probe(target, 0600);
+    if (!probe.open())
+        return probe.error();
+    probe.abandon();
+    return {};
+}
+
 } // namespace tavro::platform

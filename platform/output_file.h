@@ -66,4 +66,11 @@ private:
 // Why a file could not be written into folder, from the errno of the failure.
 TAVRO_EXPORT std::string fileErrorText(int error, const std::string& folder);
 
+// Why OutputFile(target) could not be opened, in its words, or empty when it
+// can: its own open() tried at once and abandoned, so a window that takes a
+// file name finds a missing, read-only or forbidden folder (or a folder in the
+// file's place) before any work, with the same message the writing would
+// give. A device or a pipe is not opened (a pipe would wait for its reader).
+TAVRO_EXPORT std::string outputFileProblem(const std::string& target);
+
 } // namespace tavro::platform

@@ -4,6 +4,11 @@
 // report and landscape. It opens on the choice it is given (the current
 // printer at first, with the host's suggested file ready for "Disco"),
 // Return takes the choice it shows, Escape leaves it without a choice.
+// Only the system's printers are offered: a printer the choice names that the
+// system does not have is said so and left out, and with no printer at all the
+// printer choice is disabled. The file of Disco and MetaFile is checked as the
+// writing will check it, and the dialog stays open on what is wrong with it.
+#include "platform/output_file.h"
 #include "platform/text.h"
 #include "print/printers.h"
 #include "windows/ui_qt_windows.h"
@@ -36,6 +41,7 @@ namespace tavro::windows {
 
 using platform::clip;
 using platform::DestinationChoice;
+using platform::outputFileProblem;
 using print::systemPrinters;
 
 namespace {
@@ -67,39 +73,44 @@ public:
         setWindowTitle(tr("Print destination"));
         setWindowModality(Qt::ApplicationModal);
 
-        const QStringList printers = knownPrinters(initial);
+        m_printers = knownPrinters();
 
         auto* where = new QGroupBox(tr("Send the statement to"), this);
         auto* grid = new QGridLayout(where);
         m_printerOption = radio(tr("P&rinter"), QStringLiteral("printerOption"));
-        m_printer = printerBox(printers, q(initial.printer), QStringLiteral("printer"));
+        m_printer = printerBox(q(clip(initial.printer)), QStringLiteral("printer"));
+        m_printerHint = new QLabel(this);
+        m_printerHint->setObjectName(QStringLiteral("printerHint"));
+        m_printerHint->setWordWrap(true);
+        showPrinterHint(q(clip(initial.printer)));
         grid->addWidget(m_printerOption, 0, 0);
         grid->addWidget(m_printer, 0, 1, 1, 3);
+        grid->addWidget(m_printerHint, 1, 1, 1, 3);
 
         m_discoOption = radio(QStringLiteral("&Disco"), QStringLiteral("discoOption"));
         m_discoFile = fileEdit(QStringLiteral("discoFile"), tr("the PDF file to write"));
         m_discoBrowse = browseButton(QStringLiteral("discoBrowse"));
-        m_genericPrinter = printerBox(printers,
-            q(initial.genericPrinter.empty() ? initial.printer : initial.genericPrinter),
+        m_genericPrinter = printerBox(
+            q(clip(initial.genericPrinter.empty() ? initial.printer : initial.genericPrinter)),
             QStringLiteral("genericPrinter"));
         m_discoFileLabel = buddyLabel(tr("File:"), m_discoFile);
         m_genericLabel = buddyLabel(tr("Through:"), m_genericPrinter);
-        grid->addWidget(m_discoOption, 1, 0);
-        grid->addWidget(m_discoFileLabel, 1, 1);
-        grid->addWidget(m_discoFile, 1, 2);
-        grid->addWidget(m_discoBrowse, 1, 3);
-        grid->addWidget(m_genericLabel, 2, 1);
-        grid->addWidget(m_genericPrinter, 2, 2, 1, 2);
+        grid->addWidget(m_discoOption, 2, 0);
+        grid->addWidget(m_discoFileLabel, 2, 1);
+        grid->addWidget(m_discoFile, 2, 2);
+        grid->addWidget(m_discoBrowse, 2, 3);
+        grid->addWidget(m_genericLabel, 3, 1);
+        grid->addWidget(m_genericPrinter, 3, 2, 1, 2);
 
         m_metaFileOption = radio(QStringLiteral("&MetaFile"), QStringLiteral("metaFileOption"));
         m_metaFileStem
             = fileEdit(QStringLiteral("metaFileStem"), tr("LIBRANZA gives LIBRANZA001.wmf ..."));
         m_metaBrowse = browseButton(QStringLiteral("metaFileBrowse"));
         m_stemLabel = buddyLabel(tr("File stem:"), m_metaFileStem);
-        grid->addWidget(m_metaFileOption, 3, 0);
-        grid->addWidget(m_stemLabel, 3, 1);
-        grid->addWidget(m_metaFileStem, 3, 2);
-        grid->addWidget(m_metaBrowse, 3, 3);
+        grid->addWidget(m_metaFileOption, 4, 0);
+        grid->addWidget(m_stemLabel, 4, 1);
+        grid->addWidget(m_metaFileStem, 4, 2);
+        grid->addWidget(m_metaBrowse, 4, 3);
         grid->setColumnStretch(2, 1);
 
         auto* options = new QGroupBox(tr("Options"), this);
@@ -185,14 +196,17 @@ public:
             == 0;
         m_discoFile->setText(
             q(!metaFile && !initial.file.empty() ? initial.file : initial.suggestedFile));
-        if (destination == "Disco") {
-            m_discoOption->setChecked(true);
-        } else if (metaFile) {
-            m_metaFileOption->setChecked(true);
+        if (metaFile)
             m_metaFileStem->setText(q(clip(initial.file)));
-        } else {
+        // With no printer on the system, a choice of the printer opens on
+        // Disco, which writes the PDF all the same.
+        m_printerOption->setEnabled(!m_printers.isEmpty());
+        if (destination == "Disco" || (!metaFile && m_printers.isEmpty()))
+            m_discoOption->setChecked(true);
+        else if (metaFile)
+            m_metaFileOption->setChecked(true);
+        else
             m_printerOption->setChecked(true);
-        }
         enableFields();
         buttons->button(QDialogButtonBox::Ok)->setFocus();
     }
@@ -257,41 +271,59 @@ private:
         l->setBuddy(buddy);
         return l;
     }
-    // A list of the system's printers; each item's data is the name to use,
-    // empty for the system's default when no printer is installed.
-    QComboBox* printerBox(const QStringList& printers, const QString& current, const QString& name)
+    // A list of the system's printers; each item's data is the name to use.
+    // Where the choice names no printer, the system's default stands first
+    // (empty data); a printer the system does not have is not offered, and
+    // the first of the system's is shown in its place. With no printer at
+    // all, the list says so, disabled.
+    QComboBox* printerBox(const QString& current, const QString& name)
     {
         auto* box = new QComboBox(this);
         box->setObjectName(name);
-        if (printers.isEmpty() || current.isEmpty())
+        if (m_printers.isEmpty()) {
+            box->addItem(tr("No printer is set up on this system"), QString());
+            return box;
+        }
+        if (current.isEmpty())
             box->addItem(tr("The system's default printer"), QString());
-        for (const QString& p : printers)
+        for (const QString& p : m_printers)
             box->addItem(p, p);
         const int at = box->findData(current);
         box->setCurrentIndex(at >= 0 ? at : 0);
         return box;
     }
-    static QStringList knownPrinters(const DestinationChoice& initial)
+    static QStringList knownPrinters()
     {
         QStringList printers;
         for (const std::string& name : systemPrinters())
             printers.push_back(QString::fromStdString(name));
-        for (const std::string& name : { initial.printer, initial.genericPrinter }) {
-            const QString p = q(clip(name));
-            if (!p.isEmpty() && !printers.contains(p))
-                printers.prepend(p);
-        }
         return printers;
+    }
+    // Why the printer choice is not what the host had: no printer on the
+    // system, or the current printer is not one of its printers.
+    void showPrinterHint(const QString& current)
+    {
+        QString hint;
+        if (m_printers.isEmpty())
+            hint = tr("No printer is set up on this system, so the statement cannot be printed: "
+                      "choose Disco for a PDF file, or MetaFile for page images. A printer is "
+                      "set up with the system's printer settings (or lpadmin).");
+        else if (!current.isEmpty() && !m_printers.contains(current))
+            hint = tr("The printer '%1' is not set up on this system; choose one of its printers.")
+                       .arg(current);
+        m_printerHint->setText(hint);
+        m_printerHint->setVisible(!hint.isEmpty());
     }
 
     void enableFields()
     {
-        m_printer->setEnabled(m_printerOption->isChecked());
+        m_printer->setEnabled(m_printerOption->isChecked() && !m_printers.isEmpty());
         using Widgets = std::initializer_list<QWidget*>;
         const bool disco = m_discoOption->isChecked();
         for (QWidget* w : Widgets {
                  m_discoFile, m_discoFileLabel, m_discoBrowse, m_genericPrinter, m_genericLabel })
             w->setEnabled(disco);
+        m_genericPrinter->setEnabled(disco && !m_printers.isEmpty());
         const bool meta = m_metaFileOption->isChecked();
         for (QWidget* w : Widgets { m_metaFileStem, m_stemLabel, m_metaBrowse })
             w->setEnabled(meta);
@@ -355,6 +387,11 @@ private:
         else if (c.fontSelected && c.typeface.empty())
             problem = tr("Type the name of the font for the report, or leave the font of the "
                          "layout.");
+        else if (c.destination == "Disco")
+            problem = fileProblem(tr("Disco cannot write the PDF file there: %1."), c.file);
+        else if (c.destination == "MetaFile")
+            problem = fileProblem(
+                tr("MetaFile cannot write the page images there: %1."), c.file + ".wsy");
         if (problem.isEmpty()) {
             accept();
             return;
@@ -369,12 +406,23 @@ private:
             m_fontFace->setFocus();
     }
 
+    // The words of the writing's own check of the file (the index file for
+    // MetaFile, which each export writes), put into the sentence; empty when
+    // the file can be written.
+    static QString fileProblem(const QString& sentence, const std::string& file)
+    {
+        const std::string problem = outputFileProblem(file);
+        return problem.empty() ? QString() : sentence.arg(q(problem));
+    }
+
     const DestinationChoice m_initial;
+    QStringList m_printers; // the system's, in its order
     QButtonGroup* m_group = nullptr;
     QRadioButton* m_printerOption = nullptr;
     QRadioButton* m_discoOption = nullptr;
     QRadioButton* m_metaFileOption = nullptr;
     QComboBox* m_printer = nullptr;
+    QLabel* m_printerHint = nullptr;
     QLineEdit* m_discoFile = nullptr;
     QLabel* m_discoFileLabel = nullptr;
     QComboBox* m_genericPrinter = nullptr;

@@ -163,6 +163,44 @@ TEST(OutputFileTest, FaultsLeaveTheEarlierFileAndNoPartialFile)
     }
 }
 
+// A window that takes a file name asks before any work: the answer is the
+// message the writing itself would give, and asking leaves nothing behind.
+TEST(OutputFileTest, AProblemFoundBeforeWritingIsTheOneTheWritingGives)
+{
+    TempDir dir;
+    std::ofstream(dir.file("plain")) << kEarlier;
+    fs::create_directory(dir.file("taken.pdf"));
+    fs::create_directory(dir.file("good"));
+    struct Case {
+        const char* name;
+        std::string target;
+        std::string says; // empty: no problem
+    } cases[] = {
+        { "missing folder", dir.file("no/such/s.pdf"),
+            "the folder '" + dir.file("no/such") + "' does not exist" },
+        { "a file where the folder should be", dir.file("plain/s.pdf"),
+            "'" + dir.file("plain") + "' is not a folder" },
+        { "folder in the file's place", dir.file("taken.pdf"),
+            "'" + dir.file("taken.pdf") + "' is a folder" },
+        { "a view of the system", "/proc/s.pdf", "the folder '/proc' takes no new files" },
+        { "no name", "", "no file name was given" },
+        { "a good folder", dir.file("good/s.pdf"), "" },
+        { "a device", "/dev/null", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string problem = tavro::platform::outputFileProblem(c.target);
+        if (c.says.empty()) {
+            EXPECT_EQ(problem, "");
+            continue;
+        }
+        EXPECT_NE(problem.find(c.says), std::string::npos) << problem;
+        EXPECT_EQ(problem, writeWhole(c.target, kEarlier));
+    }
+    EXPECT_EQ(names(dir.file("good")), std::vector<std::string> {}) << "nothing left by asking";
+    EXPECT_EQ(names(dir.path()), (std::vector<std::string> { "good", "plain", "taken.pdf" }));
+}
+
 TEST(OutputFileTest, AbandonedFileLeavesNothing)
 {
     TempDir dir;

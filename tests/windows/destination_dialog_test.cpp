@@ -1,9 +1,15 @@
 // The destination dialog of O_GETDEV, driven as a user would: the keys
 // Return and Escape, each destination with its fields, the options, the
-// dialog holding back a destination whose file is missing, and the window
-// form opening on the command line's choices with the host's suggested file.
+// dialog holding back a destination whose file is missing or cannot be
+// written, and the window form opening on the command line's choices with the
+// host's suggested file. The printers are those of a private CUPS server
+// (tests/support/cups_server.sh) with the queues the cases name; the cases of
+// a system without printers point the CUPS client at no server at all.
+#include "support/cups_server.h"
 #include "windows/ui_qt.h"
 #include "windows/window_driver.h"
+
+#include <cups/cups.h>
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -16,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
@@ -25,6 +32,14 @@
 using tavro::platform::DestinationChoice;
 using tavro::test::saveShot;
 using tavro::test::whenModal;
+
+// A case that needs the system's printers; skipped when the machine cannot
+// start the private server.
+#define NEED_PRINTERS()                                                                            \
+    do {                                                                                           \
+        if (!havePrinters())                                                                       \
+            QSKIP(qPrintable(m_cupsReason));                                                       \
+    } while (false)
 
 namespace {
 
@@ -82,6 +97,14 @@ class DestinationDialogTest : public QObject {
     Q_OBJECT
 
 private:
+    // The printers the cases name, as queues of the private server.
+    static constexpr const char* kQueues[] = { "Oficina", "Contabilidad", "PDF" };
+
+    bool havePrinters() const { return m_cups && m_cups->available(); }
+    // The CUPS client of the GUI thread, where the dialog asks, on the
+    // private server (or on a socket where none listens: no printer at all).
+    void askCupsAt(const std::string& socket) { cupsSetServer(socket.c_str()); }
+
     // Shows the dialog on the choice given, lets act drive it, returns the answer.
     DestinationChoice run(DestinationChoice choice, std::function<void(QDialog*)> act)
     {
@@ -98,16 +121,44 @@ private:
     }
 
     std::unique_ptr<tavro::platform::Ui> m_ui;
+    std::unique_ptr<tavro::test::CupsServer> m_cups;
+    QString m_cupsReason;
+    QTemporaryDir m_files; // the folders the files of Disco and MetaFile go to
+    const std::string m_noServer = m_files.filePath(QStringLiteral("no-cups.sock")).toStdString();
 
 private Q_SLOTS:
     void initTestCase()
     {
         m_ui = tavro::windows::makeWindowUi();
         QVERIFY(m_ui);
+        QVERIFY(m_files.isValid());
+        if (::geteuid() != 0) {
+            m_cupsReason = QStringLiteral("the private CUPS server needs root");
+            return;
+        }
+        m_cups = std::make_unique<tavro::test::CupsServer>();
+        if (!m_cups->available()) {
+            m_cupsReason = QString::fromStdString(m_cups->reason());
+            return;
+        }
+        // Each queue prints as the server's own does, through its device.
+        const std::string device = m_cups->command("lpstat -v tavro-pdf");
+        const size_t at = device.find("cups-pdf:/");
+        QVERIFY2(at != std::string::npos, device.c_str());
+        const std::string uri = device.substr(at, device.find_first_of(" \n", at) - at);
+        for (const char* queue : kQueues) {
+            m_cups->command(std::string("lpadmin -p ") + queue + " -E -v "
+                + tavro::test::shellQuote(uri) + " -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd");
+            const std::string added = m_cups->command(std::string("lpstat -v ") + queue);
+            QVERIFY2(added.find(uri) != std::string::npos, added.c_str());
+        }
     }
+    void init() { askCupsAt(havePrinters() ? m_cups->socket() : m_noServer); }
+    void cleanupTestCase() { m_cups.reset(); }
 
     void returnTakesTheCurrentPrinter()
     {
+        NEED_PRINTERS();
         const DestinationChoice c = run(atFirst(), [](QDialog* d) {
             QVERIFY(part<QRadioButton>(d, "printerOption")->isChecked());
             QCOMPARE(
@@ -134,6 +185,7 @@ private Q_SLOTS:
     }
     void returnAcceptsFromEveryField()
     {
+        NEED_PRINTERS();
         QFETCH(QString, field);
         DestinationChoice first = atFirst();
         first.fontSelected = true; // so that the font fields take the keyboard
@@ -182,6 +234,7 @@ private Q_SLOTS:
 
     void discoTakesTheFileAndThePrinterItGoesThrough()
     {
+        NEED_PRINTERS();
         DestinationChoice first = atFirst();
         first.genericPrinter = "PDF";
         const DestinationChoice c = run(first, [](QDialog* d) {
@@ -234,6 +287,7 @@ private Q_SLOTS:
 
     void anotherPrinterOfTheSystemIsTaken()
     {
+        NEED_PRINTERS();
         DestinationChoice first = atFirst();
         first.genericPrinter = "Contabilidad"; // known to the list, as a host printer would be
         const DestinationChoice c = run(first, [](QDialog* d) {
@@ -285,12 +339,158 @@ private Q_SLOTS:
         QCOMPARE(c.file, std::string("/tmp/out"));
     }
 
+    // A file that cannot be written where it is named holds the dialog open
+    // with the words the writing would give, and nothing is written; a file
+    // in a folder that takes it is then accepted.
+    void unwritableFolderHoldsTheDialogOpen_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed"); // under the test's folder, unless absolute
+        QTest::addColumn<QString>("says");
+        QTest::newRow("Disco, missing folder") << "discoOption"
+                                               << "discoFile"
+                                               << "no/such/estado.pdf"
+                                               << "/no/such' does not exist";
+        QTest::newRow("Disco, a file for the folder") << "discoOption"
+                                                      << "discoFile"
+                                                      << "plain/estado.pdf"
+                                                      << "/plain' is not a folder";
+        QTest::newRow("Disco, a folder for the file") << "discoOption"
+                                                      << "discoFile"
+                                                      << "taken.pdf"
+                                                      << "/taken.pdf' is a folder";
+        QTest::newRow("Disco, a view of the system") << "discoOption"
+                                                     << "discoFile"
+                                                     << "/proc/estado.pdf"
+                                                     << "the folder '/proc' takes no new files";
+        QTest::newRow("MetaFile, missing folder") << "metaFileOption"
+                                                  << "metaFileStem"
+                                                  << "no/such/LIBRANZA"
+                                                  << "/no/such' does not exist";
+    }
+    void unwritableFolderHoldsTheDialogOpen()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, says);
+        QFile plain(m_files.filePath(QStringLiteral("plain")));
+        QVERIFY(plain.exists() || plain.open(QIODevice::WriteOnly));
+        plain.close();
+        QVERIFY(QDir().mkpath(m_files.filePath(QStringLiteral("taken.pdf"))));
+        const QString good = m_files.filePath(QStringLiteral("good"));
+        QVERIFY(QDir().mkpath(good));
+        const QString bad = typed.startsWith(QLatin1Char('/')) ? typed : m_files.filePath(typed);
+        const QString goodFile = good + QStringLiteral("/LIBRANZA");
+        bool heldOpen = false;
+        QString problem;
+        const DestinationChoice c = run(atFirst(), [&](QDialog* d) {
+            tick(d->findChild<QRadioButton*>(option));
+            auto* edit = d->findChild<QLineEdit*>(field);
+            edit->setText(bad);
+            QTest::keyClick(edit, Qt::Key_Return);
+            heldOpen = d->isVisible();
+            auto* label = part<QLabel>(d, "problem");
+            problem = label->isVisible() ? label->text() : QString();
+            saveShot(d,
+                QStringLiteral("destination_dialog_folder_")
+                    + QString::fromLatin1(QTest::currentDataTag())
+                          .replace(QLatin1Char(' '), QLatin1Char('_'))
+                          .remove(QLatin1Char(',')));
+            QCOMPARE(d->focusWidget(), static_cast<QWidget*>(edit));
+            edit->setText(goodFile);
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        QVERIFY(heldOpen);
+        QVERIFY2(problem.contains(says), qPrintable(problem));
+        QVERIFY2(
+            problem.contains(option == QLatin1String("discoOption") ? QStringLiteral("Disco")
+                                                                    : QStringLiteral("MetaFile")),
+            qPrintable(problem));
+        QVERIFY(c.chosen);
+        QCOMPARE(QString::fromStdString(c.file), goodFile);
+        QCOMPARE(QDir(good).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList()); // the check leaves nothing behind
+        QVERIFY(!QFile::exists(m_files.filePath(QStringLiteral("no"))));
+    }
+
+    // A system without printers: the printer choice is disabled and says
+    // why, and the dialog opens on Disco, which still writes the PDF.
+    void noPrinterDisablesThePrinterChoice()
+    {
+        askCupsAt(m_noServer);
+        const QString file = m_files.filePath(QStringLiteral("sin-impresora.pdf"));
+        QString hint;
+        const DestinationChoice c = run(atFirst(), [&](QDialog* d) {
+            QVERIFY(!part<QRadioButton>(d, "printerOption")->isEnabled());
+            QVERIFY(!part<QComboBox>(d, "printer")->isEnabled());
+            QCOMPARE(part<QComboBox>(d, "printer")->count(), 1);
+            QCOMPARE(part<QComboBox>(d, "printer")->currentData().toString(), QString());
+            QVERIFY(part<QRadioButton>(d, "discoOption")->isChecked());
+            QVERIFY(!part<QComboBox>(d, "genericPrinter")->isEnabled());
+            auto* label = part<QLabel>(d, "printerHint");
+            hint = label->isVisible() ? label->text() : QString();
+            saveShot(d, QStringLiteral("destination_dialog_no_printer"));
+            // Alt+R, the printer's mnemonic, does not reach a disabled choice.
+            QTest::keyClick(focused(d), Qt::Key_R, Qt::AltModifier);
+            QVERIFY(part<QRadioButton>(d, "discoOption")->isChecked());
+            QTest::keyClicks(part<QLineEdit>(d, "discoFile"), file);
+            QTest::keyClick(part<QLineEdit>(d, "discoFile"), Qt::Key_Return);
+        });
+        QVERIFY2(
+            hint.contains(QStringLiteral("No printer is set up on this system")), qPrintable(hint));
+        QVERIFY(c.chosen);
+        QCOMPARE(c.destination, std::string("Disco"));
+        QCOMPARE(QString::fromStdString(c.file), file);
+        QCOMPARE(c.genericPrinter, std::string());
+    }
+
+    // The host's printer that the system does not have is not offered: the
+    // list is the system's, the hint names the one left out.
+    void aPrinterTheSystemDoesNotHaveIsNotOffered()
+    {
+        NEED_PRINTERS();
+        DestinationChoice first = atFirst();
+        first.printer = "Almacen";
+        first.genericPrinter = "Bodega";
+        QStringList offered, offeredGeneric;
+        QString hint;
+        const DestinationChoice c = run(first, [&](QDialog* d) {
+            for (const char* name : { "printer", "genericPrinter" }) {
+                auto* box = part<QComboBox>(d, name);
+                QStringList& list = name == std::string("printer") ? offered : offeredGeneric;
+                for (int i = 0; i < box->count(); ++i)
+                    list << box->itemData(i).toString();
+            }
+            QVERIFY(part<QRadioButton>(d, "printerOption")->isChecked());
+            auto* label = part<QLabel>(d, "printerHint");
+            hint = label->isVisible() ? label->text() : QString();
+            saveShot(d, QStringLiteral("destination_dialog_unknown_printer"));
+            QTest::keyClick(focused(d), Qt::Key_Return);
+        });
+        QStringList system;
+        for (const char* queue : kQueues)
+            system << QString::fromLatin1(queue);
+        system << QStringLiteral("tavro-pdf");
+        system.sort();
+        offered.sort();
+        offeredGeneric.sort();
+        QCOMPARE(offered, system);
+        QCOMPARE(offeredGeneric, system);
+        QVERIFY2(hint.contains(QStringLiteral("'Almacen' is not set up on this system")),
+            qPrintable(hint));
+        QVERIFY(c.chosen);
+        QVERIFY2(system.contains(QString::fromStdString(c.printer)), c.printer.c_str());
+    }
+
     // A file name longer than the host's 60-character setting is taken
     // whole: the host keeps it and hands the module a stand-in.
     void longFileIsTakenWhole()
     {
-        const QString longName = QStringLiteral("/home/nomina/Documentos/Libranzas/2026/diciembre/")
-            + QString(120, QLatin1Char('x')) + QStringLiteral(".pdf");
+        const QString folder = m_files.filePath(QStringLiteral("Libranzas/2026/diciembre/"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString longName = folder + QString(120, QLatin1Char('x')) + QStringLiteral(".pdf");
         bool closed = false;
         const DestinationChoice c = run(atFirst(), [&](QDialog* d) {
             tick(d->findChild<QRadioButton*>(QStringLiteral("discoOption")));
@@ -306,6 +506,7 @@ private Q_SLOTS:
 
     void copiesFontAndLandscapeAreTaken()
     {
+        NEED_PRINTERS();
         const DestinationChoice c = run(atFirst(), [](QDialog* d) {
             auto* copies = part<QSpinBox>(d, "copies");
             copies->setFocus();
@@ -354,6 +555,7 @@ private Q_SLOTS:
     }
     void opensOnTheChoiceItIsGiven()
     {
+        NEED_PRINTERS();
         QFETCH(QString, destination);
         QFETCH(QString, option);
         DestinationChoice first = atFirst();
@@ -395,7 +597,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("discoFile"); // shown in the Disco field
         QTest::addColumn<QString>("answered"); // SYF:TMPFILE after Disco and Return
         QTest::addColumn<QString>("printerAnswered");
-        const QString suggested = QStringLiteral("/home/clerk/Documents/1020304050-1001.pdf");
+        const QString suggested = m_files.filePath(QStringLiteral("1020304050-1001.pdf"));
         QTest::newRow("nothing given") << ""
                                        << ""
                                        << ""
@@ -427,6 +629,7 @@ private Q_SLOTS:
     }
     void opensOnTheCommandLinesChoices()
     {
+        NEED_PRINTERS();
         QFETCH(QString, destination);
         QFETCH(QString, file);
         QFETCH(QString, printer);
@@ -450,7 +653,8 @@ private Q_SLOTS:
 
         // What O_GETDEV hands the dialog: the current printer and its suggestion.
         DestinationChoice offered = atFirst();
-        offered.suggestedFile = "/home/clerk/Documents/1020304050-1001.pdf";
+        offered.suggestedFile
+            = m_files.filePath(QStringLiteral("1020304050-1001.pdf")).toStdString();
         bool shown = false;
         whenModal<QDialog>([&](QDialog* d) {
             shown = true;

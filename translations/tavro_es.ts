@@ -302,6 +302,26 @@
         <source>the PDF file to write</source>
         <translation>el archivo PDF que se escribe</translation>
     </message>
+    <message>
+        <source>No printer is set up on this system</source>
+        <translation>No hay ninguna impresora instalada en este sistema</translation>
+    </message>
+    <message>
+        <source>No printer is set up on this system, so the statement cannot be printed: choose Disco for a PDF file, or MetaFile for page images. A printer is set up with the system&apos;s printer settings (or lpadmin).</source>
+        <translation>No hay ninguna impresora instalada en este sistema, así que el estado de cuenta no se puede imprimir: elija Disco para un archivo PDF, o MetaFile para imágenes de página. Una impresora se instala en la configuración de impresoras del sistema (o con lpadmin).</translation>
+    </message>
+    <message>
+        <source>The printer &apos;%1&apos; is not set up on this system; choose one of its printers.</source>
+        <translation>La impresora &apos;%1&apos; no está instalada en este sistema; elija una de sus impresoras.</translation>
+    </message>
+    <message>
+        <source>Disco cannot write the PDF file there: %1.</source>
+        <translation>Disco no puede escribir ahí el archivo PDF: %1.</translation>
+    </message>
+    <message>
+        <source>MetaFile cannot write the page images there: %1.</source>
+        <translation>MetaFile no puede escribir ahí las imágenes de página: %1.</translation>
+    </message>
 </context>
 <context>
     <name>Host</name>

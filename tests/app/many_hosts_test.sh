@@ -14,7 +14,10 @@
 #   many_hosts_test.sh BUILD     (as root; exits 77, skipped, otherwise)
 #
 # Everything it makes (namespaces, bridge, server, folders) goes at its end,
-# also when it fails.
+# also when it fails or is ended by INT, TERM or HUP; what a run killed
+# outright left, the next one clears (tests/support/net_hosts.sh). No step
+# waits for a time: each waits for what it needs (a lock held, a message
+# written, a process ended), within bounds that only end a broken run.
 set -uo pipefail
 
 build=${1:?usage: many_hosts_test.sh BUILD}
@@ -34,39 +37,10 @@ command -v ip >/dev/null || skip "no ip command: install iproute2 (scripts/setup
 command -v pdftotext >/dev/null || skip "no pdftotext: install poppler-utils (scripts/setup.sh)"
 [ -x "$tavro" ] || { echo "FAULT: no $tavro: build first"; exit 1; }
 
-owner=postgres
-id -u "$owner" >/dev/null 2>&1 || owner=tavro-pg
-id -u "$owner" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$owner" || exit 1
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/../support/net_hosts.sh"
 
-id=$$
-base=$(mktemp -d /tmp/tavro-hosts.XXXXXX)
-chmod 755 "$base"
-sw=tvsw$id db=tvdb$id
-hosts=()
-for ((k = 1; k <= shards; k++)); do hosts+=("tvh$k-$id"); done
-made=()          # namespaces made
-pids=()          # shards started
-server_up=false
-lockfd_open=false
-
-cleanup() {
-  local p ns
-  for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
-  if $lockfd_open; then exec 7>&-; fi
-  if $server_up || [ -f "$base/data/postmaster.pid" ]; then
-    ip netns exec "$db" runuser -u "$owner" -- "$pgbin/pg_ctl" -D "$base/data" -m immediate -w stop >/dev/null 2>&1
-  fi
-  for ns in "${made[@]}"; do ip netns del "$ns" 2>/dev/null; done
-  rm -rf "$base"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-fault() {
-  echo "FAULT: $*"
-  exit 1
-}
+fault() { net_fail "$@"; }
 
 # Waits up to $1 seconds for the command after it to succeed; no speed is
 # assumed, the bound is only there so that a broken run ends.
@@ -80,67 +54,21 @@ wait_for() {
   done
 }
 
-# The network: a bridge in a namespace of its own, and one veth pair from it
-# to each of the server's and the hosts' namespaces (198.18.0.0/15 is the
-# range set aside for testing networks).
-ip netns add "$sw" || fault "cannot make a network namespace"
-made+=("$sw")
-ip -n "$sw" link add br0 type bridge || fault "cannot make a bridge"
-ip -n "$sw" link set br0 up
-ip -n "$sw" link set lo up
-i=0
-for ns in "$db" "${hosts[@]}"; do
-  i=$((i + 1))
-  ip netns add "$ns" || fault "cannot make the namespace $ns"
-  made+=("$ns")
-  ip link add "tv${id}a$i" type veth peer name "tv${id}b$i" || fault "cannot make a veth pair"
-  ip link set "tv${id}a$i" netns "$sw"
-  ip link set "tv${id}b$i" netns "$ns"
-  ip -n "$sw" link set "tv${id}a$i" master br0 up
-  ip -n "$ns" addr add "198.18.77.$i/24" dev "tv${id}b$i"
-  ip -n "$ns" link set "tv${id}b$i" up
-  ip -n "$ns" link set lo up
-done
-server=198.18.77.1
-
-# The server, in its namespace, listening on its bridge address; logins over
-# TCP need the SCRAM password.
-mkdir -p "$base/data" "$base/sock" "$base/log"
-chmod 700 "$base/data"
-chown "$owner" "$base/data" "$base/sock" "$base/log"
-password=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
-printf '%s\n' "$password" >"$base/pw"
-chown "$owner" "$base/pw"
-runuser -u "$owner" -- "$pgbin/initdb" -D "$base/data" -U "$owner" --auth-local=trust \
-  --auth-host=scram-sha-256 --pwfile="$base/pw" -E UTF8 --no-locale >"$base/initdb.log" 2>&1 ||
-  fault "initdb failed: $(tail -3 "$base/initdb.log")"
-echo "host all all 198.18.77.0/24 scram-sha-256" >>"$base/data/pg_hba.conf"
-pgopts="-c listen_addresses=$server -k $base/sock -c fsync=off -c max_connections=100 -c password_encryption=scram-sha-256"
-start_server() {
-  ip netns exec "$db" runuser -u "$owner" -- "$pgbin/pg_ctl" -D "$base/data" -l "$base/log/server.log" \
-    -w -t 60 -o "$pgopts" start >/dev/null 2>&1
-}
-start_server || fault "the server did not start: $(tail -3 "$base/log/server.log")"
-server_up=true
-psql_local() {
-  ip netns exec "$db" runuser -u "$owner" -- "$pgbin/psql" -h "$base/sock" -U "$owner" -X -q -A -t \
-    -v ON_ERROR_STOP=1 "$@"
-}
-psql_local -d postgres -c "CREATE ROLE tavro LOGIN PASSWORD '$password'" -c "CREATE DATABASE payroll OWNER tavro" ||
-  fault "cannot make the role and the database"
-export PGPASSWORD=$password
-uri="postgresql://tavro@$server:5432/payroll"
+# The network (198.18.0.0/15 is the range set aside for testing networks)
+# and the server, which the hosts reach over TCP with the SCRAM password.
+net_hosts_begin tv "$shards" 198.18.77
+NET_PG_OPTS="-c fsync=off -c password_encryption=scram-sha-256"
+net_server_init
+base=$net_base
+uri=$net_uri
+pids=() # the shards
 export QT_QPA_PLATFORM=offscreen
 
 # The loans: the demo company, its loans that print cleanly and $loans two-page
 # loans, made from the first host.
-on_host() {
-  local k=$1
-  shift
-  ip netns exec "${hosts[$((k - 1))]}" "$@"
-}
+on_host() { net_on_host "$@"; }
 on_host 1 "$tavro" init --db "$uri" --demo >"$base/init.log" 2>&1 || fault "tavro init over TCP failed: $(cat "$base/init.log")"
-psql_local -d payroll <<SQL || fault "cannot add the loans"
+net_psql -d payroll <<SQL || fault "cannot add the loans"
 SET ROLE tavro;
 -- The demo loans whose references are missing end early (2) by design: not part of a clean month.
 DELETE FROM MSP WHERE N_PRESTAMO IN ('9001', '9002', '9003');
@@ -154,16 +82,16 @@ INSERT INTO MSP (EMPLEADO, N_PRESTAMO, DESCRIPCION, F_PRESTAMO, F_APROBADO, CLAS
     'EDUC', '1950-01-02', 60000 + i, 60000 + i, 0, 60, 7, 'A', 12, 0, 7, 1080, 0.5, 'N', 'N'
   FROM generate_series(1, $loans) i;
 SQL
-psql_local -d payroll -c "SELECT employee || ' ' || loan FROM (SELECT empleado AS employee, n_prestamo AS loan FROM msp) m ORDER BY 1" >"$base/loans.txt" ||
+net_psql -d payroll -c "SELECT employee || ' ' || loan FROM (SELECT empleado AS employee, n_prestamo AS loan FROM msp) m ORDER BY 1" >"$base/loans.txt" ||
   fault "cannot list the loans"
 total=$(wc -l <"$base/loans.txt")
 
 # The ledger held locked: every worker stops at its first ledger read.
 mkfifo "$base/lock.in"
-psql_local -d payroll <"$base/lock.in" >"$base/lock.out" 2>&1 &
+net_psql -d payroll <"$base/lock.in" >"$base/lock.out" 2>&1 &
+net_track_pid $!
 lockpid=$!
 exec 7>"$base/lock.in"
-lockfd_open=true
 echo "BEGIN; LOCK TABLE lib IN ACCESS EXCLUSIVE MODE; SELECT 'locked';" >&7
 wait_for 60 grep -q locked "$base/lock.out" || fault "the ledger could not be locked: $(cat "$base/lock.out")"
 
@@ -172,23 +100,21 @@ for ((k = 1; k <= shards; k++)); do
   on_host "$k" timeout 900 "$tavro" batch --db "$uri" --out "$base/out" --destination Disco \
     --jobs "$jobs" --shard "$k/$shards" --retry-for 300 >"$base/shard$k.out" 2>"$base/shard$k.err" 7>&- &
   pids+=($!)
+  net_track_pid $!
 done
 waiting() {
   local n p
   for p in "${pids[@]}"; do
     kill -0 "$p" 2>/dev/null || fault "a shard ended before its workers reached the ledger: $(tail -n 3 "$base"/shard*.err)"
   done
-  n=$(psql_local -d payroll -c "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND usename = 'tavro'") || return 1
+  n=$(net_psql -d payroll -c "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND usename = 'tavro'") || return 1
   [ "$n" -ge $((shards * jobs)) ]
 }
 wait_for 300 waiting || fault "the workers did not all reach the ledger: $(cat "$base"/shard*.err)"
 
 # The outage: the server goes while every worker is in the middle of a statement.
-ip netns exec "$db" runuser -u "$owner" -- "$pgbin/pg_ctl" -D "$base/data" -m fast -w stop >/dev/null 2>&1 ||
-  fault "the server did not stop"
-server_up=false
+net_server_stop || fault "the server did not stop"
 exec 7>&-
-lockfd_open=false
 kill "$lockpid" 2>/dev/null
 wait "$lockpid" 2>/dev/null
 lost() {
@@ -202,8 +128,7 @@ for ((k = 1; k <= shards; k++)); do
   kill -0 "${pids[$((k - 1))]}" 2>/dev/null || fault "shard $k ended while the server was away: $(cat "$base/shard$k.err")"
 done
 sleep 2 # the server stays away a little longer, while the shards ask for it
-start_server || fault "the server did not start again: $(tail -3 "$base/log/server.log")"
-server_up=true
+net_server_start || fault "the server did not start again: $(tail -3 "$base/log/server.log")"
 
 failed=0
 for ((k = 1; k <= shards; k++)); do
@@ -215,7 +140,6 @@ for ((k = 1; k <= shards; k++)); do
     failed=1
   fi
 done
-pids=()
 [ "$failed" -eq 0 ] || exit 1
 
 # Every loan delivered once, in one manifest; each shard's cut-short

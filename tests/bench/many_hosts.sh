@@ -5,8 +5,9 @@
 # TCP with a SCRAM password, at each table size given. For each number of
 # hosts it prints the statements a second, the server's CPU a statement (its
 # processes' user and system time, the finished backends' included) and the
-# queries a statement (pg_stat_statements: the SELECTs, and every statement the
-# server ran, the transactions' own included). Then, at the first size and with
+# queries a statement (pg_stat_statements: the reads and writes, a cursor's
+# DECLARE counting for its FETCH and CLOSE; and every statement the server
+# ran, the transactions' own included). Then, at the first size and with
 # every host, a 10 s outage of the server in the middle of the batch: every
 # shard must end with 0 and every loan be delivered once.
 #
@@ -14,7 +15,11 @@
 #
 # PER_HOST (default 1000) statements each host prints in a run; HOSTS (default
 # "1 2 3 4"); RUNS (default 3) runs of each, the median quoted; OUTAGE=0 leaves
-# the outage out. Everything it makes goes at its end.
+# the outage out. QUERIES=1 prints, after each run, the server's costliest
+# statements (calls, execution and planning ms a printed statement);
+# PERF_DATA=FILE records the server's cores with perf during each run (the
+# last run's stays; perf report -i FILE --comm postgres). Everything it makes
+# goes at its end (tests/support/net_hosts.sh).
 set -uo pipefail
 
 build=${1:?usage: many_hosts.sh BUILD [LOANS ...]}
@@ -22,7 +27,6 @@ shift
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(20000 200000)
 tavro=$(realpath "$build/bin/tavro")
-pgbin=${PG_BIN:-/usr/lib/postgresql/15/bin}
 per_host=${PER_HOST:-1000}
 host_counts=(${HOSTS:-1 2 3 4})
 runs=${RUNS:-3}
@@ -32,73 +36,23 @@ cores_per=3
 command -v ip >/dev/null || { echo "many_hosts: no ip: install iproute2 (scripts/setup.sh)" >&2; exit 2; }
 [ "$(nproc)" -ge $((cores_per * 5)) ] || echo "many_hosts: fewer than $((cores_per * 5)) cores: hosts and server share cores" >&2
 
-owner=postgres
-id -u "$owner" >/dev/null 2>&1 || owner=tavro-pg
-id -u "$owner" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$owner" || exit 1
-
-id=$$
-base=$(mktemp -d /tmp/tavro-bench-hosts.XXXXXX)
-chmod 755 "$base"
-sw=tbsw$id db=tbdb$id
-hosts=(tbh1-$id tbh2-$id tbh3-$id tbh4-$id)
-made=()
-cleanup() {
-  if [ -f "$base/data/postmaster.pid" ]; then
-    ip netns exec "$db" runuser -u "$owner" -- "$pgbin/pg_ctl" -D "$base/data" -m immediate -w stop >/dev/null 2>&1
-  fi
-  local ns
-  for ns in "${made[@]}"; do ip netns del "$ns" 2>/dev/null; done
-  rm -rf "$base"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/../support/net_hosts.sh"
 die() { echo "many_hosts: $*" >&2; exit 1; }
 
-ip netns add "$sw" || die "cannot make a network namespace"
-made+=("$sw")
-ip -n "$sw" link add br0 type bridge && ip -n "$sw" link set br0 up || die "cannot make a bridge"
-i=0
-for ns in "$db" "${hosts[@]}"; do
-  i=$((i + 1))
-  ip netns add "$ns" || die "cannot make the namespace $ns"
-  made+=("$ns")
-  ip link add "tb${id}a$i" type veth peer name "tb${id}b$i" || die "cannot make a veth pair"
-  ip link set "tb${id}a$i" netns "$sw"
-  ip link set "tb${id}b$i" netns "$ns"
-  ip -n "$sw" link set "tb${id}a$i" master br0 up
-  ip -n "$ns" addr add "198.18.78.$i/24" dev "tb${id}b$i"
-  ip -n "$ns" link set "tb${id}b$i" up
-  ip -n "$ns" link set lo up
-done
-server=198.18.78.1
+net_hosts_begin tb 4 198.18.78
+base=$net_base
+hosts=("${net_hosts[@]}")
 server_cores=0-$((cores_per - 1))
-
-mkdir -p "$base/data" "$base/sock" "$base/log"
-chmod 700 "$base/data"
-chown "$owner" "$base/data" "$base/sock" "$base/log"
-password=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
-printf '%s\n' "$password" >"$base/pw"
-chown "$owner" "$base/pw"
-runuser -u "$owner" -- "$pgbin/initdb" -D "$base/data" -U "$owner" --auth-local=trust \
-  --auth-host=scram-sha-256 --pwfile="$base/pw" -E UTF8 --no-locale >"$base/initdb.log" 2>&1 || die "initdb failed"
-echo "host all all 198.18.78.0/24 scram-sha-256" >>"$base/data/pg_hba.conf"
-pgopts="-c listen_addresses=$server -k $base/sock -c max_connections=100 -c shared_buffers=256MB -c shared_preload_libraries=pg_stat_statements -c pg_stat_statements.track=all"
-start_server() {
-  ip netns exec "$db" taskset -c "$server_cores" runuser -u "$owner" -- "$pgbin/pg_ctl" -D "$base/data" \
-    -l "$base/log/server.log" -w -t 60 -o "$pgopts" start >/dev/null 2>&1
-}
-stop_server() {
-  ip netns exec "$db" runuser -u "$owner" -- "$pgbin/pg_ctl" -D "$base/data" -m fast -w stop >/dev/null 2>&1
-}
-start_server || die "the server did not start: $(tail -n 3 "$base/log/server.log")"
-psql_local() {
-  ip netns exec "$db" runuser -u "$owner" -- "$pgbin/psql" -h "$base/sock" -U "$owner" -X -q -A -t \
-    -v ON_ERROR_STOP=1 "$@"
-}
-psql_local -d postgres -c "CREATE ROLE tavro LOGIN PASSWORD '$password'" -c "CREATE DATABASE payroll OWNER tavro" >/dev/null || die "no role"
+NET_SERVER_CORES=$server_cores
+NET_PG_OPTS="-c shared_buffers=256MB -c shared_preload_libraries=pg_stat_statements -c pg_stat_statements.track=all -c pg_stat_statements.track_planning=on"
+net_server_init
+start_server() { net_server_start; }
+stop_server() { net_server_stop; }
+psql_local() { net_psql "$@"; }
 psql_local -d payroll -c "CREATE EXTENSION pg_stat_statements" >/dev/null || die "no pg_stat_statements"
-export PGPASSWORD=$password QT_QPA_PLATFORM=offscreen
-uri="postgresql://tavro@$server:5432/payroll"
+export QT_QPA_PLATFORM=offscreen
+uri=$net_uri
 
 # The server's CPU so far, in clock ticks: every process of the server, and
 # the backends that have ended (counted in the postmaster's children's time).
@@ -131,7 +85,9 @@ INSERT INTO MSP (EMPLEADO, N_PRESTAMO, DESCRIPCION, F_PRESTAMO, F_APROBADO, CLAS
     'EDUC', '1950-01-02', 60000, 60000, 0, 60, 7, 'A', 12, 0, 7, 1080, 0.5, 'N', 'N'
   FROM generate_series(1, $count) i;
 SQL
-  psql_local -d payroll -c "VACUUM ANALYZE" >/dev/null
+  # The loading's own work (autovacuum, the checkpoint of its WAL) done
+  # before the clock starts.
+  psql_local -d payroll -c "VACUUM ANALYZE" -c "CHECKPOINT" >/dev/null
 }
 
 # One run: hosts 1..H print shards 1..H of N (N = loans / PER_HOST), each host
@@ -144,6 +100,12 @@ run_hosts() {
   rm -rf "$out"
   mkdir -p "$out"
   psql_local -d payroll -c "SELECT pg_stat_statements_reset()" >/dev/null
+  local perf=""
+  if [ -n "${PERF_DATA:-}" ]; then
+    # The server's cores sampled (perf report --comm postgres shows its part).
+    perf record -q -C "$server_cores" -F 1999 -g -o "$PERF_DATA" 2>/dev/null &
+    perf=$!
+  fi
   c0=$(server_ticks)
   t0=$(date +%s.%N)
   for ((k = 1; k <= h; k++)); do
@@ -159,9 +121,18 @@ run_hosts() {
   done
   t1=$(date +%s.%N)
   c1=$(server_ticks)
+  if [ -n "$perf" ]; then kill -INT "$perf"; wait "$perf"; fi
   done_count=$(cat "$out"/manifest-*-of-"$n".jsonl | grep -c '"outcome":"delivered"')
   local stats
-  stats=$(psql_local -d payroll -c "SELECT coalesce(sum(calls) FILTER (WHERE query !~* '^(begin|rollback|commit|set|show|deallocate)'), 0) || ' ' || coalesce(sum(calls), 0) FROM pg_stat_statements s JOIN pg_roles r ON r.oid = s.userid WHERE r.rolname = 'tavro'")
+  # A query: what the statement asks of the database. The transaction's
+  # own statements are not, and a cursor's FETCH and CLOSE belong to the
+  # query its DECLARE holds (they go in the same round trip).
+  stats=$(psql_local -d payroll -c "SELECT coalesce(sum(calls) FILTER (WHERE query !~* '^(begin|rollback|commit|set|show|deallocate|fetch|close)'), 0) || ' ' || coalesce(sum(calls), 0) FROM pg_stat_statements s JOIN pg_roles r ON r.oid = s.userid WHERE r.rolname = 'tavro'")
+  # Where the server's time went, query by query (QUERIES=1 prints it).
+  if [ "${QUERIES:-0}" != 0 ]; then
+    psql_local -d payroll -F ' | ' -c "SELECT round(calls::numeric / $done_count, 3), round((total_exec_time / $done_count)::numeric, 4), round((total_plan_time / $done_count)::numeric, 4), left(regexp_replace(query, '\\s+', ' ', 'g'), 110) FROM pg_stat_statements s JOIN pg_roles r ON r.oid = s.userid WHERE r.rolname = 'tavro' ORDER BY total_exec_time + total_plan_time DESC LIMIT 14" |
+      sed 's/^/    calls, exec ms, plan ms a statement | /' >&2
+  fi
   python3 - "$done_count" "$t0" "$t1" "$c0" "$c1" "$ticks_per_s" $stats "$exits" <<'PY'
 import sys
 n, t0, t1, c0, c1, tps, sel, allq, exits = sys.argv[1:]

@@ -56,7 +56,9 @@ bool loadLoan(const StatementRequest& r, std::string& error)
     t.MSPTable.clearBuffer();
     t.MSP.EMPLEADO = r.employee;
     t.MSP.N_PRESTAMO = r.loan;
-    if (!t.MSPTable.get()) {
+    // In a batch on PostgreSQL the employee's row comes in the same round
+    // trip, for the procedure's get of EMP.
+    if (!host::getLoanWithEmployee(t.MSPTable)) {
         if (t.MSPTable.error().kind == host::TableError::Kind::NotFound)
             error = Tavro::tr("loan %1 of employee %2 is not in the MSP table; check the codes "
                               "(tavro loans lists them)")

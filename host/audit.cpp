@@ -125,25 +125,33 @@ bool insertRow(const AuditRecord& r, std::string& why)
             why = Host::tr("no database is open").toStdString();
         return false;
     }
-    QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral("INSERT INTO AUDITORIA (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                  "?, ?, ?)")
-                       .arg(QLatin1String(kColumns)))) {
-        why = reason(q.lastError());
+    // Kept prepared on the connection: a batch writes a row a statement,
+    // each in one round trip instead of three (prepare, run, deallocate).
+    static const std::string sql
+        = std::string("INSERT INTO AUDITORIA (") + kColumns + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    QSqlError error;
+    QSqlQuery* q = keptRecordStatement(sql, error);
+    if (!q) {
+        why = reason(error);
         return false;
     }
+    int i = 0;
     for (const std::string* text : { &r.time, &r.osUser, &r.machine, &r.user, &r.employee, &r.loan,
              &r.destination, &r.target })
-        q.addBindValue(qs(*text));
-    q.addBindValue(r.job);
-    q.addBindValue(r.pages);
-    q.addBindValue(qs(r.sha256));
-    q.addBindValue(r.status);
-    if (!q.exec()) {
-        why = reason(q.lastError());
-        return false;
-    }
-    return true;
+        q->bindValue(i++, qs(*text));
+    q->bindValue(i++, r.job);
+    q->bindValue(i++, r.pages);
+    q->bindValue(i++, qs(r.sha256));
+    q->bindValue(i++, r.status);
+    const bool added = q->exec();
+    if (!added)
+        why = reason(q->lastError());
+    q->finish();
+    // One that failed is prepared anew for the next row (the table may
+    // have been made again meanwhile).
+    if (!added)
+        forgetKeptRecordStatement(sql);
+    return added;
 }
 
 bool sendTo(int type, const std::string& path, const std::string& datagram, int& error)

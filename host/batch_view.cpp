@@ -1,6 +1,7 @@
 #include "host/batch_view.h"
 
 #include "host/database.h"
+#include "host/table.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -129,6 +130,9 @@ bool beginReads(const std::string& snapshot, std::string& error)
         error = "'" + snapshot + "' is not the name of an exported snapshot";
         return false;
     }
+    // Before the transaction: a statement the database refuses would end it.
+    if (keepingReferenceRows())
+        prepareLoanWithEmployee();
     // The transaction and its snapshot in one round trip.
     QString begin = QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
     if (!snapshot.empty())

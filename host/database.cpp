@@ -954,10 +954,10 @@ QSqlDatabase& recordConnection(std::string& error)
     return c.db;
 }
 
-QSqlQuery* keptStatement(const std::string& sql, QSqlError& error)
+namespace {
+
+QSqlQuery* keptOn(ThreadConnection& c, QSqlDatabase& db, const std::string& sql, QSqlError& error)
 {
-    QSqlDatabase& db = connection();
-    ThreadConnection& c = threadConnection();
     auto it = c.kept.find(sql);
     if (it != c.kept.end())
         return it->second.get();
@@ -970,9 +970,32 @@ QSqlQuery* keptStatement(const std::string& sql, QSqlError& error)
     return c.kept.emplace(sql, std::move(q)).first->second.get();
 }
 
+} // namespace
+
+QSqlQuery* keptStatement(const std::string& sql, QSqlError& error)
+{
+    return keptOn(threadConnection(), connection(), sql, error);
+}
+
 void forgetKeptStatement(const std::string& sql)
 {
     threadConnection().kept.erase(sql);
+}
+
+bool isKeptStatement(const std::string& sql)
+{
+    return threadConnection().kept.count(sql) != 0;
+}
+
+QSqlQuery* keptRecordStatement(const std::string& sql, QSqlError& error)
+{
+    ThreadConnection& c = recordThreadConnection();
+    return keptOn(c, c.db, sql, error);
+}
+
+void forgetKeptRecordStatement(const std::string& sql)
+{
+    recordThreadConnection().kept.erase(sql);
 }
 
 QSqlQuery* startScan(uint64_t& id, std::function<void()> park)

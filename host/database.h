@@ -67,6 +67,11 @@ QSqlDatabase& recordConnection(std::string& error);
 // statement that failed to run can be forgotten and prepared anew.
 QSqlQuery* keptStatement(const std::string& sql, QSqlError& error);
 void forgetKeptStatement(const std::string& sql);
+bool isKeptStatement(const std::string& sql);
+// The same on the calling thread's record connection (recordConnection(),
+// which must be open): a batch writes one audit row a statement with it.
+QSqlQuery* keptRecordStatement(const std::string& sql, QSqlError& error);
+void forgetKeptRecordStatement(const std::string& sql);
 // Queries whose rows are read one at a time over many operations (a SQLite
 // statement stepped row by row, the fetches of a PostgreSQL cursor), kept on
 // the calling thread's connection under a number until ended, and finished

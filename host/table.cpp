@@ -25,6 +25,7 @@
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringDecoder>
@@ -637,6 +638,25 @@ template <class R> KeptResults<R>& keptResults()
 
 } // namespace
 
+namespace {
+
+// A get's answer read ahead with another get (getLoanWithEmployee): for the
+// calling thread's next get of R, if it binds the same key.
+template <class R> struct ReadAhead {
+    bool set = false;
+    uint64_t generation = 0;
+    std::string key; // keptKey of the bound key
+    R record;
+    TableError error;
+};
+template <class R> ReadAhead<R>& readAhead()
+{
+    thread_local ReadAhead<R> ahead;
+    return ahead;
+}
+
+} // namespace
+
 template <class R> bool Table<R>::get()
 {
     m_error = {};
@@ -652,6 +672,16 @@ template <class R> bool Table<R>::get()
     std::string keyParts;
     std::vector<QVariant> keyValues;
     bindKey(m_buffer, isPostgres(), keyValues, keyParts);
+    if (ReadAhead<R>& ahead = readAhead<R>(); ahead.set) {
+        ahead.set = false;
+        if (ahead.generation == keptRowsGeneration() && ahead.key == keptKey(keyValues)) {
+            m_error = ahead.error;
+            if (!m_error.ok())
+                return false;
+            m_buffer = ahead.record;
+            return true;
+        }
+    }
     const bool keep = kReferenceTable<R> && keepingReferenceRows();
     std::string kept;
     if (keep) {
@@ -688,6 +718,100 @@ template <class R> bool Table<R>::get()
         && (ok || m_error.kind == TableError::Kind::NotFound
             || m_error.kind == TableError::Kind::BadValue))
         keptGets<R>()[kept] = { ok ? m_buffer : R {}, m_error };
+    return ok;
+}
+
+namespace {
+
+// The row of MSP, a marker column, then the row of EMP (NULLs when there is
+// none: its EMPLEADO, which the join compares, is never NULL in a row).
+const std::string& loanWithEmployeeStatement()
+{
+    static const std::string sql = [] {
+        std::string s = "SELECT MSP.*, NULL AS TAVRO_EMP, EMP.* FROM MSP LEFT JOIN EMP ON "
+                        "EMP.EMPLEADO = ? WHERE ";
+        const TableDef<MSPRecord>& d = MSPRecord::def();
+        for (size_t k = 0; k < d.key.size(); ++k)
+            s += (k ? " AND MSP." : "MSP.") + std::string(d.key[k]) + " = ?";
+        return s;
+    }();
+    return sql;
+}
+
+} // namespace
+
+void prepareLoanWithEmployee()
+{
+    QSqlError error;
+    if (isPostgres() && connection().isOpen() && !isKeptStatement(loanWithEmployeeStatement()))
+        keptStatement(loanWithEmployeeStatement(), error);
+}
+
+bool getLoanWithEmployee(Table<MSPRecord>& loans)
+{
+    ReadAhead<EMPRecord>& ahead = readAhead<EMPRecord>();
+    ahead.set = false;
+    TableError& error = loans.m_error;
+    error = {};
+    if (!usableConnection(error))
+        return false;
+    // The employee's get as the procedure makes it: its key is the loan's
+    // EMPLEADO, bound as that get binds it.
+    EMPRecord employee;
+    employee.EMPLEADO = loans.m_buffer.EMPLEADO;
+    std::string employeeParts;
+    std::vector<QVariant> employeeKey;
+    bindKey(employee, isPostgres(), employeeKey, employeeParts);
+    std::string keyParts;
+    std::vector<QVariant> keyValues;
+    bindKey(loans.m_buffer, isPostgres(), keyValues, keyParts);
+    // Prepared before the statement's transaction began (a refused prepare
+    // inside it would end it): without it, the get alone.
+    const std::string& sql = loanWithEmployeeStatement();
+    if (!isKeptStatement(sql))
+        return loans.get();
+    QSqlQuery* q = runKept(sql, keyValues.data(), keyValues.size(), error, &employeeKey[0]);
+    if (!q)
+        return false;
+    bool ok;
+    if (q->next()) {
+        const QSqlRecord rec = q->record();
+        int split = -1;
+        for (int i = 0; i < rec.count() && split < 0; ++i)
+            if (rec.fieldName(i).compare(QLatin1String("TAVRO_EMP"), Qt::CaseInsensitive) == 0)
+                split = i;
+        std::vector<QVariant> values = rowValues(*q, rec.count());
+        QSqlRecord loanColumns, employeeColumns;
+        for (int i = 0; i < rec.count(); ++i)
+            if (i < split)
+                loanColumns.append(rec.field(i));
+            else if (i > split)
+                employeeColumns.append(rec.field(i));
+        const std::vector<QVariant> loanValues(values.begin(), values.begin() + split);
+        const std::vector<QVariant> employeeValues(values.begin() + split + 1, values.end());
+        ok = loadRow(loanValues, columnIndexes<MSPRecord>(loanColumns), keyRowLabel(keyParts),
+            loans.m_buffer, error);
+        const int code = employeeColumns.indexOf(QStringLiteral("empleado"));
+        ahead.key = keptKey(employeeKey);
+        ahead.generation = keptRowsGeneration();
+        ahead.error = {};
+        if (code < 0 || employeeValues[static_cast<size_t>(code)].isNull()) {
+            notFound<EMPRecord>(ahead.error, employeeParts);
+        } else {
+            clearRecord(ahead.record);
+            ahead.record.EMPLEADO = employee.EMPLEADO;
+            loadRow(employeeValues, columnIndexes<EMPRecord>(employeeColumns),
+                keyRowLabel(employeeParts), ahead.record, ahead.error);
+        }
+        ahead.set = true;
+    } else if (q->lastError().isValid() && q->lastError().type() != QSqlError::NoError) {
+        statementFailure(error, q->lastError());
+        ok = false;
+    } else {
+        notFound<MSPRecord>(error, keyParts);
+        ok = false;
+    }
+    q->finish();
     return ok;
 }
 

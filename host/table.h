@@ -49,6 +49,21 @@ template <class R> struct KeyRange {
     std::vector<Row> rows;
 };
 
+template <class R> class Table;
+
+// A batch worker's first read of a statement on PostgreSQL: loans.get(),
+// and in the same round trip the row of EMP whose EMPLEADO is the code in
+// loans' buffer, which answers the thread's next get of EMP when it asks for
+// that code (once; else that get asks the database). The answers are those
+// of the two gets, their errors included: a missing or unreadable employee
+// is said by the get of EMP, in its words. Without the statement prepared
+// (prepareLoanWithEmployee), loans.get() alone.
+TAVRO_EXPORT bool getLoanWithEmployee(Table<MSPRecord>& loans);
+// Prepares getLoanWithEmployee's statement on the calling thread's
+// connection, outside any transaction (batch_view: before a worker's reads
+// begin); a database that refuses it is read by the gets alone.
+void prepareLoanWithEmployee();
+
 template <class R> class TAVRO_EXPORT Table {
 public:
     explicit Table(R& buffer);
@@ -98,6 +113,7 @@ public:
     const TableError& error() const { return m_error; }
 
 private:
+    friend bool getLoanWithEmployee(Table<MSPRecord>& loans);
     bool nextValues(); // the next row's values into the Impl's current
     bool keepRows(const std::string& statement);
 

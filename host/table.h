@@ -62,7 +62,7 @@ TAVRO_EXPORT bool getLoanWithEmployee(Table<MSPRecord>& loans);
 // Prepares getLoanWithEmployee's statement on the calling thread's
 // connection, outside any transaction (batch_view: before a worker's reads
 // begin); a database that refuses it is read by the gets alone.
-void prepareLoanWithEmployee();
+TAVRO_EXPORT void prepareLoanWithEmployee();
 
 template <class R> class TAVRO_EXPORT Table {
 public:

@@ -155,6 +155,72 @@ TEST_P(BatchViewTest, WorkersReadTheDataAsItStoodWhenTheBatchBegan)
     host::endBatchView();
 }
 
+// A worker on PostgreSQL reads the loan and its employee in one round trip:
+// the get of EMP that follows is answered from it, once, for that employee
+// alone (a change made in between shows that it was not asked again, and a
+// second get finds the change); its answers are those of the gets alone.
+TEST_P(BatchViewTest, TheLoanBringsItsEmployeeInTheSameRoundTrip)
+{
+    if (!postgres())
+        GTEST_SKIP() << "a round trip costs nothing on a SQLite file: each get reads alone";
+    host::EMPRecord employee = tavro::test::employeeRecord("E1");
+    employee.APELLIDOS = "PRIMERO";
+    ASSERT_TRUE(insert(employee));
+    ASSERT_TRUE(insert(tavro::test::loanRecord("E1", "L1")));
+    ASSERT_TRUE(insert(tavro::test::loanRecord("E2", "L2"))); // no EMP row
+    host::ThreadState& t = host::threadState();
+    auto getLoan = [&t](const char* e, const char* l) {
+        t.MSPTable.clearBuffer();
+        t.MSP.EMPLEADO = e;
+        t.MSP.N_PRESTAMO = l;
+        return host::getLoanWithEmployee(t.MSPTable);
+    };
+    auto getEmployee = [&t](const char* e) {
+        t.EMPTable.clearBuffer();
+        t.EMP.EMPLEADO = e;
+        t.EMPTable.get();
+        return t.EMPTable.error();
+    };
+    // Before the statement is prepared (a single statement): the gets alone.
+    ASSERT_TRUE(getLoan("E1", "L1")) << t.MSPTable.error().text;
+    ASSERT_TRUE(exec("UPDATE EMP SET APELLIDOS = 'SEGUNDO'"));
+    EXPECT_TRUE(getEmployee("E1").ok());
+    EXPECT_EQ(t.EMP.APELLIDOS, "SEGUNDO");
+
+    host::keepReferenceRows(true);
+    host::prepareLoanWithEmployee();
+    ASSERT_TRUE(getLoan("E1", "L1")) << t.MSPTable.error().text;
+    EXPECT_EQ(t.MSP.N_PRESTAMO, "L1");
+    ASSERT_TRUE(exec("UPDATE EMP SET APELLIDOS = 'TERCERO'"));
+    EXPECT_TRUE(getEmployee("E1").ok());
+    EXPECT_EQ(t.EMP.APELLIDOS, "SEGUNDO");
+    EXPECT_TRUE(getEmployee("E1").ok());
+    EXPECT_EQ(t.EMP.APELLIDOS, "TERCERO");
+
+    // A get of another employee asks the database, and the one read ahead goes.
+    ASSERT_TRUE(getLoan("E1", "L1"));
+    ASSERT_TRUE(exec("UPDATE EMP SET APELLIDOS = 'CUARTO'"));
+    EXPECT_EQ(getEmployee("E9").kind, Kind::NotFound);
+    EXPECT_TRUE(getEmployee("E1").ok());
+    EXPECT_EQ(t.EMP.APELLIDOS, "CUARTO");
+
+    // An employee that is not there, and a loan that is not there, are said
+    // as the gets alone say them.
+    const host::TableError alone = getEmployee("E2");
+    ASSERT_TRUE(getLoan("E2", "L2"));
+    const host::TableError ahead = getEmployee("E2");
+    EXPECT_EQ(ahead.kind, Kind::NotFound);
+    EXPECT_EQ(ahead.text, alone.text);
+    t.MSPTable.clearBuffer();
+    t.MSP.EMPLEADO = "E1";
+    t.MSP.N_PRESTAMO = "L9";
+    EXPECT_FALSE(t.MSPTable.get());
+    const std::string missing = t.MSPTable.error().text;
+    EXPECT_FALSE(getLoan("E1", "L9"));
+    EXPECT_EQ(t.MSPTable.error().kind, Kind::NotFound);
+    EXPECT_EQ(t.MSPTable.error().text, missing);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, BatchViewTest,
     ::testing::Values(tavro::test::Backend::Sqlite, tavro::test::Backend::Postgres),
     tavro::test::backendCaseName);

@@ -127,8 +127,8 @@ bool insertRow(const AuditRecord& r, std::string& why)
     }
     // Kept prepared on the connection: a batch writes a row a statement,
     // each in one round trip instead of three (prepare, run, deallocate).
-    static const std::string sql
-        = std::string("INSERT INTO AUDITORIA (") + kColumns + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    static const std::string sql = std::string("INSERT INTO AUDITORIA (") + kColumns
+        + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
     QSqlError error;
     QSqlQuery* q = keptRecordStatement(sql, error);
     if (!q) {

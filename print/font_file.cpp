@@ -47,9 +47,9 @@ std::string lower(std::string s)
     return s;
 }
 
-// The families a face is looked for in, as the page images look: the face,
-// its metric twin among the Liberation fonts, then Liberation Sans.
-std::vector<std::string> familiesOf(const std::string& face)
+} // namespace
+
+std::vector<std::string> fontFamilies(const std::string& face)
 {
     std::vector<std::string> families { face.empty() ? std::string("Arial") : face };
     const std::string f = lower(families.front());
@@ -63,6 +63,8 @@ std::vector<std::string> familiesOf(const std::string& face)
         families.emplace_back("Liberation Sans");
     return families;
 }
+
+namespace {
 
 // The TrueType file fontconfig gives for the family, weight and slant, when
 // it is a file of that family (fontconfig answers every question with some
@@ -171,7 +173,7 @@ FontFile* FontFile::of(const FontSpec& font, std::string& error)
     std::string path;
     int index = 0;
     bool found = false;
-    const std::vector<std::string> families = familiesOf(font.face);
+    const std::vector<std::string> families = fontFamilies(font.face);
     for (const std::string& family : families) {
         if (initialised && matchFile(family, weight, font.italic, false, path, index)) {
             found = true;
@@ -325,6 +327,11 @@ int64_t FontFile::ascent64(int pixels) const
 int64_t FontFile::descent64(int pixels) const
 {
     return scaled64(-m_hheaDescender, pixels, m_unitsPerEm);
+}
+
+hb_face_t* FontFile::harfBuzzFace() const
+{
+    return m_handles->hbFace;
 }
 
 int FontFile::subsetsMade() const

@@ -17,7 +17,14 @@
 #include <unordered_map>
 #include <vector>
 
+struct hb_face_t;
+
 namespace tavro::print {
+
+// The families a report font's face is looked for in: the face itself, then
+// its metric twin among the Liberation fonts (Arial: Liberation Sans), then
+// Liberation Sans, so that measuring, drawing and embedding find one font.
+TAVRO_EXPORT std::vector<std::string> fontFamilies(const std::string& face);
 
 // A subset of a font file's glyphs, ready to embed: the TrueType bytes of
 // the subset, and for each glyph of the file the subset's number of it.
@@ -51,6 +58,8 @@ public:
     // Ascent and descent at that size, in 64ths of a unit (the horizontal header's).
     int64_t ascent64(int pixels) const;
     int64_t descent64(int pixels) const;
+    // The file's HarfBuzz face, for shaping; it lives as long as the file.
+    hb_face_t* harfBuzzFace() const;
 
     // Font descriptor values, in font units.
     int ascender() const { return m_ascender; }

@@ -1,12 +1,10 @@
 // The Qt application object that printing needs, for a program that prints
-// pages without windows (tavro statement to a file, a batch worker). It is
-// made here, in the printing library, so that such a program links no Qt
-// Gui of its own and loads it only with this library: today the text
-// metrics (QFontMetricsF, QRawFont) and the PDF engine (QPdfWriter) work only
-// under a QGuiApplication, on Qt's offscreen platform when none is named.
-// A program that shows windows makes its QApplication instead. Call once,
-// from the main thread, before anything is measured or printed; argc must
-// outlive the application.
+// pages without windows (tavro statement to a file, a batch worker): a
+// QCoreApplication, since the text metrics and the PDF writer read the font
+// files themselves and nothing here draws with Qt, so that such a program
+// never loads Qt Gui, D-Bus or a platform plugin. A program that shows
+// windows makes its QApplication instead. Call once, from the main thread,
+// before anything is measured or printed; argc must outlive the application.
 #pragma once
 
 #include "platform/export.h"

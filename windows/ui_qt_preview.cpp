@@ -10,6 +10,7 @@
 
 #include "print/wmf.h"
 #include "windows/ui_qt.h"
+#include "windows/wmf_player.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -36,7 +37,6 @@
 
 namespace tavro::windows {
 
-using print::playWmf;
 using print::wmfPageSize;
 
 namespace {

@@ -1,17 +1,14 @@
-// Benchmark main: a GUI application on the offscreen platform first, so that
-// Qt finds its SQL drivers and the statements their fonts, then Google
-// Benchmark's own flags and runs.
-#include <QGuiApplication>
+// Benchmark main: a Qt application first, so that Qt finds its SQL drivers,
+// then Google Benchmark's own flags and runs. A core application, as a
+// statement to a file has: the text metrics and the PDF writer read the
+// font files themselves.
+#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

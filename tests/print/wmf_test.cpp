@@ -1,8 +1,10 @@
 // The page images: their bytes checked against the metafile layout, read
 // back by an independent reader (wmf2svg), and played back onto an image.
 #include "print/wmf.h"
+#include "windows/wmf_player.h"
 
 #include "platform/codepage.h"
+#include "print/font_file.h"
 #include "print/text_metrics.h"
 #include "support/fixtures.h"
 #include "support/run.h"
@@ -22,6 +24,7 @@
 #include <sstream>
 
 using namespace tavro::print;
+using tavro::windows::playWmf;
 using tavro::platform::utf8ToCp1252;
 using tavro::test::runShell;
 using tavro::test::TempDir;
@@ -523,9 +526,17 @@ TEST_F(WmfTest, UnwritablePathIsAClearError)
     EXPECT_NE(error.find("no/such/folder/page.wmf"), std::string::npos) << error;
 }
 
+// The report's Arial is measured, drawn and embedded as its metric twin.
 TEST(TextMetrics, ArialIsLiberationSans)
 {
-    EXPECT_EQ(QFontInfo(qtFont(FontSpec {})).family(), QStringLiteral("Liberation Sans"));
+    std::string error;
+    FontFile* file = FontFile::of(FontSpec {}, error);
+    ASSERT_NE(file, nullptr) << error;
+    EXPECT_EQ(file->postScriptName(), "LiberationSans");
+    QFont font;
+    for (const std::string& family : fontFamilies("Arial"))
+        font.setFamilies(font.families() << QString::fromStdString(family));
+    EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("Liberation Sans"));
 }
 
 // A line of text is one record, however long, and every character carries
@@ -671,7 +682,8 @@ TEST_F(WmfTest, PlayerDrawsTextsWhereTheLaidOutTextGoes)
             painter.setRenderHint(QPainter::TextAntialiasing, true);
             painter.scale(1700.0 / 12240.0, 2200.0 / 15840.0);
             QFont font;
-            font.setFamilies(fontFamilies(c.font.face));
+            for (const std::string& family : fontFamilies(c.font.face))
+                font.setFamilies(font.families() << QString::fromStdString(family));
             font.setKerning(false);
             font.setHintingPreference(QFont::PreferNoHinting);
             font.setWeight(QFont::Weight(c.font.weight));

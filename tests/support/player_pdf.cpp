@@ -1,6 +1,7 @@
 #include "support/player_pdf.h"
 
 #include "print/wmf.h"
+#include "windows/wmf_player.h"
 
 #include <QPageLayout>
 #include <QPageSize>
@@ -37,7 +38,7 @@ bool playerPdf(const std::vector<std::string>& pageFiles, const std::string& pdf
         if (!first)
             writer.newPage();
         first = false;
-        if (!print::playWmf(file, painter, page, error)) {
+        if (!windows::playWmf(file, painter, page, error)) {
             painter.end();
             return false;
         }

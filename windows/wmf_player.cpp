@@ -3,12 +3,14 @@
 // (those the writer emits, and the usual variants of them) and steps over
 // every other record, keeping the object table right for the creates it does
 // not draw.
-#include "print/wmf.h"
-#include "print/wmf_records.h"
+#include "windows/wmf_player.h"
 
 #include "platform/codepage.h"
 #include "platform/translations.h"
+#include "print/font_file.h"
 #include "print/text_metrics.h"
+#include "print/wmf.h"
+#include "print/wmf_records.h"
 
 #include <QFile>
 #include <QFontMetricsF>
@@ -17,6 +19,7 @@
 #include <QPen>
 #include <QRawFont>
 #include <QRectF>
+#include <QTextLayout>
 
 #include <cmath>
 #include <cstdint>
@@ -25,17 +28,21 @@
 #include <optional>
 #include <vector>
 
-namespace tavro::print {
+namespace tavro::windows {
 
 using platform::cp1252ToUtf8;
 using platform::qs;
+using print::fontFamilies;
+using print::isPrintableLatin1;
+using print::readWmfHeader;
+using print::WmfHeader;
 namespace {
 
 struct Platform {
     TAVRO_DECLARE_TR_FUNCTIONS(Platform)
 };
 
-using namespace wmf;
+using namespace print::wmf;
 
 enum : uint16_t {
     kUpdateCp = 0x0001,
@@ -43,11 +50,6 @@ enum : uint16_t {
     kAlignCenter = 0x0006,
     kAlignBottom = 0x0008,
     kAlignBaseline = 0x0018,
-};
-
-struct Header {
-    int left = 0, top = 0, right = 0, bottom = 0;
-    int unitsPerInch = 1440;
 };
 
 class Reader {
@@ -74,22 +76,6 @@ private:
     const QByteArray& m_data;
 };
 
-bool readHeader(const Reader& in, Header& header)
-{
-    if (!in.has(0, 22) || in.u32(0) != kPlaceableKey)
-        return false;
-    header.left = in.i16(6);
-    header.top = in.i16(8);
-    header.right = in.i16(10);
-    header.bottom = in.i16(12);
-    header.unitsPerInch = in.u16(14);
-    uint16_t checksum = 0;
-    for (size_t i = 0; i < 20; i += 2)
-        checksum ^= in.u16(i);
-    return checksum == in.u16(20) && header.unitsPerInch > 0 && header.right > header.left
-        && header.bottom > header.top;
-}
-
 bool loadFile(const std::string& path, QByteArray& data, std::string& error)
 {
     QFile file(QString::fromStdString(path));
@@ -101,6 +87,79 @@ bool loadFile(const std::string& path, QByteArray& data, std::string& error)
     }
     data = file.readAll();
     return true;
+}
+
+// The Qt families of a report font's face: those the font file is found in.
+QStringList qtFamilies(const std::string& face)
+{
+    QStringList families;
+    for (const std::string& f : fontFamilies(face))
+        families << QString::fromStdString(f);
+    return families;
+}
+
+// Where each character of the text begins in one laid-out line of the font,
+// in the font's own units.
+std::vector<double> layoutPositions(const QString& string, const QFont& font)
+{
+    QTextLayout layout(string, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(Qt::LeftToRight);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    std::vector<double> positions(size_t(string.size()) + 1, 0.0);
+    if (!line.isValid())
+        return positions;
+    for (int i = 1; i <= string.size(); ++i)
+        positions[size_t(i)] = line.cursorToX(i);
+    return positions;
+}
+
+// Whether texts of printable Latin-1 in this font may be drawn glyph by
+// glyph at the font's own advances, exactly where a laid-out line puts
+// them: the font has a glyph for each of them and joins none (no ligature,
+// no contextual form, no kerning). Checked once per font and thread, on
+// every printable Latin-1 character and the pairs that fonts most often join.
+bool drawsLatin1ByAdvances(const QFont& font)
+{
+    struct Checked {
+        QFont font;
+        bool byAdvances;
+    };
+    // Never destroyed: a thread's fonts may outlive the application object,
+    // and a font released after it would reach into its freed font cache.
+    thread_local std::vector<Checked>& checked = *new std::vector<Checked>;
+    for (const Checked& c : checked) {
+        if (c.font == font)
+            return c.byAdvances;
+    }
+    QString probe;
+    for (char16_t c = 0x20; c < 0x100; ++c) {
+        if (isPrintableLatin1(QString(QChar(c))))
+            probe += QChar(c);
+    }
+    probe += QStringLiteral("ffi ffl fi fl ff Th st ct AV Ta Yo LT ''\"\" ...--");
+    const QRawFont raw = QRawFont::fromFont(font);
+    const QVector<quint32> glyphs = raw.glyphIndexesForString(probe);
+    bool byAdvances = raw.isValid() && glyphs.size() == probe.size() && !glyphs.contains(0u);
+    if (byAdvances) {
+        const QVector<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
+        const std::vector<double> laidOut = layoutPositions(probe, font);
+        double at = 0;
+        for (qsizetype i = 0; i < glyphs.size() && byAdvances; ++i) {
+            byAdvances = laidOut[size_t(i)] == at && advances[i].y() == 0;
+            at += advances[i].x();
+        }
+        byAdvances = byAdvances && laidOut.back() == at;
+    }
+    if (checked.size() >= 64)
+        checked.clear();
+    checked.push_back(Checked { font, byAdvances });
+    return byAdvances;
 }
 
 // A font's glyphs for drawing texts of printable Latin-1 glyph by glyph, at
@@ -153,7 +212,7 @@ Object fontObject(const Reader& in, size_t p, size_t words)
     if (face.empty())
         face = "Arial";
     QFont font;
-    font.setFamilies(fontFamilies(cp1252ToUtf8(face)));
+    font.setFamilies(qtFamilies(cp1252ToUtf8(face)));
     font.setKerning(false);
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setWeight(QFont::Weight(std::clamp(weight > 0 ? weight : 400, 1, 1000)));
@@ -227,28 +286,14 @@ struct State {
 
 } // namespace
 
-bool wmfPageSize(const std::string& path, int& width, int& height)
-{
-    QByteArray data;
-    std::string error;
-    if (!loadFile(path, data, error))
-        return false;
-    Header header;
-    if (!readHeader(Reader(data), header))
-        return false;
-    width = int(std::lround((header.right - header.left) * 1000.0 / header.unitsPerInch));
-    height = int(std::lround((header.bottom - header.top) * 1000.0 / header.unitsPerInch));
-    return true;
-}
-
 bool playWmf(const std::string& path, QPainter& painter, const QRectF& target, std::string& error)
 {
     QByteArray data;
     if (!loadFile(path, data, error))
         return false;
     const Reader in(data);
-    Header header;
-    if (!readHeader(in, header)) {
+    WmfHeader header;
+    if (!readWmfHeader(data.constData(), size_t(data.size()), header)) {
         error = Platform::tr("The page image '%1' is not a placeable Windows Metafile (its "
                              "header or checksum is wrong)")
                     .arg(qs(path))
@@ -298,7 +343,7 @@ bool playWmf(const std::string& path, QPainter& painter, const QRectF& target, s
     };
 
     State state;
-    state.font.setFamilies(fontFamilies("Arial"));
+    state.font.setFamilies(qtFamilies("Arial"));
     state.font.setPixelSize(std::max(1, header.unitsPerInch / 6));
     {
         const QFontMetricsF metrics(state.font);
@@ -521,4 +566,4 @@ bool playWmf(const std::string& path, QPainter& painter, const QRectF& target, s
     return true;
 }
 
-} // namespace tavro::print
+} // namespace tavro::windows

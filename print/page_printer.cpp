@@ -7,6 +7,7 @@
 #include "platform/leftovers.h"
 #include "platform/output_file.h"
 #include "platform/translations.h"
+#include "print/cups_client.h"
 #include "print/pdf_writer.h"
 #include "print/printers.h"
 #include "print/report.h"
@@ -14,7 +15,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 
-#include <cups/cups.h>
 
 #include <algorithm>
 #include <atomic>
@@ -183,22 +183,32 @@ bool printOnPrinter(const std::vector<Page>& pages, const PrintJob& job,
                     .toStdString();
         return false;
     }
+    std::string cupsError;
+    const CupsClient* cups = cupsClient(cupsError);
+    if (cups == nullptr) {
+        ::unlink(file.c_str());
+        receipt() = PrintReceipt {};
+        error = Platform::tr("Cannot prepare the job for %1: %2")
+                    .arg(qs(place), qs(cupsError))
+                    .toStdString();
+        return false;
+    }
     // The paper is named, or the queue fits the pages to its own default
     // paper; CUPS makes the copies, whole statements one after the other.
     cups_option_t* options = nullptr;
     int count = 0;
-    count = cupsAddOption("media", mediaOf(job).c_str(), count, &options);
+    count = cups->addOption("media", mediaOf(job).c_str(), count, &options);
     if (job.copies > 1) {
-        count = cupsAddOption("copies", std::to_string(job.copies).c_str(), count, &options);
-        count = cupsAddOption("collate", "true", count, &options);
+        count = cups->addOption("copies", std::to_string(job.copies).c_str(), count, &options);
+        count = cups->addOption("collate", "true", count, &options);
     }
     const std::string title = job.title.empty() ? std::string(kCreator) : job.title;
-    const int id = cupsPrintFile(printerName.c_str(), file.c_str(), title.c_str(), count, options);
-    cupsFreeOptions(count, options);
+    const int id = cups->printFile(printerName.c_str(), file.c_str(), title.c_str(), count, options);
+    cups->freeOptions(count, options);
     ::unlink(file.c_str());
     if (id <= 0) {
         receipt() = PrintReceipt {};
-        const char* why = cupsLastErrorString();
+        const char* why = cups->lastErrorString();
         error = Platform::tr("The printer '%1' refused the job: %2")
                     .arg(qs(printerName),
                         why && *why ? QString::fromUtf8(why) : Platform::tr("no reason given"))

@@ -1,6 +1,6 @@
 #include "print/printers.h"
 
-#include <cups/cups.h>
+#include "print/cups_client.h"
 
 #include <algorithm>
 #include <mutex>
@@ -20,11 +20,16 @@ std::string destinationName(const cups_dest_t& dest)
 }
 
 // The destinations the CUPS client knows (the server's queues, with the
-// user's and the system's lpoptions); the default one in defaultName.
+// user's and the system's lpoptions); the default one in defaultName. None
+// when the client library is not installed.
 std::vector<std::string> askCups(std::string* defaultName)
 {
+    std::string error;
+    const CupsClient* cups = cupsClient(error);
+    if (cups == nullptr)
+        return {};
     cups_dest_t* dests = nullptr;
-    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    const int count = cups->getDests2(CUPS_HTTP_DEFAULT, &dests);
     std::vector<std::string> names;
     names.reserve(count > 0 ? static_cast<size_t>(count) : 0);
     for (int i = 0; i < count; ++i) {
@@ -32,7 +37,7 @@ std::vector<std::string> askCups(std::string* defaultName)
         if (defaultName != nullptr && dests[i].is_default && defaultName->empty())
             *defaultName = names.back();
     }
-    cupsFreeDests(count, dests);
+    cups->freeDests(count, dests);
     return names;
 }
 

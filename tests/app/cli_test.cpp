@@ -565,5 +565,78 @@ TEST_F(CliTest, OwnTextsInTheLocalesLanguageTheModulesAsTheyAre)
     }
 }
 
+// The libraries each process of a run loaded, by the dynamic loader's own
+// account (LD_DEBUG=libs, one log a process under prefix): for each process,
+// the files whose initialisers it called.
+std::vector<std::vector<std::string>> loadedLibraries(const std::string& folder)
+{
+    std::vector<std::vector<std::string>> processes;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().rfind("ld.", 0) != 0)
+            continue;
+        std::vector<std::string> libraries;
+        std::istringstream log(readFile(entry.path().string()));
+        const std::string mark = "calling init: ";
+        for (std::string line; std::getline(log, line);) {
+            const size_t at = line.find(mark);
+            if (at != std::string::npos)
+                libraries.push_back(line.substr(at + mark.size()));
+        }
+        processes.push_back(libraries);
+    }
+    return processes;
+}
+
+// A statement to a file and a batch's workers write their files without the
+// window system: no process of theirs loads Qt Gui, Widgets or D-Bus, the
+// D-Bus library, a Qt platform plugin or the CUPS client (which brings
+// Avahi and D-Bus), whatever the machine's speed.
+TEST_F(CliTest, FilesAreWrittenWithoutTheWindowSystem)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        size_t processes; // at least
+    };
+    const std::string pages = dir->file("nogui-pages");
+    std::filesystem::create_directories(pages);
+    const Case cases[] = {
+        { "statement to Disco",
+            { "statement", "--db", db, "--employee", "1020304050", "--loan", "1001",
+                "--destination", "Disco", "--file", dir->file("nogui.pdf") },
+            1 },
+        { "statement to MetaFile",
+            { "statement", "--db", db, "--employee", "1020304050", "--loan", "1001",
+                "--destination", "MetaFile", "--file", pages + "/P", "--preview", "close" },
+            1 },
+        { "batch of two workers",
+            { "batch", "--db", db, "--out", dir->file("nogui-batch"), "--employee", "1020304050",
+                "--jobs", "2", "--destination", "Disco" },
+            2 },
+    };
+    const char* forbidden[]
+        = { "libQt6Gui", "libQt6Widgets", "libQt6DBus", "libdbus-1", "/platforms/", "libcups" };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string logs = dir->file("ld-" + std::to_string(n++));
+        std::filesystem::create_directories(logs);
+        const RunResult r = runTavro(c.args, { "LD_DEBUG=libs", "LD_DEBUG_OUTPUT=" + logs + "/ld" });
+        ASSERT_EQ(r.exit, 0) << r.out;
+        const std::vector<std::vector<std::string>> processes = loadedLibraries(logs);
+        ASSERT_GE(processes.size(), c.processes);
+        bool printed = false;
+        for (const std::vector<std::string>& libraries : processes) {
+            for (const std::string& library : libraries) {
+                printed = printed || library.find("libtavroprint.so") != std::string::npos;
+                for (const char* f : forbidden)
+                    EXPECT_EQ(library.find(f), std::string::npos) << library;
+            }
+        }
+        // The log is the loader's: it names the printing library that wrote the files.
+        EXPECT_TRUE(printed);
+    }
+}
+
 } // namespace
 } // namespace tavro::test

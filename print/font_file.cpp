@@ -69,7 +69,7 @@ namespace {
 // The TrueType file fontconfig gives for the family, weight and slant, when
 // it is a file of that family (fontconfig answers every question with some
 // font; a face it does not have is looked for in the next family).
-bool matchFile(const std::string& family, int weight, bool italic, bool anyFamily,
+bool matchFile(FcConfig* config, const std::string& family, int weight, bool italic, bool anyFamily,
     std::string& path, int& index)
 {
     FcPattern* pattern = FcPatternCreate();
@@ -77,10 +77,10 @@ bool matchFile(const std::string& family, int weight, bool italic, bool anyFamil
     FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddString(pattern, FC_FONTFORMAT, reinterpret_cast<const FcChar8*>("TrueType"));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPattern* match = FcFontMatch(config, pattern, &result);
     FcPatternDestroy(pattern);
     if (!match)
         return false;
@@ -169,19 +169,22 @@ FontFile* FontFile::of(const FontSpec& font, std::string& error)
         if (e.face == font.face && e.weight == weight && e.italic == font.italic)
             return e.file;
     }
-    static const bool initialised = FcInit();
+    // Fontconfig reads its configuration and font cache once per process,
+    // here, and is asked once per report font (the answers are kept above).
+    static FcConfig* const config = FcInitLoadConfigAndFonts();
+    const bool initialised = config != nullptr;
     std::string path;
     int index = 0;
     bool found = false;
     const std::vector<std::string> families = fontFamilies(font.face);
     for (const std::string& family : families) {
-        if (initialised && matchFile(family, weight, font.italic, false, path, index)) {
+        if (initialised && matchFile(config, family, weight, font.italic, false, path, index)) {
             found = true;
             break;
         }
     }
     if (!found && initialised)
-        found = matchFile("Liberation Sans", weight, font.italic, true, path, index);
+        found = matchFile(config, "Liberation Sans", weight, font.italic, true, path, index);
     if (!found) {
         error = "No TrueType font is installed for the face '" + font.face
             + "' nor for Liberation Sans; install the fonts-liberation package";

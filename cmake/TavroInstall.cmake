@@ -58,10 +58,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 # The libraries' packages from dpkg-shlibdeps (which finds our own in
 # lib/tavro), and what is loaded at run time and never linked: the SQL
-# drivers Qt loads as plugins, the report font "Arial" (Liberation Sans).
+# drivers Qt loads as plugins, the report font "Arial" (Liberation Sans),
+# the CUPS client (loaded when a printer is first needed).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS usr/${TAVRO_PRIVATE_LIBDIR})
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6sql6-psql, fonts-liberation, fontconfig")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "libqt6sql6-sqlite, libqt6sql6-psql, fonts-liberation, fontconfig, libcups2")
 # Qt's own texts (buttons of its dialogs) in Spanish.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 include(CPack)

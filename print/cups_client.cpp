@@ -7,8 +7,7 @@
 namespace tavro::print {
 namespace {
 
-template <typename F>
-bool take(void* library, const char* name, F& f)
+template <typename F> bool take(void* library, const char* name, F& f)
 {
     f = reinterpret_cast<F>(::dlsym(library, name));
     return f != nullptr;

@@ -17,8 +17,8 @@ struct CupsClient {
     int (*addOption)(const char* name, const char* value, int count, cups_option_t** options)
         = nullptr;
     void (*freeOptions)(int count, cups_option_t* options) = nullptr;
-    int (*printFile)(const char* printer, const char* file, const char* title, int count,
-        cups_option_t* options)
+    int (*printFile)(
+        const char* printer, const char* file, const char* title, int count, cups_option_t* options)
         = nullptr;
     const char* (*lastErrorString)() = nullptr;
 };

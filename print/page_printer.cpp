@@ -15,7 +15,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -203,7 +202,8 @@ bool printOnPrinter(const std::vector<Page>& pages, const PrintJob& job,
         count = cups->addOption("collate", "true", count, &options);
     }
     const std::string title = job.title.empty() ? std::string(kCreator) : job.title;
-    const int id = cups->printFile(printerName.c_str(), file.c_str(), title.c_str(), count, options);
+    const int id
+        = cups->printFile(printerName.c_str(), file.c_str(), title.c_str(), count, options);
     cups->freeOptions(count, options);
     ::unlink(file.c_str());
     if (id <= 0) {

@@ -104,8 +104,8 @@ std::vector<Run> scriptRuns(const std::u16string& s, std::vector<hb_script_t>& s
             continue;
         }
         const hb_script_t next = hb_unicode_script(unicode, c);
-        const bool neutral = next == HB_SCRIPT_COMMON || next == HB_SCRIPT_INHERITED
-            || next == HB_SCRIPT_UNKNOWN;
+        const bool neutral
+            = next == HB_SCRIPT_COMMON || next == HB_SCRIPT_INHERITED || next == HB_SCRIPT_UNKNOWN;
         if (!neutral && next != script) {
             if (script == HB_SCRIPT_COMMON)
                 script = next;
@@ -172,8 +172,8 @@ public:
     int64_t height() const { return m_height; }
 
 private:
-    static hb_bool_t nominalGlyph(hb_font_t*, void* data, hb_codepoint_t unicode,
-        hb_codepoint_t* glyph, void*);
+    static hb_bool_t nominalGlyph(
+        hb_font_t*, void* data, hb_codepoint_t unicode, hb_codepoint_t* glyph, void*);
     static hb_bool_t variationGlyph(hb_font_t* font, void* data, hb_codepoint_t unicode,
         hb_codepoint_t, hb_codepoint_t* glyph, void* user)
     {

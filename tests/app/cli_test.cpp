@@ -621,7 +621,8 @@ TEST_F(CliTest, FilesAreWrittenWithoutTheWindowSystem)
         SCOPED_TRACE(c.name);
         const std::string logs = dir->file("ld-" + std::to_string(n++));
         std::filesystem::create_directories(logs);
-        const RunResult r = runTavro(c.args, { "LD_DEBUG=libs", "LD_DEBUG_OUTPUT=" + logs + "/ld" });
+        const RunResult r
+            = runTavro(c.args, { "LD_DEBUG=libs", "LD_DEBUG_OUTPUT=" + logs + "/ld" });
         ASSERT_EQ(r.exit, 0) << r.out;
         const std::vector<std::vector<std::string>> processes = loadedLibraries(logs);
         ASSERT_GE(processes.size(), c.processes);

@@ -69,8 +69,8 @@ const FontSpec kFonts[] = {
 
 std::string fontName(const FontSpec& font)
 {
-    return font.face + " " + std::to_string(font.points) + " weight "
-        + std::to_string(font.weight) + (font.italic ? " italic" : "");
+    return font.face + " " + std::to_string(font.points) + " weight " + std::to_string(font.weight)
+        + (font.italic ? " italic" : "");
 }
 
 // Texts are shaped in the font file itself; the figures must be those of
@@ -123,9 +123,9 @@ TEST(TextMetrics, PositionsAndWidthsAreThoseOfTheLaidOutLine)
     }
 }
 
-// A character the report font lacks, here one beyond the 16-bit range (the page images carry code page 1252,
-// which every report font has) is measured at the font's missing glyph, the
-// one the PDF shows for it, and does not move the characters around it.
+// A character the report font lacks, here one beyond the 16-bit range (the page images carry code
+// page 1252, which every report font has) is measured at the font's missing glyph, the one the PDF
+// shows for it, and does not move the characters around it.
 TEST(TextMetrics, CharacterTheFontLacksTakesTheMissingGlyph)
 {
     for (const FontSpec& font : kFonts) {
@@ -136,8 +136,9 @@ TEST(TextMetrics, CharacterTheFontLacksTakesTheMissingGlyph)
         ASSERT_EQ(file->glyph(0x10FFFD), 0u);
         const int pixels = font.points * 20;
         const double missing = double(file->advance64(0, pixels)) / 64.0 * 1000.0 / 1440.0;
-        const std::vector<double> at
-            = tavro::print::textPositions("a\xF4\x8F\xBF\xBD" "b", font);
+        const std::vector<double> at = tavro::print::textPositions("a\xF4\x8F\xBF\xBD"
+                                                                   "b",
+            font);
         ASSERT_EQ(at.size(), 5u);
         const double a = tavro::print::textWidth("a", font);
         EXPECT_EQ(at[1], a);

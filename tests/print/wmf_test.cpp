@@ -24,10 +24,10 @@
 #include <sstream>
 
 using namespace tavro::print;
-using tavro::windows::playWmf;
 using tavro::platform::utf8ToCp1252;
 using tavro::test::runShell;
 using tavro::test::TempDir;
+using tavro::windows::playWmf;
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include "app/choices.h"
 #include "app/commands.h"
 #include "app/loan_list.h"
-#include "app/mail_journal.h"
 #include "app/mail_settings.h"
 #include "app/module_loader.h"
 #include "app/texts.h"
@@ -13,6 +12,7 @@
 #include "batch/batch_runner.h"
 #include "host/batch_view.h"
 #include "host/thread_state.h"
+#include "mail/mail_journal.h"
 #include "platform/translations.h"
 
 #include <QStringList>
@@ -42,6 +42,8 @@ using batch::safePrefix;
 using batch::shardOf;
 using batch::statementName;
 using batch::worseStatus;
+using mail::JournalEntry;
+using mail::MailJournal;
 
 namespace {
 

@@ -2,8 +2,7 @@
 
 #include "app/choices.h"
 #include "app/command_line.h"
-#include "app/mail_delivery.h"
-#include "app/mail_journal.h"
+#include "app/mail_loader.h"
 #include "app/mail_settings.h"
 #include "app/module_loader.h"
 #include "app/statement_audit.h"
@@ -14,6 +13,8 @@
 #include "host/globals.h"
 #include "host/outcome.h"
 #include "host/services.h"
+#include "mail/mail_delivery.h"
+#include "mail/mail_journal.h"
 #include "platform/leftovers.h"
 #include "platform/translations.h"
 #include "platform/ui.h"
@@ -43,6 +44,10 @@ using batch::LoanRequest;
 using batch::LoanResult;
 using batch::StatementFile;
 using batch::WorkerSetup;
+using mail::MailDelivery;
+using mail::MailJournal;
+using mail::MailOutcome;
+using mail::MailStaging;
 
 namespace {
 
@@ -269,7 +274,9 @@ int batchWorkerCommand(const Words& words, int& argc, char** argv)
     MailJournal journal;
     std::unique_ptr<MailStaging> staging;
     if (mail) {
-        if (!readMailSettings(o, mailSettings, error) || !delivery.start(mailSettings, error)
+        const mail::MailLibrary* mailer = nullptr;
+        if (!readMailSettings(o, mailSettings, error) || (mailer = mailLibrary(error)) == nullptr
+            || !delivery.start(*mailer, mailSettings, error)
             || (!mailSettings.dryRun && !journal.open(o.value("mail-journal"), error))) {
             fail(error);
             return kExitFailure;

@@ -13,6 +13,7 @@ namespace tavro::app {
 
 namespace {
 
+using mail::Recipient;
 using platform::dateSerial;
 
 int32_t d(int year, int month, int day)

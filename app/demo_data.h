@@ -6,7 +6,7 @@
 // the reference checks.
 #pragma once
 
-#include "app/recipients.h"
+#include "mail/recipients.h"
 
 #include <string>
 #include <vector>
@@ -18,6 +18,6 @@ bool loadDemoData(std::string& error);
 
 // The demo employees' e-mail addresses, for CORREO_EMPLEADO: addresses of
 // the example.com domain, which reach no one.
-std::vector<Recipient> demoRecipients();
+std::vector<mail::Recipient> demoRecipients();
 
 } // namespace tavro::app

@@ -2,16 +2,19 @@
 #include "app/command_line.h"
 #include "app/commands.h"
 #include "app/demo_data.h"
-#include "app/recipients.h"
 #include "app/texts.h"
 #include "host/audit.h"
 #include "host/database.h"
 #include "host/thread_state.h"
+#include "mail/recipients.h"
 #include "platform/translations.h"
 
 #include <cstdio>
 
 namespace tavro::app {
+
+using mail::createRecipientsTable;
+using mail::importRecipients;
 
 int initCommand(const Words& words)
 {

@@ -8,34 +8,15 @@
 #pragma once
 
 #include "app/command_line.h"
+#include "mail/mail_settings.h"
 
 #include <string>
 #include <vector>
 
 namespace tavro::app {
 
-// Where the PDF's password comes from.
-enum class PdfPasswordRule {
-    EmployeeCode, // the employee's code (identity number)
-    RecipientsColumn, // the CLAVE column of the recipients table or file
-};
-
-struct MailSettings {
-    std::string smtpUrl; // smtp://host[:port] (STARTTLS required) or smtps://host[:port]
-    std::string user; // the account for AUTH; empty: no AUTH
-    std::string password; // read from passwordFile; never shown anywhere
-    std::string passwordFile;
-    std::string caFile; // the authorities that sign the server's certificate; empty: the system's
-    std::string from; // the sender, "Name <address>" or an address
-    double ratePerMinute = 0; // 0: as fast as the server takes them
-    int timeoutSeconds = 60; // for one message, connection included
-    int retries = 3; // more attempts after a 4xx answer
-    int backoffSeconds = 5; // wait before the first retry, doubled for each next one
-    std::string recipientsFile; // CSV in place of the table CORREO_EMPLEADO
-    PdfPasswordRule rule = PdfPasswordRule::EmployeeCode;
-    bool dryRun = false; // write .eml files, send nothing
-    bool resendUnknown = false; // tavro batch --resume sends those of unknown fate again
-};
+using mail::MailSettings;
+using mail::PdfPasswordRule;
 
 // The mail options that take a value, and the mail flags.
 const std::vector<std::string>& mailOptions();

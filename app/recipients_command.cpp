@@ -2,12 +2,18 @@
 // table CORREO_EMPLEADO (recipients.h).
 #include "app/command_line.h"
 #include "app/commands.h"
-#include "app/recipients.h"
 #include "app/texts.h"
+#include "mail/recipients.h"
 
 #include <cstdio>
 
 namespace tavro::app {
+
+using mail::createRecipientsTable;
+using mail::importRecipients;
+using mail::listRecipients;
+using mail::readRecipientsFile;
+using mail::Recipient;
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "app/app_windows.h"
 #include "app/choices.h"
 #include "app/commands.h"
-#include "app/mail_delivery.h"
+#include "app/mail_loader.h"
 #include "app/mail_settings.h"
 #include "app/statement_audit.h"
 #include "app/statement_run.h"
@@ -10,6 +10,7 @@
 #include "batch/batch_names.h"
 #include "host/globals.h"
 #include "host/outcome.h"
+#include "mail/mail_delivery.h"
 #include "platform/leftovers.h"
 #include "platform/translations.h"
 
@@ -21,6 +22,9 @@
 namespace tavro::app {
 
 using batch::statementName;
+using mail::MailDelivery;
+using mail::MailOutcome;
+using mail::MailStaging;
 
 namespace {
 
@@ -101,6 +105,7 @@ int statementCommand(const Words& words, int& argc, char** argv)
     // By e-mail: printed to Disco in a private folder, then mailed from there.
     const bool mail = isMail(o.value("destination"));
     MailSettings mailSettings;
+    const mail::MailLibrary* mailer = nullptr;
     std::unique_ptr<MailStaging> staging;
     std::string pdf;
     const std::string name = statementName(o.value("employee"), o.value("loan"));
@@ -112,6 +117,12 @@ int statementCommand(const Words& words, int& argc, char** argv)
             return kExitFailure;
         }
         if (!readMailSettings(o, mailSettings, error)) {
+            fail(error);
+            return kExitFailure;
+        }
+        // Loaded before a page is drawn: a statement that cannot be mailed is not printed.
+        mailer = mailLibrary(error);
+        if (mailer == nullptr) {
             fail(error);
             return kExitFailure;
         }
@@ -223,7 +234,7 @@ int statementCommand(const Words& words, int& argc, char** argv)
         if (::stat(pdf.c_str(), &st) != 0)
             sent.error = Tavro::tr("the statement's PDF was not written; nothing was mailed")
                              .toStdString();
-        else if (!delivery.start(mailSettings, error))
+        else if (!delivery.start(*mailer, mailSettings, error))
             sent.error = error;
         else
             sent = delivery.deliver(request.employee, request.loan, host::GLO.EMPRESA, pdf,

@@ -9,6 +9,9 @@
 #   lib/tavro/libtavroappwindows.so       the application's windows, loaded by
 #                                         app/app_windows.cpp when a window is asked for
 #   lib/tavro/libtavrohost.so             the host library      RUNPATH $ORIGIN
+#   lib/tavro/libtavromail.so             the e-mail formats and protocol (qpdf,
+#                                         GMime, libcurl), loaded by
+#                                         app/mail_loader.cpp when a statement is mailed
 #   lib/tavro/libtavro001.so              the statement module, loaded by
 #                                         app/module_loader.cpp from ../lib/tavro
 #   share/tavro/translations/*.qm         the catalogues (translations/CMakeLists.txt),
@@ -21,10 +24,10 @@
 # other programs: they stay in a folder of their own, off the linker's path.
 include(GNUInstallDirs)
 
-set_target_properties(tavroplatform tavroprint tavrowindows tavroappwindows tavrohost tavro001 PROPERTIES
+set_target_properties(tavroplatform tavroprint tavrowindows tavroappwindows tavrohost tavromail tavro001 PROPERTIES
   INSTALL_RPATH "$ORIGIN")
 install(TARGETS tavro RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
-install(TARGETS tavroplatform tavroprint tavrowindows tavroappwindows tavrohost tavro001
+install(TARGETS tavroplatform tavroprint tavrowindows tavroappwindows tavrohost tavromail tavro001
   LIBRARY DESTINATION ${TAVRO_PRIVATE_LIBDIR} COMPONENT runtime)
 
 # The manual page, compressed as man-db and Debian expect it.

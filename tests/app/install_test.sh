@@ -27,7 +27,7 @@ fault() {
 cmake --install "$build_dir" --prefix "$prefix" > "$work/install.log"
 for f in bin/tavro lib/tavro/libtavroplatform.so lib/tavro/libtavroprint.so \
   lib/tavro/libtavrowindows.so lib/tavro/libtavroappwindows.so lib/tavro/libtavrohost.so \
-  lib/tavro/libtavro001.so share/tavro/translations/tavro_es.qm \
+  lib/tavro/libtavromail.so lib/tavro/libtavro001.so share/tavro/translations/tavro_es.qm \
   share/tavro/translations/tavro_en.qm share/applications/tavro.desktop \
   share/icons/hicolor/scalable/apps/tavro.svg share/man/man1/tavro.1.gz \
   share/bash-completion/completions/tavro; do
@@ -35,7 +35,7 @@ for f in bin/tavro lib/tavro/libtavroplatform.so lib/tavro/libtavroprint.so \
 done
 for f in bin/tavro lib/tavro/libtavroplatform.so lib/tavro/libtavroprint.so \
   lib/tavro/libtavrowindows.so lib/tavro/libtavroappwindows.so lib/tavro/libtavrohost.so \
-  lib/tavro/libtavro001.so; do
+  lib/tavro/libtavromail.so lib/tavro/libtavro001.so; do
   runpath=$(readelf -d "$prefix/$f" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
   case $runpath in
     '$ORIGIN'*) ;;
@@ -81,6 +81,23 @@ done
 windowing=$(cat "$work"/ld.* | sed -n 's/.*calling init: //p' |
   grep -E 'libtavro(app)?windows\.so|libQt6(Widgets|PrintSupport)\.so' || true)
 [ -z "$windowing" ] || fault "the installed statement to a file loaded $windowing"
+# Nor the e-mail library and the libraries of its formats and protocol.
+mailing=$(cat "$work"/ld.* | sed -n 's/.*calling init: //p' |
+  grep -E 'libtavromail\.so|libqpdf|libgmime|libcurl' || true)
+[ -z "$mailing" ] || fault "the installed statement to a file loaded $mailing"
+# A statement mailed (written as a message, nothing sent) loads the e-mail
+# library from the prefix.
+rm -f "$work"/ld.*
+mkdir -p "$work/run/previa"
+status=0
+installed LD_DEBUG=files LD_DEBUG_OUTPUT="$work/ld" "$tavro" statement --db demo.db \
+  --employee 1020304050 --loan 1001 --destination Correo --dry-run --out previa \
+  --mail-from 'Nomina <nomina@example.com>' > out.txt 2> err.txt || status=$?
+[ "$status" -eq 0 ] && [ -s previa/1020304050-1001.eml ] ||
+  fault "the installed statement mailed as a dry run ended with $status: $(cat out.txt err.txt)"
+path=$(cat "$work"/ld.* | sed -n 's/.*calling init: \(.*libtavromail\.so\)$/\1/p')
+[ "$(realpath -m "${path:-none}")" = "$prefix/lib/tavro/libtavromail.so" ] ||
+  fault "the mailed statement loaded libtavromail.so from '${path:-nowhere}', not from the prefix"
 # Where windows are asked for, the windows library comes from the prefix:
 # without a display, tavro window says why it cannot show one.
 rm -f "$work"/ld.*

@@ -7,11 +7,11 @@
 
 #include <string>
 
-namespace tavro::app {
+namespace tavro::mail {
 
 // plain: the bytes of the printed PDF. False with error when they cannot be
 // read as a PDF or the password is empty.
 bool protectPdf(const std::string& plain, const std::string& password, std::string& encrypted,
     std::string& error);
 
-} // namespace tavro::app
+} // namespace tavro::mail

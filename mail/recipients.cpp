@@ -1,7 +1,7 @@
-#include "app/recipients.h"
+#include "mail/recipients.h"
 
-#include "app/texts.h"
 #include "host/recipient_table.h"
+#include "mail/texts.h"
 
 #include <sys/stat.h>
 
@@ -10,7 +10,7 @@
 #include <set>
 #include <sstream>
 
-namespace tavro::app {
+namespace tavro::mail {
 
 namespace {
 
@@ -268,4 +268,4 @@ bool RecipientSource::find(const std::string& employee, Recipient& r, std::strin
     return true;
 }
 
-} // namespace tavro::app
+} // namespace tavro::mail

@@ -1,6 +1,6 @@
-#include "app/smtp_sender.h"
+#include "mail/smtp_sender.h"
 
-#include "app/texts.h"
+#include "mail/texts.h"
 
 #include <curl/curl.h>
 
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <mutex>
 
-namespace tavro::app {
+namespace tavro::mail {
 
 struct SmtpSender::Private {
     MailSettings settings;
@@ -159,4 +159,4 @@ SendResult SmtpSender::send(
     return r;
 }
 
-} // namespace tavro::app
+} // namespace tavro::mail

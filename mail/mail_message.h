@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace tavro::app {
+namespace tavro::mail {
 
 struct MailContent {
     std::string from; // "Name <address>" or an address
@@ -25,4 +25,4 @@ std::string senderAddress(const std::string& from);
 bool buildMessage(
     const MailContent& content, std::string& message, std::string& messageId, std::string& error);
 
-} // namespace tavro::app
+} // namespace tavro::mail

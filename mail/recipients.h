@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace tavro::app {
+namespace tavro::mail {
 
 struct Recipient {
     std::string employee;
@@ -53,4 +53,4 @@ private:
     std::map<std::string, Recipient> m_rows;
 };
 
-} // namespace tavro::app
+} // namespace tavro::mail

@@ -1,9 +1,7 @@
-#include "app/mail_delivery.h"
+#include "mail/mail_delivery.h"
 
-#include "app/mail_message.h"
-#include "app/protected_pdf.h"
-#include "app/texts.h"
 #include "host/thread_state.h"
+#include "mail/texts.h"
 
 #include <QCryptographicHash>
 
@@ -19,7 +17,7 @@
 #include <sstream>
 #include <thread>
 
-namespace tavro::app {
+namespace tavro::mail {
 
 namespace {
 
@@ -82,11 +80,14 @@ std::string employeeName(const std::string& code)
 
 } // namespace
 
-bool MailDelivery::start(const MailSettings& settings, std::string& error)
+bool MailDelivery::start(
+    const MailLibrary& library, const MailSettings& settings, std::string& error)
 {
+    m_library = &library;
     m_settings = settings;
     if (!settings.dryRun)
-        m_sender = std::make_unique<SmtpSender>(settings);
+        m_sender = std::unique_ptr<SmtpSender, SenderCloser>(
+            library.openSender(settings), SenderCloser { library.closeSender });
     return m_recipients.open(settings.recipientsFile, error);
 }
 
@@ -148,7 +149,7 @@ MailOutcome MailDelivery::deliver(const std::string& employee, const std::string
                         .toStdString();
         return out;
     }
-    if (!protectPdf(plain, password, encrypted, error)) {
+    if (!m_library->protectPdf(plain, password, encrypted, error)) {
         out.error = Tavro::tr("%1 was not sent: %2")
                         .arg(which, QString::fromStdString(error))
                         .toStdString();
@@ -183,7 +184,7 @@ MailOutcome MailDelivery::deliver(const std::string& employee, const std::string
               .toStdString();
     content.attachment = encrypted;
     std::string message;
-    if (!buildMessage(content, message, out.messageId, error)) {
+    if (!m_library->buildMessage(content, message, out.messageId, error)) {
         out.error = Tavro::tr("%1 was not sent: %2")
                         .arg(which, QString::fromStdString(error))
                         .toStdString();
@@ -204,11 +205,11 @@ MailOutcome MailDelivery::deliver(const std::string& employee, const std::string
                         .toStdString();
         return out;
     }
-    const std::string from = senderAddress(m_settings.from);
+    const std::string from = m_library->senderAddress(m_settings.from);
     int waited = 0;
     for (int attempt = 0;; ++attempt) {
         keepPace();
-        const SendResult sent = m_sender->send(from, r.address, message);
+        const SendResult sent = m_library->send(*m_sender, from, r.address, message);
         if (sent.kind == SendResult::Kind::Accepted)
             break;
         if (sent.kind == SendResult::Kind::Temporary && attempt < m_settings.retries) {
@@ -270,4 +271,4 @@ MailStaging::~MailStaging()
     }
 }
 
-} // namespace tavro::app
+} // namespace tavro::mail

@@ -1,12 +1,12 @@
-#include "app/mail_message.h"
+#include "mail/mail_message.h"
 
-#include "app/texts.h"
+#include "mail/texts.h"
 
 #include <gmime/gmime.h>
 
 #include <mutex>
 
-namespace tavro::app {
+namespace tavro::mail {
 
 namespace {
 
@@ -106,4 +106,4 @@ bool buildMessage(
     return !message.empty();
 }
 
-} // namespace tavro::app
+} // namespace tavro::mail

@@ -16,7 +16,7 @@
 #include <string>
 #include <utility>
 
-namespace tavro::app {
+namespace tavro::mail {
 
 struct JournalEntry {
     std::string state; // "sending", "sent" or "failed"
@@ -42,4 +42,4 @@ private:
     std::string m_path;
 };
 
-} // namespace tavro::app
+} // namespace tavro::mail

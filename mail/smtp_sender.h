@@ -7,11 +7,11 @@
 // thread.
 #pragma once
 
-#include "app/mail_settings.h"
+#include "mail/mail_settings.h"
 
 #include <string>
 
-namespace tavro::app {
+namespace tavro::mail {
 
 struct SendResult {
     enum class Kind {
@@ -40,4 +40,4 @@ private:
     Private* d;
 };
 
-} // namespace tavro::app
+} // namespace tavro::mail

@@ -8,10 +8,11 @@
 // the database is read on the calling thread's connection.
 #pragma once
 
-#include "app/mail_journal.h"
-#include "app/mail_settings.h"
-#include "app/recipients.h"
-#include "app/smtp_sender.h"
+#include "mail/mail_journal.h"
+#include "mail/mail_library.h"
+#include "mail/mail_settings.h"
+#include "mail/recipients.h"
+#include "mail/smtp_sender.h"
 #include "platform/leftovers.h"
 
 #include <chrono>
@@ -19,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace tavro::app {
+namespace tavro::mail {
 
 struct MailOutcome {
     bool delivered = false; // sent (or, dry run, written)
@@ -30,10 +31,17 @@ struct MailOutcome {
     std::string error; // why it was not delivered, naming the employee
 };
 
+// Closes a connection to the mail server through the library that opened it.
+struct SenderCloser {
+    void (*close)(SmtpSender*) = nullptr;
+    void operator()(SmtpSender* sender) const { close(sender); }
+};
+
 class MailDelivery {
 public:
-    // Reads the recipients file of the settings; false with error.
-    bool start(const MailSettings& settings, std::string& error);
+    // Reads the recipients file of the settings; false with error. library:
+    // the loaded libtavromail.so, which outlives the delivery.
+    bool start(const MailLibrary& library, const MailSettings& settings, std::string& error);
 
     // Mails the statement of employee's loan printed into pdfPath. company:
     // the company named in the statement. emlFolder: where a dry run writes
@@ -46,9 +54,10 @@ public:
 private:
     void keepPace();
 
+    const MailLibrary* m_library = nullptr;
     MailSettings m_settings;
     RecipientSource m_recipients;
-    std::unique_ptr<SmtpSender> m_sender;
+    std::unique_ptr<SmtpSender, SenderCloser> m_sender;
     std::chrono::steady_clock::time_point m_lastSend {};
     bool m_sentOnce = false;
 };
@@ -70,4 +79,4 @@ private:
     platform::Leftover m_leftover;
 };
 
-} // namespace tavro::app
+} // namespace tavro::mail

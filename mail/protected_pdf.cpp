@@ -1,6 +1,6 @@
-#include "app/protected_pdf.h"
+#include "mail/protected_pdf.h"
 
-#include "app/texts.h"
+#include "mail/texts.h"
 
 // No PointerHolder: the code uses std::shared_ptr.
 #define POINTERHOLDER_TRANSITION 4
@@ -13,7 +13,7 @@
 
 #include <exception>
 
-namespace tavro::app {
+namespace tavro::mail {
 
 bool protectPdf(const std::string& plain, const std::string& password, std::string& encrypted,
     std::string& error)
@@ -49,4 +49,4 @@ bool protectPdf(const std::string& plain, const std::string& password, std::stri
     }
 }
 
-} // namespace tavro::app
+} // namespace tavro::mail

@@ -1,6 +1,6 @@
-#include "app/mail_journal.h"
+#include "mail/mail_journal.h"
 
-#include "app/texts.h"
+#include "mail/texts.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,7 +13,7 @@
 #include <ctime>
 #include <fstream>
 
-namespace tavro::app {
+namespace tavro::mail {
 
 MailJournal::~MailJournal()
 {
@@ -87,4 +87,4 @@ bool MailJournal::read(const std::string& path,
     return true;
 }
 
-} // namespace tavro::app
+} // namespace tavro::mail

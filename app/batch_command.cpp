@@ -249,7 +249,13 @@ int batchCommand(const Words& words, int& argc, char** argv)
     }
     std::vector<host::MSPRecord> rows;
     std::vector<UnreadableLoan> unreadable;
-    if (!readLoans(o.value("employee"), rows, error, &unreadable)) {
+    // A shard reads the whole rows of its own loans alone.
+    const auto mine = [shard, shards](const std::string& employee, const std::string& loan) {
+        return shardOf(employee, loan, shards) == shard;
+    };
+    if (!readLoans(o.value("employee"), rows, error, &unreadable,
+            shards > 1 ? std::function<bool(const std::string&, const std::string&)>(mine)
+                       : nullptr)) {
         fail(error);
         return kExitFailure;
     }

@@ -4,6 +4,7 @@
 
 #include "host/records.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,11 @@ struct UnreadableLoan {
 // false with error when MSP cannot be read. With unreadable, a row that
 // cannot be read is put there and the reading goes on past it; without,
 // such a row ends the reading with its message.
+// With mine (a batch's shard), only the loans it takes: on PostgreSQL the
+// keys of MSP are read first and the whole rows of those loans alone, so
+// that each shard reads every loan's row once between them, not once each.
 bool readLoans(const std::string& employee, std::vector<host::MSPRecord>& loans, std::string& error,
-    std::vector<UnreadableLoan>* unreadable = nullptr);
+    std::vector<UnreadableLoan>* unreadable = nullptr,
+    const std::function<bool(const std::string& employee, const std::string& loan)>& mine = {});
 
 } // namespace tavro::app

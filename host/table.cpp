@@ -1188,6 +1188,43 @@ template <class R> bool Table<R>::nextValues()
     return false;
 }
 
+template <class R>
+bool Table<R>::keys(
+    const std::string& statement, std::vector<std::vector<std::string>>& out, bool& plain)
+{
+    out.clear();
+    plain = true;
+    if (!setSql(statement))
+        return false;
+    const TableDef<R>& d = R::def();
+    const std::vector<size_t>& columns = keyColumns<R>();
+    for (size_t k : columns)
+        if (m_impl->idx[k] < 0) {
+            plain = false;
+            break;
+        }
+    while (nextValues()) {
+        if (!plain)
+            continue;
+        std::vector<std::string> key;
+        for (size_t k : columns) {
+            const QVariant& v = m_impl->current[static_cast<size_t>(m_impl->idx[k])];
+            std::string text;
+            if (v.typeId() != QMetaType::QString || !readText(v, d.columns[k].width, text)
+                || text != str(v.toString()) || platform::printable(text) != text) {
+                plain = false;
+                break;
+            }
+            key.push_back(std::move(text));
+        }
+        if (plain)
+            out.push_back(std::move(key));
+    }
+    if (!plain)
+        out.clear();
+    return m_error.ok();
+}
+
 template <class R> bool Table<R>::next()
 {
     m_error = {};

@@ -91,6 +91,13 @@ public:
     int64_t records();
     // Runs an SQL statement whose rows are read with next().
     bool setSql(const std::string& statement);
+    // The key of each row of statement (which reads the key's columns), as
+    // next() reads it, in the result's order. plain is false when a key
+    // field is not stored as the text read (no text, trailing blanks, a
+    // text cut at its width, a control character): the key read then does
+    // not find its row again, and only the whole rows tell.
+    bool keys(
+        const std::string& statement, std::vector<std::vector<std::string>>& out, bool& plain);
     // Reads the next row of the statement into the buffer; false at the end
     // of the result (error kind None) or on a failure (error kind set). A row
     // that cannot be read (BadValue, named by its key where the table has

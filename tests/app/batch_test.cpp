@@ -1034,21 +1034,38 @@ TEST_P(BatchOnEachDatabaseTest, FourShardsPrintEveryLoanExactlyOnce)
     for (int i = 0; i < 40; ++i)
         extra.push_back({ "1020304050", "S" + std::to_string(100 + i) });
     addLoansHere(extra);
+    // A row that cannot be read fails its own loan, in its own shard, named
+    // by its key (a shard on a server reads the rows of its loans alone).
+    ASSERT_TRUE(exec("UPDATE MSP SET VALOR = 1e21 WHERE N_PRESTAMO = 'S117'"));
     const std::string out = dir.file("out");
     std::multiset<Loan> printed;
+    int unreadable = 0;
     for (int k = 1; k <= 4; ++k) {
         const std::string shard = std::to_string(k) + "/4";
         SCOPED_TRACE(shard);
         const Ran r = tavro(dir,
             { "batch", "--db", db, "--out", out, "--shard", shard, "--destination", "Disco",
                 "--jobs", "2" });
-        EXPECT_TRUE(r.exit == 0 || r.exit == 2) << r.out << r.err;
+        EXPECT_TRUE(r.exit == 0 || r.exit == 1 || r.exit == 2) << r.out << r.err;
         const std::vector<QJsonObject> lines
             = manifest(out + "/manifest-" + std::to_string(k) + "-of-4.jsonl");
         EXPECT_FALSE(lines.empty());
-        for (const QJsonObject& o : lines)
+        for (const QJsonObject& o : lines) {
             printed.insert(loanOf(o));
+            if (loanOf(o).second != "S117")
+                continue;
+            ++unreadable;
+            EXPECT_EQ(r.exit, 1);
+            EXPECT_EQ(o.value(QStringLiteral("outcome")).toString().toStdString(), "failed");
+            const std::string words
+                = o.value(QStringLiteral("messages")).toArray().at(0).toString().toStdString();
+            EXPECT_TRUE(words.find("MSP.VALOR") != std::string::npos
+                && words.find("Correct the row in MSP") != std::string::npos)
+                << words;
+        }
     }
+    EXPECT_EQ(unreadable, 1);
+    ASSERT_TRUE(exec("UPDATE MSP SET VALOR = 1000 WHERE N_PRESTAMO = 'S117'"));
     const std::vector<Loan> loans = loansHere();
     ASSERT_EQ(loans.size(), 11u + 40u);
     EXPECT_EQ(printed, std::multiset<Loan>(loans.begin(), loans.end()));

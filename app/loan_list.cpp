@@ -70,11 +70,14 @@ bool readShard(const std::string& where, std::vector<host::MSPRecord>& loans, st
     std::vector<host::MSPRecord> rows;
     std::vector<UnreadableLoan> bad;
     for (size_t at = 0; at < taken.size(); at += kKeysPerRead) {
-        std::string sql = "SELECT * FROM MSP WHERE (EMPLEADO, N_PRESTAMO) IN (";
+        // Joined to the keys as a table (a list of IN pairs would be
+        // compared with every row).
+        std::string sql = "SELECT MSP.* FROM MSP JOIN (VALUES ";
         for (size_t i = at; i < taken.size() && i < at + kKeysPerRead; ++i)
             sql += (i > at ? ", (" : "(") + host::FNSQLFMT((*taken[i])[0]) + ", "
                 + host::FNSQLFMT((*taken[i])[1]) + ")";
-        sql += ") ORDER BY EMPLEADO, N_PRESTAMO";
+        sql += ") AS TAVRO_KEYS (K_EMPLEADO, K_PRESTAMO) ON MSP.EMPLEADO = TAVRO_KEYS.K_EMPLEADO "
+               "AND MSP.N_PRESTAMO = TAVRO_KEYS.K_PRESTAMO ORDER BY EMPLEADO, N_PRESTAMO";
         if (!readRows(sql, rows, error, unreadable ? &bad : nullptr))
             return false;
     }

@@ -11,10 +11,13 @@
 #include "platform/ui.h"
 
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 #include <QtGlobal>
+
+#include <sqlite3.h>
 
 #include <sys/stat.h>
 
@@ -23,6 +26,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -94,12 +98,18 @@ struct ThreadConnection {
     };
     std::unordered_map<uint64_t, Scan> scans;
     uint64_t lastScan = 0;
+    // SQLite statements prepared through the client library on db; they are
+    // finalized before db closes, which SQLite refuses while any is left.
+    std::unordered_map<std::string, sqlite3_stmt*> native;
 
     ~ThreadConnection() { drop(); }
     void drop()
     {
         scans.clear();
         kept.clear();
+        for (const auto& [sql, statement] : native)
+            sqlite3_finalize(statement);
+        native.clear();
         if (name.isEmpty())
             return;
         if (db.isOpen())
@@ -996,6 +1006,62 @@ QSqlQuery* keptRecordStatement(const std::string& sql, QSqlError& error)
 void forgetKeptRecordStatement(const std::string& sql)
 {
     recordThreadConnection().kept.erase(sql);
+}
+
+sqlite3_stmt* keptSqliteStatement(const std::string& sql, QSqlError& error)
+{
+    QSqlDatabase& db = connection();
+    ThreadConnection& c = threadConnection();
+    const auto it = c.native.find(sql);
+    if (it != c.native.end())
+        return it->second;
+    sqlite3* handle = sqliteHandle(db);
+    if (!handle) {
+        error = QSqlError(QStringLiteral("Unable to execute statement"),
+            QStringLiteral("no SQLite connection"), QSqlError::ConnectionError);
+        return nullptr;
+    }
+    sqlite3_stmt* statement = nullptr;
+    const int code = sqlite3_prepare_v3(
+        handle, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+    if (code != SQLITE_OK) {
+        error = sqliteError(handle, code, QStringLiteral("Unable to execute statement"));
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    return c.native.emplace(sql, statement).first->second;
+}
+
+sqlite3* sqliteHandle(QSqlDatabase& db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || std::strcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(v.constData());
+}
+
+pg_conn* postgresHandle(QSqlDatabase& db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant v = db.driver()->handle();
+    // Qt names the type by the typedef or by the struct, as its version has it.
+    if (!v.isValid()
+        || (std::strcmp(v.typeName(), "PGconn*") != 0
+            && std::strcmp(v.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<pg_conn* const*>(v.constData());
+}
+
+QSqlError sqliteError(sqlite3* handle, int code, const QString& driverText)
+{
+    // As the driver of Qt words it: the library's message, the extended code.
+    return QSqlError(driverText,
+        QString::fromUtf8(handle ? sqlite3_errmsg(handle) : sqlite3_errstr(code)),
+        QSqlError::StatementError,
+        QString::number(handle ? sqlite3_extended_errcode(handle) : code));
 }
 
 QSqlQuery* startScan(uint64_t& id, std::function<void()> park)

@@ -13,6 +13,10 @@
 class QSqlDatabase;
 class QSqlError;
 class QSqlQuery;
+class QString;
+struct sqlite3;
+struct sqlite3_stmt;
+struct pg_conn;
 
 namespace tavro::host {
 
@@ -72,6 +76,18 @@ bool isKeptStatement(const std::string& sql);
 // which must be open): a batch writes one audit row a statement with it.
 QSqlQuery* keptRecordStatement(const std::string& sql, QSqlError& error);
 void forgetKeptRecordStatement(const std::string& sql);
+// The client library's own handle of an open connection: SQLite's, or
+// libpq's; null for a connection of the other kind or a closed one.
+sqlite3* sqliteHandle(QSqlDatabase& db);
+pg_conn* postgresHandle(QSqlDatabase& db);
+// The statement sql prepared by SQLite itself on the calling thread's open
+// connection, kept there and finalized just before the connection closes.
+// The caller binds, steps and resets it. Null, with error set, when the
+// prepare fails.
+sqlite3_stmt* keptSqliteStatement(const std::string& sql, QSqlError& error);
+// A failure code of SQLite on handle as Qt's driver gives it: the library's
+// message as the database text, the extended code as the native code.
+QSqlError sqliteError(sqlite3* handle, int code, const QString& driverText);
 // Queries whose rows are read one at a time over many operations (a SQLite
 // statement stepped row by row, the fetches of a PostgreSQL cursor), kept on
 // the calling thread's connection under a number until ended, and finished

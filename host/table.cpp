@@ -16,6 +16,7 @@
 
 #include "host/batch_view.h"
 #include "host/database.h"
+#include "host/text_rows.h"
 #include "platform/date.h"
 #include "platform/decimal.h"
 #include "platform/text.h"
@@ -31,6 +32,7 @@
 #include <QStringDecoder>
 #include <QVariant>
 
+#include <algorithm>
 #include <atomic>
 #include <cassert>
 #include <charconv>
@@ -407,6 +409,8 @@ template <class R> struct Table<R>::Impl {
     bool haveStatement = false;
     // Rows of addLater, in order: addedColumns<R>() values each.
     std::vector<QVariant> held;
+    // RRU: the rows of addLater as their texts.
+    TextRows heldText;
 };
 
 template <class R>
@@ -1380,8 +1384,12 @@ void rollBackWrite(QSqlDatabase& db, bool pg)
 // Adds rows (addedColumns values each, as appendAddedValues gives them) in
 // one transaction, all or none. A serial key numbers them on from the
 // highest ID: firstId is the first row's.
+// textRows: the rows of a table of an ID and one text as their texts
+// (rowValues is then empty), written through the client library where the
+// connection can take them so.
 template <class R>
-bool insertRows(const std::vector<QVariant>& rowValues, TableError& e, int32_t& firstId)
+bool insertRows(const std::vector<QVariant>& rowValues, TableError& e, int32_t& firstId,
+    const TextRows* textRows = nullptr)
 {
     QSqlDatabase* usable = usableConnection(e);
     if (!usable)
@@ -1390,7 +1398,7 @@ bool insertRows(const std::vector<QVariant>& rowValues, TableError& e, int32_t& 
     if (!isPostgres())
         parkScans();
     const size_t width = addedColumns<R>();
-    const size_t rows = width == 0 ? 0 : rowValues.size() / width;
+    const size_t rows = textRows ? textRows->size() : width == 0 ? 0 : rowValues.size() / width;
     if (rows == 0)
         return true;
     const TableDef<R>& d = R::def();
@@ -1424,13 +1432,35 @@ bool insertRows(const std::vector<QVariant>& rowValues, TableError& e, int32_t& 
         ++nextId;
     }
     firstId = nextId;
-    for (size_t done = 0; ok && done < rows;) {
+    const std::vector<QVariant>* values = &rowValues;
+    std::vector<QVariant> textValues;
+    if (ok && textRows) {
+        QSqlError error;
+        switch (insertTextRows(
+            db, pg, d.name, d.columns[0].name, d.columns[1].name, nextId, *textRows, error)) {
+        case TextRowsWrite::Written:
+            break;
+        case TextRowsWrite::Failed:
+            statementFailure(e, error);
+            ok = false;
+            break;
+        case TextRowsWrite::NotHere:
+            // The rows as the table layer binds them.
+            textValues.reserve(rows);
+            for (size_t k = 0, start = 0; k < rows; start = textRows->ends[k++])
+                textValues.emplace_back(QString::fromUtf8(
+                    textRows->texts.data() + start, qsizetype(textRows->ends[k] - start)));
+            values = &textValues;
+            break;
+        }
+    }
+    for (size_t done = values->empty() ? rows : 0; ok && done < rows;) {
         size_t n = kRowsPerInsert;
         while (n > rows - done)
             n /= 2;
         const QVariant firstOfThese(nextId + static_cast<int32_t>(done));
-        QSqlQuery* q = runKept(insertStatement<R>(n, pg), rowValues.data() + done * width,
-            n * width, e, serial ? &firstOfThese : nullptr);
+        QSqlQuery* q = runKept(insertStatement<R>(n, pg), values->data() + done * width, n * width,
+            e, serial ? &firstOfThese : nullptr);
         ok = q != nullptr;
         if (q)
             q->finish();
@@ -1483,6 +1513,45 @@ template <class R> size_t Table<R>::heldRows() const
 template <class R> void Table<R>::dropHeld()
 {
     m_impl->held.clear();
+}
+
+// The trace log's rows are held as their texts and written through the
+// client library (host/text_rows.h): a long trace is some hundred thousand
+// rows a statement, and no value of them is converted to a Qt type.
+template <> void Table<RRURecord>::addLater()
+{
+    const std::string& text = m_buffer.LINEA;
+    const size_t length = lengthWithoutBlanks(text);
+    const bool ascii = std::all_of(text.data(), text.data() + length,
+        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+        m_impl->heldText.add(text.data(), length);
+        return;
+    }
+    // Stored as the table layer stores every text: bytes that are not
+    // UTF-8 become U+FFFD.
+    const QByteArray utf8 = QString::fromUtf8(text.data(), qsizetype(length)).toUtf8();
+    m_impl->heldText.add(utf8.constData(), size_t(utf8.size()));
+}
+
+template <> bool Table<RRURecord>::addHeld()
+{
+    m_error = {};
+    int32_t id = 0;
+    if (!insertRows<RRURecord>({}, m_error, id, &m_impl->heldText))
+        return false;
+    m_impl->heldText.clear();
+    return true;
+}
+
+template <> size_t Table<RRURecord>::heldRows() const
+{
+    return m_impl->heldText.size();
+}
+
+template <> void Table<RRURecord>::dropHeld()
+{
+    m_impl->heldText.clear();
 }
 
 template class Table<MSPRecord>;

@@ -130,6 +130,12 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
+// The trace log holds its rows as texts (host/table.cpp).
+template <> void Table<RRURecord>::addLater();
+template <> bool Table<RRURecord>::addHeld();
+template <> size_t Table<RRURecord>::heldRows() const;
+template <> void Table<RRURecord>::dropHeld();
+
 extern template class Table<MSPRecord>;
 extern template class Table<LIBRecord>;
 extern template class Table<CMPRecord>;

@@ -16,6 +16,8 @@ packages=(
   libharfbuzz-dev libharfbuzz-subset0 libfreetype-dev libfontconfig-dev zlib1g-dev qpdf
   # the batch benchmark fills its database with sqlite3 and measures with GNU time
   sqlite3 time
+  # the trace log's rows go straight through the client libraries (host/text_rows.cpp)
+  libsqlite3-dev libpq-dev
   # LibreOffice Draw reads the page images in the tests (its core alone does
   # not know the metafile import)
   libreoffice-draw

@@ -147,6 +147,33 @@ TEST_P(HeldTraceTest, RowsThatCouldNotBeWrittenAreWrittenWithTheNextOnes)
     EXPECT_FALSE(host::callOutcome().failed());
 }
 
+// The rows go to the database without the table layer's conversions (a
+// PostgreSQL COPY, whose text format escapes some bytes): every text comes
+// back as the table layer stored it, bytes that are no UTF-8 as U+FFFD.
+TEST_P(HeldTraceTest, EveryTextComesBackAsItWasTraced)
+{
+    const std::vector<std::pair<std::string, std::string>> lines = {
+        { "C:\\nomina\\ \\N \\. fin", "C:\\nomina\\ \\N \\. fin" },
+        { "tab\tcampo\tvalor", "tab\tcampo\tvalor" },
+        { "dos\nlineas\r\nmas", "dos\nlineas\r\nmas" },
+        { "Año señal € 💶 'comilla' \"doble\"", "Año señal € 💶 'comilla' \"doble\"" },
+        { "byte \xFF suelto", "byte \xEF\xBF\xBD suelto" },
+        { "  con blancos   ", "  con blancos" },
+        { "", "" },
+    };
+    // Past a multi-row statement's width, so that both kinds of insert run.
+    for (int round = 0; round < 40; ++round)
+        for (const auto& [traced, stored] : lines)
+            diagnostics::writeTrace(ws, traced);
+    diagnostics::finishTrace(ws);
+    std::vector<std::string> expectedRows;
+    for (int round = 0; round < 40; ++round)
+        for (const auto& [traced, stored] : lines)
+            expectedRows.push_back(std::to_string(expectedRows.size() + 1) + " " + stored);
+    EXPECT_EQ(numberedRows(), expectedRows);
+    EXPECT_FALSE(host::callOutcome().failed());
+}
+
 // The statement does not need its trace: rows that cannot be written by the
 // end of the call are said once in a message, which makes the call
 // incomplete (exit 3), not failed.

@@ -1,0 +1,47 @@
+// Many rows of a table keyed by an integer ID with one text column (the
+// trace log, RRU), written straight through the database's own client
+// library on the calling thread's connection: SQLite binds the UTF-8 bytes
+// to a multi-row INSERT kept prepared across writes, PostgreSQL takes the
+// rows in one COPY. No value of a row is converted to a Qt type on the way,
+// and the database stores the same bytes the table layer's INSERT stored.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QSqlDatabase;
+class QSqlError;
+
+namespace tavro::host {
+
+// Rows held for one write: their texts one after the other (UTF-8, without
+// trailing blanks), ends[k] the end of row k's text.
+struct TextRows {
+    std::string texts;
+    std::vector<uint32_t> ends;
+
+    size_t size() const { return ends.size(); }
+    bool empty() const { return ends.empty(); }
+    void clear()
+    {
+        texts.clear();
+        ends.clear();
+    }
+    void add(const char* text, size_t length);
+};
+
+enum class TextRowsWrite {
+    Written,
+    Failed, // error says why; the caller's transaction is to be rolled back
+    NotHere, // the connection cannot take them this way (a PostgreSQL result is still being read)
+};
+
+// Inserts the rows numbered firstId, firstId + 1, ... into table (ID
+// column idColumn, text column textColumn) inside the transaction the
+// caller has begun on db, the calling thread's connection.
+TextRowsWrite insertTextRows(QSqlDatabase& db, bool postgres, const char* table,
+    const char* idColumn, const char* textColumn, int32_t firstId, const TextRows& rows,
+    QSqlError& error);
+
+} // namespace tavro::host

@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# Whole-process time of one statement to a PDF file at 12, 360 and 3,600
-# lines, side by side with the ReportLab peer drawing the same pages
-# (reportlab_peer.py), in turn, and the ratio against the goals: at most 1/4
-# of the peer's time at 360 lines, at most 1/2 at 3,600 (12 lines: reported).
+# Whole-process time of one statement to a PDF file at 12, 360, 3,600 and
+# 36,000 lines, side by side with the ReportLab peer drawing the same pages
+# (reportlab_peer.py), in turn, and the ratio against the goal: at most 1/5
+# of the peer's time at every length.
 #
-#   tests/bench/single_statement.sh BUILD_DIR [RUNS]
+#   tests/bench/single_statement.sh BUILD_DIR [RUNS] [RUNS_36000]
 #
+# The peer takes seconds for 36,000 lines: that length runs RUNS_36000
+# pairs (default 5, at most RUNS).
 # Needs the release build with its benchmarks (tavro, tavro_statement_data),
 # python3-reportlab and poppler-utils (scripts/setup.sh installs them).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:?usage: single_statement.sh BUILD_DIR [RUNS]}
 runs=${2:-9}
+runs36000=${3:-5}
+((runs36000 <= runs)) || runs36000=$runs
 tavro="$build/bin/tavro"
 data="$build/bin/tavro_statement_data"
 for f in "$tavro" "$data"; do
@@ -22,11 +26,11 @@ work=$(mktemp -d /tmp/tavro-single.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 "$here/bench_db.sh" "$tavro" "$work/bench.sqlite"
 echo "single statement to PDF, whole process: A = tavro, B = ReportLab peer; $(nproc) cores, $(date -u +%F)"
-for n in 12 360 3600; do
+for n in 12 360 3600 36000; do
   "$data" "$work/bench.sqlite" BENCH1 "L$n" >"$work/L$n.jsonl"
-  goal=()
-  case $n in 360) goal=(--goal-max 0.25) ;; 3600) goal=(--goal-max 0.5) ;; esac
-  /usr/bin/python3 "$here/paired.py" --runs "$runs" --name "statement, $n lines" "${goal[@]}" \
+  pairs=$runs
+  [ "$n" != 36000 ] || pairs=$runs36000
+  /usr/bin/python3 "$here/paired.py" --runs "$pairs" --name "statement, $n lines" --goal-max 0.2 \
     --a "$tavro statement --db $work/bench.sqlite --employee BENCH1 --loan L$n --destination Disco --file $work/tavro.pdf --preview print --company 'Industrias Andinas S.A.S.' --user demo" \
     --b "/usr/bin/python3 $here/reportlab_peer.py $here/../../output/tavro001_layout.txt $work/L$n.jsonl $work/peer.pdf"
   # Same pages: the peer's text is the statement's, word for word.

@@ -47,8 +47,23 @@ DroppedRows& dropped()
     return d;
 }
 
-// Held rows beyond this many, after a failed write, are given up.
+// Held rows beyond this many, or this many bytes, after a failed write,
+// are given up.
 constexpr size_t kMostHeldRows = 4 * kTraceRowsPerWrite;
+constexpr size_t kMostHeldBytes = 4 * kTraceBytesPerWrite;
+
+// The bytes of the calling thread's held rows, and at how many the next
+// write is tried (after a failed one, another kTraceBytesPerWrite later).
+struct HeldBytes {
+    size_t bytes = 0;
+    size_t writeAt = kTraceBytesPerWrite;
+};
+
+HeldBytes& heldBytes()
+{
+    thread_local HeldBytes h;
+    return h;
+}
 
 std::string failureText(const host::TableError& e)
 {
@@ -84,16 +99,22 @@ void writeTrace(WorkingStorage& ws, const std::string& line)
     const bool ascii = std::all_of(
         text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     const size_t length = ascii ? text.size() : static_cast<size_t>(platform::utf8Length(text));
+    // Where the row's text ends: the table keeps it without trailing blanks.
+    size_t end = text.size();
+    while (end > 0 && text[end - 1] == ' ')
+        --end;
     if (length < kTraceWidth)
         text.append(kTraceWidth - length, ' ');
     host::clearRecord(ws.RRU);
     ws.RRU.LINEA = std::move(text);
     host::Table<host::RRURecord>& table = ws.host.RRUTable;
-    table.addLater();
+    table.addLater(end);
     const size_t rows = table.heldRows();
+    HeldBytes& held = heldBytes();
+    held.bytes += end;
     // After a failed write the rows are tried again at the next multiple,
     // not at every line. The clock is read every 64 rows.
-    if (rows % kTraceRowsPerWrite == 0) {
+    if (rows % kTraceRowsPerWrite == 0 || held.bytes >= held.writeAt) {
         flushTrace(ws);
     } else if (rows == 1) {
         firstHeld() = std::chrono::steady_clock::now();
@@ -106,14 +127,18 @@ void writeTrace(WorkingStorage& ws, const std::string& line)
 void flushTrace(WorkingStorage& ws)
 {
     host::Table<host::RRURecord>& table = ws.host.RRUTable;
+    HeldBytes& held = heldBytes();
     if (table.heldRows() > 0 && !table.addHeld()) {
         firstHeld() = std::chrono::steady_clock::now();
-        if (table.heldRows() >= kMostHeldRows) {
+        held.writeAt = held.bytes + kTraceBytesPerWrite;
+        if (table.heldRows() >= kMostHeldRows || held.bytes >= kMostHeldBytes) {
             dropped().rows += table.heldRows();
             dropped().why = failureText(table.error());
             table.dropHeld();
         }
     }
+    if (table.heldRows() == 0)
+        held = {};
 }
 
 void finishTrace(WorkingStorage& ws)
@@ -128,6 +153,7 @@ void finishTrace(WorkingStorage& ws)
     // message, shown once, makes the call's status "incomplete".
     const std::string why = table.heldRows() > 0 ? failureText(table.error()) : dropped().why;
     table.dropHeld();
+    heldBytes() = {};
     dropped() = {};
     platform::ui().messageBox(
         Statement::tr("the trace was not written: %1 of its lines could not be added to RRU "

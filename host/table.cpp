@@ -1406,8 +1406,13 @@ bool insertRows(const std::vector<QVariant>& rowValues, TableError& e, int32_t& 
     const bool serial = serialKey<R>();
     // One row of a table without a serial key is a transaction by itself.
     const bool transaction = serial || rows > 1;
-    if (transaction && !beginWrite(db, pg, e))
+    if (textRows)
+        keepNewPagesUntilCommit(db, true);
+    if (transaction && !beginWrite(db, pg, e)) {
+        if (textRows)
+            keepNewPagesUntilCommit(db, false);
         return false;
+    }
     bool ok = true;
     if (serial && pg) {
         // Two connections could read the same highest ID; the lock makes
@@ -1472,6 +1477,8 @@ bool insertRows(const std::vector<QVariant>& rowValues, TableError& e, int32_t& 
         if (!ok)
             rollBackWrite(db, pg);
     }
+    if (textRows)
+        keepNewPagesUntilCommit(db, false);
     return ok;
 }
 
@@ -1520,8 +1527,13 @@ template <class R> void Table<R>::dropHeld()
 // rows a statement, and no value of them is converted to a Qt type.
 template <> void Table<RRURecord>::addLater()
 {
+    addLater(lengthWithoutBlanks(m_buffer.LINEA));
+}
+
+template <> void Table<RRURecord>::addLater(size_t textEnd)
+{
     const std::string& text = m_buffer.LINEA;
-    const size_t length = lengthWithoutBlanks(text);
+    const size_t length = std::min(textEnd, text.size());
     const bool ascii = std::all_of(text.data(), text.data() + length,
         [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (ascii) {

@@ -109,6 +109,10 @@ public:
     // other held rows: many rows then cost one transaction and a few round
     // trips instead of one transaction each. The buffer's ID is not set.
     void addLater();
+    // addLater() for a buffer of one text field (the trace log's) that the
+    // caller has just filled: its text ends at byte textEnd, blanks after
+    // it, so the held row is not searched for its end.
+    void addLater(size_t textEnd);
     // Adds the held rows in one transaction, in the order they were held (a
     // table whose key is ID numbers them on from its highest ID); all or
     // none. On a failure the rows stay held and error() says why.
@@ -132,6 +136,7 @@ private:
 
 // The trace log holds its rows as texts (host/table.cpp).
 template <> void Table<RRURecord>::addLater();
+template <> void Table<RRURecord>::addLater(size_t textEnd);
 template <> bool Table<RRURecord>::addHeld();
 template <> size_t Table<RRURecord>::heldRows() const;
 template <> void Table<RRURecord>::dropHeld();

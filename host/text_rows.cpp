@@ -37,12 +37,21 @@ std::string sqliteInsert(
     return sql;
 }
 
+TextRowsWrite insertSqliteRows(sqlite3* handle, const char* table, const char* idColumn,
+    const char* textColumn, int32_t firstId, const TextRows& rows, QSqlError& error);
+
 TextRowsWrite insertSqlite(QSqlDatabase& db, const char* table, const char* idColumn,
     const char* textColumn, int32_t firstId, const TextRows& rows, QSqlError& error)
 {
     sqlite3* handle = sqliteHandle(db);
     if (!handle)
         return TextRowsWrite::NotHere;
+    return insertSqliteRows(handle, table, idColumn, textColumn, firstId, rows, error);
+}
+
+TextRowsWrite insertSqliteRows(sqlite3* handle, const char* table, const char* idColumn,
+    const char* textColumn, int32_t firstId, const TextRows& rows, QSqlError& error)
+{
     const size_t count = rows.size();
     sqlite3_stmt* many = nullptr;
     sqlite3_stmt* one = nullptr;
@@ -193,6 +202,13 @@ TextRowsWrite insertPostgres(QSqlDatabase& db, const char* table, const char* id
 }
 
 } // namespace
+
+void keepNewPagesUntilCommit(QSqlDatabase& db, bool keep)
+{
+    if (sqlite3* handle = sqliteHandle(db))
+        sqlite3_exec(handle, keep ? "PRAGMA cache_spill = OFF" : "PRAGMA cache_spill = ON", nullptr,
+            nullptr, nullptr);
+}
 
 TextRowsWrite insertTextRows(QSqlDatabase& db, bool postgres, const char* table,
     const char* idColumn, const char* textColumn, int32_t firstId, const TextRows& rows,

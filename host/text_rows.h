@@ -44,4 +44,11 @@ TextRowsWrite insertTextRows(QSqlDatabase& db, bool postgres, const char* table,
     const char* idColumn, const char* textColumn, int32_t firstId, const TextRows& rows,
     QSqlError& error);
 
+// SQLite: whether the transactions begun next on db keep every page they
+// write in the cache until their commit (a write of the trace log holds
+// some 10 MB at most, diagnostics/trace.h), rather than write pages out
+// before it, which costs two more waits for the disk to sync the journal
+// first. Set before the transaction begins. Nothing on PostgreSQL.
+void keepNewPagesUntilCommit(QSqlDatabase& db, bool keep);
+
 } // namespace tavro::host

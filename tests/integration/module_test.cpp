@@ -587,10 +587,10 @@ TEST_P(RoundTripTest, TheTraceIsWrittenManyRowsToATransaction)
     const auto waits = static_cast<size_t>(took / diagnostics::kLongestTraceHold);
     EXPECT_LE(transactions, rows / diagnostics::kTraceRowsPerWrite + 1 + waits);
     EXPECT_EQ(count(run, "COMMIT"), transactions);
-    // Each: the highest ID, the rows 256 to a statement (at most nine
-    // statements for the rest), and the first time their prepares.
-    EXPECT_LE(count(run, "EXECUTE RRU") + count(run, "PREPARE RRU"),
-        transactions * (1 + 9) + rows / 256 + 10);
+    // Each: the highest ID (prepared the first time) and the rows in one COPY.
+    EXPECT_EQ(count(run, "COPY RRU (ID, LINEA) FROM STDIN"), transactions);
+    EXPECT_EQ(count(run, "EXECUTE RRU"), transactions);
+    EXPECT_LE(count(run, "PREPARE RRU"), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, RoundTripTest, ::testing::Values(Backend::Postgres),

@@ -9,6 +9,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libqt6opengl6-dev
   libgl-dev
   fonts-liberation fonts-urw-base35 fontconfig
+  # a font that joins letters (fi, fl), for the text metrics' test
+  fonts-dejavu-core
   postgresql
   poppler-utils libwmf-bin
   # the PDF writer: fonts through fontconfig and FreeType, subsets by HarfBuzz,

@@ -85,6 +85,14 @@ std::string fontName(const FontSpec& font)
 // that is what it is measured at (below).
 TEST(TextMetrics, PositionsAndWidthsAreThoseOfTheLaidOutLine)
 {
+    // DejaVu joins f and i: its texts take the shaped line, not the sums.
+    std::string error;
+    const tavro::print::FontFile* joining = tavro::print::FontFile::of({ "DejaVu Sans" }, error);
+    ASSERT_NE(joining, nullptr) << error;
+    ASSERT_EQ(joining->postScriptName(), "DejaVuSans") << "install fonts-dejavu-core";
+    const FontSpec dejaVu { "DejaVu Sans", 8 };
+    EXPECT_NE(tavro::print::textWidth("fi", dejaVu),
+        tavro::print::textWidth("f", dejaVu) + tavro::print::textWidth("i", dejaVu));
     std::string everyLatin1;
     for (char32_t c = 0x20; c < 0x100; ++c) {
         if (c < 0x7F || c >= 0xA0)

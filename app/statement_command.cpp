@@ -223,7 +223,7 @@ int statementCommand(const Words& words, int& argc, char** argv)
             continue;
         fail(failure.text);
         if (windows)
-            platform::ui().messageBox(failure.text);
+            platform::ui().errorMessage(failure.text);
     }
     int status = host::runStatus(outcome, response);
     std::string mailTarget, mailSha256; // for the audit record
@@ -274,7 +274,7 @@ int statementCommand(const Words& words, int& argc, char** argv)
     if (!auditMessage.empty()) {
         fail(auditMessage);
         if (windows)
-            platform::ui().messageBox(auditMessage);
+            platform::ui().errorMessage(auditMessage);
     }
     return status;
 }

@@ -155,7 +155,7 @@ void finishTrace(WorkingStorage& ws)
     table.dropHeld();
     heldBytes() = {};
     dropped() = {};
-    platform::ui().messageBox(
+    platform::ui().errorMessage(
         Statement::tr("the trace was not written: %1 of its lines could not be added to RRU "
                       "(%2). The statement itself was delivered. To keep its trace, print it "
                       "again with a database and a user that may write RRU.")

@@ -72,7 +72,7 @@ std::atomic<bool> g_failed { false };
 
 void endOnDatabaseFailure(const std::string& message)
 {
-    platform::ui().messageBox(message);
+    platform::ui().errorMessage(message);
     // What the driver says while the dead connection's statements go is no
     // news after the message: one message, then the end.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});

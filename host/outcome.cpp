@@ -36,6 +36,12 @@ public:
         noteMessage(text);
         inner().messageBox(text);
     }
+    void errorMessage(const std::string& text) override
+    {
+        letGoOfReads();
+        noteMessage(text);
+        inner().errorMessage(text);
+    }
     bool stopMessage(const std::string& text) override
     {
         letGoOfReads();

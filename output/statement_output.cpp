@@ -338,18 +338,18 @@ void createReport(WorkingStorage& ws)
                             "The module is damaged: install it again.")
                   .arg(qs(layoutError()))
                   .toStdString();
-        platform::ui().messageBox(message);
+        platform::ui().errorMessage(message);
         host::noteFailure(message, true);
         return;
     }
     std::vector<Variable> variables;
     std::string error;
     if (!bindFields(reportLayout(), ws, variables, error)) {
-        platform::ui().messageBox(Statement::tr("The statement report P1$REPORT cannot be "
-                                                "created: %1. The module is damaged: install it "
-                                                "again.")
-                                      .arg(qs(error))
-                                      .toStdString());
+        platform::ui().errorMessage(Statement::tr("The statement report P1$REPORT cannot be "
+                                                  "created: %1. The module is damaged: install it "
+                                                  "again.")
+                                        .arg(qs(error))
+                                        .toStdString());
         return;
     }
     ws.report = print::Report::create(kLayoutModule, kReportName, std::move(variables), error);
@@ -359,7 +359,7 @@ void createReport(WorkingStorage& ws)
                             "damaged: install it again.")
                   .arg(qs(error))
                   .toStdString();
-        platform::ui().messageBox(message);
+        platform::ui().errorMessage(message);
         host::noteFailure(message, true);
     }
 }
@@ -464,7 +464,7 @@ void closeReport(WorkingStorage& ws)
         std::string error;
         if (!ws.report->close(job, error)) {
             const std::string message = printFailureMessage(job, error);
-            platform::ui().messageBox(message);
+            platform::ui().errorMessage(message);
             host::noteFailure(message, true);
         } else if (flush) {
             const print::PrintReceipt& receipt = print::lastPrintReceipt();

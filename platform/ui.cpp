@@ -188,6 +188,11 @@ void ForwardingUi::messageBox(const std::string& text)
     inner().messageBox(text);
 }
 
+void ForwardingUi::errorMessage(const std::string& text)
+{
+    inner().errorMessage(text);
+}
+
 bool ForwardingUi::stopMessage(const std::string& text)
 {
     return inner().stopMessage(text);

@@ -57,8 +57,14 @@ class TAVRO_EXPORT Ui {
 public:
     virtual ~Ui() = default;
 
-    // Modal message: empty caption, question-mark icon, one OK button.
+    // Modal message: empty caption, question-mark icon, one OK button. The
+    // module's own messages (a loan reference missing) take this form.
     virtual void messageBox(const std::string& text) = 0;
+    // Modal message of an error the application itself finds (a delivery
+    // that failed, the database lost, the module damaged): the error icon,
+    // the application's title, one OK button. A toolkit that shows every
+    // message alike (the batch form) leaves it to messageBox.
+    virtual void errorMessage(const std::string& text) { messageBox(text); }
     // Modal stop message: true when the user goes on, false when the user
     // ends the application (the caller then ends the process).
     virtual bool stopMessage(const std::string& text) = 0;
@@ -84,6 +90,7 @@ public:
     void setInner(std::unique_ptr<Ui> inner);
 
     void messageBox(const std::string& text) override;
+    void errorMessage(const std::string& text) override;
     bool stopMessage(const std::string& text) override;
     void chooseDestination(DestinationChoice& choice) override;
     std::unique_ptr<ProgressWindow> createProgressWindow(const std::string& title) override;

@@ -31,18 +31,20 @@ using platform::qs;
 // A failed check names what failed: the system's message when the row is
 // missing, and otherwise what the database said, or which value of the row
 // cannot be read, so that a row that is there is never reported missing.
+// The system's message keeps its message box; the others are the
+// application's own errors.
 void reportFailedCheck(const host::TableError& error, const char* missing, const char* table)
 {
     using Kind = host::TableError::Kind;
     if (error.kind == Kind::NotFound)
         platform::ui().messageBox(missing);
     else if (error.kind == Kind::BadValue)
-        platform::ui().messageBox(Statement::tr("%1; the statement is not printed. Correct the "
-                                                "row in %2 and print the statement again.")
-                                      .arg(qs(error.text), QLatin1String(table))
-                                      .toStdString());
+        platform::ui().errorMessage(Statement::tr("%1; the statement is not printed. Correct the "
+                                                  "row in %2 and print the statement again.")
+                                        .arg(qs(error.text), QLatin1String(table))
+                                        .toStdString());
     else
-        platform::ui().messageBox(
+        platform::ui().errorMessage(
             Statement::tr("Reading %1 failed: %2 %3; the statement is not printed.")
                 .arg(QLatin1String(table), qs(error.text), qs(error.driverMessage))
                 .toStdString());
@@ -103,7 +105,7 @@ public:
         output::setProgressTitle(ws_, title);
         output::progressUpdate(ws_);
     }
-    void message(const std::string& text) override { platform::ui().messageBox(text); }
+    void message(const std::string& text) override { platform::ui().errorMessage(text); }
     void stop(const std::string& text) override { platform::stopMessage(text); }
 
 private:

@@ -54,6 +54,20 @@ void showMessageBox(const std::string& text)
     execActive(box);
 }
 
+void showErrorMessage(const std::string& text)
+{
+    // The application's own error, told apart from the module's messages:
+    // the error icon and a title that says whose window it is.
+    QMessageBox box(QMessageBox::Critical,
+        QCoreApplication::translate("ErrorMessage", "Error in Tavro"), QString::fromUtf8(text),
+        QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("errorMessage"));
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    execActive(box);
+}
+
 bool showStopMessage(const std::string& text)
 {
     QMessageBox box(QMessageBox::Critical, QString(), QString::fromUtf8(text));
@@ -86,6 +100,10 @@ public:
     void messageBox(const std::string& text) override
     {
         runOnGuiThread([&] { showMessageBox(text); });
+    }
+    void errorMessage(const std::string& text) override
+    {
+        runOnGuiThread([&] { showErrorMessage(text); });
     }
     bool stopMessage(const std::string& text) override
     {

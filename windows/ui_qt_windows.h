@@ -54,6 +54,7 @@ void centreOnScreen(QWidget& window);
 int execActive(QDialog& dialog);
 
 void showMessageBox(const std::string& text);
+void showErrorMessage(const std::string& text);
 bool showStopMessage(const std::string& text);
 void showDestinationDialog(platform::DestinationChoice& choice);
 std::unique_ptr<platform::ProgressWindow> makeProgressWindow(const std::string& title);

@@ -197,6 +197,7 @@ TEST_P(HeldTraceTest, RowsThatCannotBeWrittenByTheEndOfTheCallAreSaidInOneMessag
         std::string::npos)
         << text;
     EXPECT_NE(text.find("RRU"), std::string::npos) << text;
+    EXPECT_EQ(shown.errors, shown.messages) << "the application's own error, shown as one";
     EXPECT_EQ(host::runStatus(host::callOutcome(), 1), host::kRunIncomplete);
     // Forgotten once reported: the next call starts with nothing held.
     EXPECT_EQ(ws.host.RRUTable.heldRows(), 0u);

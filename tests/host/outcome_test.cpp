@@ -68,11 +68,15 @@ TEST(CallOutcomeTest, NotingToolkitNotesMessagesAndStopsAnsweredGoOn)
         auto ui = tavro::host::noteMessagesOf(std::move(inner));
         tavro::host::beginCallOutcome();
         ui->messageBox("Proyeccion detenida");
+        ui->errorMessage("the printer refused the job");
         EXPECT_EQ(ui->stopMessage("LIB cannot be read"), !stopEnds);
-        // The windows themselves are still shown by the toolkit underneath.
-        EXPECT_EQ(shared.messages, std::vector<std::string> { "Proyeccion detenida" });
+        // The windows themselves are still shown by the toolkit underneath,
+        // an error as an error.
+        EXPECT_EQ(shared.messages,
+            (std::vector<std::string> { "Proyeccion detenida", "the printer refused the job" }));
+        EXPECT_EQ(shared.errors, std::vector<std::string> { "the printer refused the job" });
         EXPECT_EQ(shared.stops, std::vector<std::string> { "LIB cannot be read" });
-        std::vector<std::string> noted = { "Proyeccion detenida" };
+        std::vector<std::string> noted = { "Proyeccion detenida", "the printer refused the job" };
         if (!stopEnds)
             noted.push_back("LIB cannot be read");
         EXPECT_EQ(tavro::host::callOutcome().messages, noted);

@@ -205,6 +205,8 @@ TEST_P(ModuleTest, EachWayOutEndsWithItsMessageAndResponse)
             EXPECT_EQ(shared->messages, std::vector<std::string> { o.message });
         else
             EXPECT_TRUE(shared->messages.empty());
+        // The module's own messages keep their message box, not the error's.
+        EXPECT_TRUE(shared->errors.empty());
         if (o.dateSet) {
             EXPECT_EQ(host::GLO.FECHA, platform::today());
             EXPECT_GT(host::GLO.HORA, 1);

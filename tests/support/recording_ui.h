@@ -14,7 +14,8 @@ class RecordingUi : public platform::Ui {
 public:
     struct Shared {
         std::mutex mutex;
-        std::vector<std::string> messages; // message boxes, in order
+        std::vector<std::string> messages; // message boxes, in order, the errors among them
+        std::vector<std::string> errors; // the application's own error messages, in order
         std::vector<std::string> stops; // stop messages, in order
         std::vector<std::string> titles; // progress window titles, in order
         std::vector<int> redraws; // thermometer values redrawn
@@ -36,6 +37,12 @@ public:
     {
         std::lock_guard lock(m_shared.mutex);
         m_shared.messages.push_back(text);
+    }
+    void errorMessage(const std::string& text) override
+    {
+        std::lock_guard lock(m_shared.mutex);
+        m_shared.messages.push_back(text);
+        m_shared.errors.push_back(text);
     }
     bool stopMessage(const std::string& text) override
     {

@@ -54,6 +54,31 @@ private Q_SLOTS:
         QVERIFY(seen);
     }
 
+    // The application's own error is told apart from the module's message:
+    // the error icon and the application's title, one OK button.
+    void errorMessageHasTheErrorIconAndATitle()
+    {
+        const std::string text = "The statement was not printed on the printer 'Oficina': the "
+                                 "printer refused the job";
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QString title, shown;
+        int buttons = 0;
+        whenModal<QMessageBox>([&](QMessageBox* box) {
+            icon = box->icon();
+            title = box->windowTitle();
+            shown = box->text();
+            buttons = int(box->buttons().size());
+            QVERIFY(box->isModal());
+            saveShot(box, QStringLiteral("error_message"));
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        m_ui->errorMessage(text);
+        QCOMPARE(icon, QMessageBox::Critical);
+        QCOMPARE(title, QStringLiteral("Error in Tavro"));
+        QCOMPARE(shown, QString::fromUtf8(text));
+        QCOMPARE(buttons, 1);
+    }
+
     void messageKeepsAccentsAndLines()
     {
         const std::string text = "La proyecci\xC3\xB3n no termina:\nquedan 1,234.50 por pagar";

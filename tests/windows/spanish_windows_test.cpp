@@ -85,6 +85,18 @@ private Q_SLOTS:
         QVERIFY(printed);
     }
 
+    void theApplicationsErrorHasASpanishTitle()
+    {
+        QString title;
+        whenModal<QMessageBox>([&](QMessageBox* box) {
+            title = box->windowTitle();
+            saveShot(box, QStringLiteral("spanish_error_message"));
+            box->button(QMessageBox::Ok)->click();
+        });
+        m_ui->errorMessage("no se puede escribir el archivo");
+        QCOMPARE(title, QStringLiteral("Error en Tavro"));
+    }
+
     void theStopMessageKeepsTheModulesText()
     {
         const std::string text = "Error en la sentencia SQL de LIB";

@@ -157,7 +157,9 @@ ClerkWindow::ClerkWindow(QSettings& settings, const QString& database)
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_print = new QPushButton(tr("&Print statement..."), central);
     m_print->setObjectName(QStringLiteral("printStatement"));
-    m_print->setToolTip(tr("The statement of the chosen loan (Return on the loan does the same)"));
+    m_print->setToolTip(
+        tr("The statement of the chosen loan (Return on the loan, or %1, does the same)")
+            .arg(QKeySequence(QKeySequence::Print).toString(QKeySequence::NativeText)));
     m_mail = new QPushButton(tr("Send by &e-mail"), central);
     m_mail->setObjectName(QStringLiteral("sendByMail"));
     m_mail->setToolTip(tr("The statement of the chosen loan to the employee's e-mail address, as a "
@@ -174,6 +176,13 @@ ClerkWindow::ClerkWindow(QSettings& settings, const QString& database)
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     addAction(quit);
     connect(quit, &QAction::triggered, this, &QWidget::close);
+    // Ctrl+P prints in every language, as in the preview; the button's
+    // mnemonic follows its translated text.
+    auto* print = new QAction(tr("Print statement"), this);
+    print->setObjectName(QStringLiteral("printByKey"));
+    print->setShortcut(QKeySequence::Print);
+    addAction(print);
+    connect(print, &QAction::triggered, m_print, &QPushButton::click);
 
     connect(open, &QPushButton::clicked, this, [this] { openDatabase(m_database->text()); });
     connect(
@@ -444,7 +453,7 @@ void ClerkWindow::printChosen()
     const auto audit = [&](int status) {
         recordStatement(auditRecordOfCall(request, status), auditMessage);
         if (!auditMessage.empty())
-            QMessageBox::warning(
+            QMessageBox::critical(
                 this, tr("The audit record was not written"), QString::fromStdString(auditMessage));
     };
     if (!called) {
@@ -493,7 +502,7 @@ void ClerkWindow::printChosen()
             ? QString()
             : QString::fromStdString(outcome.failures.front().text);
         if (!unseen.isEmpty())
-            QMessageBox::warning(
+            QMessageBox::critical(
                 this, tr("The statement was not delivered"), unseen.join(QLatin1Char('\n')));
         say(tr("The statement of %1 was not delivered: %2").arg(which, cause), true);
         break;

@@ -72,10 +72,6 @@
         <translation>&amp;Imprimir estado de cuenta...</translation>
     </message>
     <message>
-        <source>The statement of the chosen loan (Return on the loan does the same)</source>
-        <translation>El estado de cuenta del préstamo elegido (Intro sobre el préstamo hace lo mismo)</translation>
-    </message>
-    <message>
         <source>&amp;Quit</source>
         <translation>&amp;Salir</translation>
     </message>
@@ -194,6 +190,14 @@
     <message>
         <source>The statement of %1 was not sent: %2</source>
         <translation>El estado de cuenta de %1 no se envió: %2</translation>
+    </message>
+    <message>
+        <source>The statement of the chosen loan (Return on the loan, or %1, does the same)</source>
+        <translation>El estado de cuenta del préstamo elegido (Intro sobre el préstamo, o %1, hace lo mismo)</translation>
+    </message>
+    <message>
+        <source>Print statement</source>
+        <translation>Imprimir estado de cuenta</translation>
     </message>
 </context>
 <context>
@@ -321,6 +325,13 @@
     <message>
         <source>MetaFile cannot write the page images there: %1.</source>
         <translation>MetaFile no puede escribir ahí las imágenes de página: %1.</translation>
+    </message>
+</context>
+<context>
+    <name>ErrorMessage</name>
+    <message>
+        <source>Error in Tavro</source>
+        <translation>Error en Tavro</translation>
     </message>
 </context>
 <context>

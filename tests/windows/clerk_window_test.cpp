@@ -514,6 +514,26 @@ private Q_SLOTS:
             qunsetenv(name);
     }
 
+    // Ctrl+P prints the chosen loan's statement, as the button does, in
+    // every language.
+    void controlPPrintsTheChosenLoan()
+    {
+        std::unique_ptr<ClerkWindow> window = openWindow();
+        search(window.get(), QStringLiteral("1020304050"));
+        bool shown = false;
+        whenModal<QDialog>(
+            [&](QDialog* dialog) {
+                shown = true;
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            },
+            QString::fromLatin1(names::kDestinationDialog), 30000);
+        QTest::keyClick(part<QLineEdit>(window.get(), "search"), Qt::Key_Return);
+        QTest::keyClick(window->focusWidget(), Qt::Key_P, Qt::ControlModifier);
+        QVERIFY(shown);
+        QVERIFY2(status(window.get()).contains(QStringLiteral("left without a choice")),
+            qPrintable(status(window.get())));
+    }
+
     // What the statement said stays in the window's status line.
     void theOutcomeOfAStatementIsShown_data()
     {
@@ -542,6 +562,10 @@ private Q_SLOTS:
             // The module's own message, before any destination is asked for.
             whenModal<QMessageBox>([&](QMessageBox* box) {
                 message = box->text();
+                // The module's message box as it always was.
+                QCOMPARE(box->icon(), QMessageBox::Question);
+                QVERIFY(box->windowTitle().isEmpty());
+                saveShot(box, QStringLiteral("clerk_window_missing_reference"));
                 box->accept();
             });
         } else {

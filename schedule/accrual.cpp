@@ -2,6 +2,8 @@
 
 #include "diagnostics/trace.h"
 
+#include <string>
+
 namespace tavro::schedule {
 
 using diagnostics::date;
@@ -21,16 +23,27 @@ void accrueCommitments(WorkingStorage& ws)
     // Every entry is visited, released or not; a released one holds 0, and
     // adding and clearing 0 changes nothing, so without a trace to write such
     // an entry is passed over.
+    // With the trace on, a line for every entry (most of a long ledger's
+    // trace): built in one buffer, the pass's date written once.
     const int32_t n = qcp.count();
+    const std::string passDate = ws.LOC.DEBUG ? date(r.F_Ini) : std::string();
+    std::string line;
     for (r.IdxQcp = 1; r.IdxQcp <= n; ++r.IdxQcp) {
         const QCPRecord& entry = qcp.at(r.IdxQcp);
         if (!ws.LOC.DEBUG && entry.VLRFUT == 0)
             continue;
         const int32_t due = dateSerialOf(entry.FECHA);
-        if (ws.LOC.DEBUG)
-            diagnostics::writeTrace(ws,
-                " QCP:Fecha " + date(due) + " F_Ini$ " + date(r.F_Ini) + " QCP:VlrFut "
-                    + real(entry.VLRFUT) + " VlrFut$ " + real(r.VlrFut));
+        if (ws.LOC.DEBUG) {
+            line.assign(" QCP:Fecha ");
+            line += date(due);
+            line += " F_Ini$ ";
+            line += passDate;
+            line += " QCP:VlrFut ";
+            line += real(entry.VLRFUT);
+            line += " VlrFut$ ";
+            line += real(r.VlrFut);
+            diagnostics::writeTrace(ws, line);
+        }
         if (due <= r.F_Ini && entry.VLRFUT != 0) {
             qcp.get(r.IdxQcp);
             r.VlrFut = r.VlrFut + qcp.buffer.VLRFUT;

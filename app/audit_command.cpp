@@ -2,6 +2,7 @@
 // the order it was written, as a table to read, CSV or JSON.
 #include "app/command_line.h"
 #include "app/commands.h"
+#include "app/csv.h"
 #include "app/texts.h"
 #include "host/audit.h"
 #include "platform/text.h"
@@ -19,23 +20,6 @@
 namespace tavro::app {
 
 namespace {
-
-// A CSV field: quoted, with its quotes doubled, when it holds a comma, a
-// quote or a line end. A text that a spreadsheet would take for a formula
-// (it begins with =, +, -, @, a tab or a carriage return) gets a leading
-// apostrophe: a file name or a user name is somebody's input.
-std::string csvField(const std::string& text)
-{
-    std::string t = text;
-    if (!t.empty() && std::string("=+-@\t\r").find(t[0]) != std::string::npos)
-        t.insert(t.begin(), '\'');
-    if (t.find_first_of(",\"\r\n") == std::string::npos)
-        return t;
-    std::string q = "\"";
-    for (char c : t)
-        q += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return q + "\"";
-}
 
 std::string padded(const std::string& text, size_t n)
 {

@@ -1,6 +1,7 @@
 // tavro loans, tavro trace and tavro var: what the host database holds.
 #include "app/command_line.h"
 #include "app/commands.h"
+#include "app/csv.h"
 #include "app/loan_list.h"
 #include "app/texts.h"
 #include "host/database.h"
@@ -15,7 +16,6 @@
 #include <QJsonObject>
 
 #include <cstdio>
-#include <cstring>
 
 namespace tavro::app {
 
@@ -26,24 +26,6 @@ std::string padded(const std::string& text, size_t n)
 {
     const size_t length = static_cast<size_t>(platform::utf8Length(text));
     return length >= n ? text : text + std::string(n - length, ' ');
-}
-
-// A CSV field: quoted, with its quotes doubled, when it holds a comma, a
-// quote or a line end. guarded: a text that a spreadsheet would take for a
-// formula (it begins with '=', '+', '-', '@', a tab or a carriage return)
-// gets a leading "'", which the spreadsheet shows as text; the codes and
-// descriptions come from the database, which anyone with a payroll form
-// may have written into.
-std::string csvField(std::string text, bool guarded)
-{
-    if (guarded && !text.empty() && std::strchr("=+-@\t\r", text[0]) != nullptr)
-        text.insert(0, 1, '\'');
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string q = "\"";
-    for (char c : text)
-        q += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return q + "\"";
 }
 
 // The end of a list of loans: the rows that could not be read are named

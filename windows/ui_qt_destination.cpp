@@ -76,16 +76,20 @@ public:
         m_printers = knownPrinters();
 
         auto* where = new QGroupBox(tr("Send the statement to"), this);
-        auto* grid = new QGridLayout(where);
+        // The hint about the printers heads the choices: a wrapped label
+        // spanning columns of the grid would not get the height it needs.
+        auto* whereLayout = new QVBoxLayout(where);
+        auto* grid = new QGridLayout;
         m_printerOption = radio(tr("P&rinter"), QStringLiteral("printerOption"));
         m_printer = printerBox(q(clip(initial.printer)), QStringLiteral("printer"));
         m_printerHint = new QLabel(this);
         m_printerHint->setObjectName(QStringLiteral("printerHint"));
         m_printerHint->setWordWrap(true);
         showPrinterHint(q(clip(initial.printer)));
+        whereLayout->addWidget(m_printerHint);
+        whereLayout->addLayout(grid);
         grid->addWidget(m_printerOption, 0, 0);
         grid->addWidget(m_printer, 0, 1, 1, 3);
-        grid->addWidget(m_printerHint, 1, 1, 1, 3);
 
         m_discoOption = radio(QStringLiteral("&Disco"), QStringLiteral("discoOption"));
         m_discoFile = fileEdit(QStringLiteral("discoFile"), tr("the PDF file to write"));
@@ -95,22 +99,22 @@ public:
             QStringLiteral("genericPrinter"));
         m_discoFileLabel = buddyLabel(tr("File:"), m_discoFile);
         m_genericLabel = buddyLabel(tr("Through:"), m_genericPrinter);
-        grid->addWidget(m_discoOption, 2, 0);
-        grid->addWidget(m_discoFileLabel, 2, 1);
-        grid->addWidget(m_discoFile, 2, 2);
-        grid->addWidget(m_discoBrowse, 2, 3);
-        grid->addWidget(m_genericLabel, 3, 1);
-        grid->addWidget(m_genericPrinter, 3, 2, 1, 2);
+        grid->addWidget(m_discoOption, 1, 0);
+        grid->addWidget(m_discoFileLabel, 1, 1);
+        grid->addWidget(m_discoFile, 1, 2);
+        grid->addWidget(m_discoBrowse, 1, 3);
+        grid->addWidget(m_genericLabel, 2, 1);
+        grid->addWidget(m_genericPrinter, 2, 2, 1, 2);
 
         m_metaFileOption = radio(QStringLiteral("&MetaFile"), QStringLiteral("metaFileOption"));
         m_metaFileStem
             = fileEdit(QStringLiteral("metaFileStem"), tr("LIBRANZA gives LIBRANZA001.wmf ..."));
         m_metaBrowse = browseButton(QStringLiteral("metaFileBrowse"));
         m_stemLabel = buddyLabel(tr("File stem:"), m_metaFileStem);
-        grid->addWidget(m_metaFileOption, 4, 0);
-        grid->addWidget(m_stemLabel, 4, 1);
-        grid->addWidget(m_metaFileStem, 4, 2);
-        grid->addWidget(m_metaBrowse, 4, 3);
+        grid->addWidget(m_metaFileOption, 3, 0);
+        grid->addWidget(m_stemLabel, 3, 1);
+        grid->addWidget(m_metaFileStem, 3, 2);
+        grid->addWidget(m_metaBrowse, 3, 3);
         grid->setColumnStretch(2, 1);
 
         auto* options = new QGroupBox(tr("Options"), this);

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -59,6 +60,30 @@ private Q_SLOTS:
             QStringList({ QStringLiteral("Destino de impresión"), QStringLiteral("Imp&resora"),
                 QStringLiteral("&Disco"), QStringLiteral("&MetaFile"), QStringLiteral("&Imprimir"),
                 QStringLiteral("Cancelar") })); // the last one is Qt's own text
+    }
+
+    // The file that cannot be written is said in Spanish, the writing's own
+    // words inside the dialog's sentence.
+    void theDestinationDialogSaysWhyInSpanish()
+    {
+        QString problem;
+        whenModal<QDialog>(
+            [&](QDialog* d) {
+                d->findChild<QRadioButton*>(QStringLiteral("discoOption"))->click();
+                auto* file = d->findChild<QLineEdit*>(QStringLiteral("discoFile"));
+                file->setText(QStringLiteral("/no/existe/estado.pdf"));
+                QTest::keyClick(file, Qt::Key_Return);
+                problem = d->findChild<QLabel*>(QStringLiteral("problem"))->text();
+                saveShot(d, QStringLiteral("spanish_destination_dialog_folder"));
+                QTest::keyClick(d, Qt::Key_Escape);
+            },
+            QString::fromLatin1(names::kDestinationDialog));
+        tavro::platform::DestinationChoice choice;
+        m_ui->chooseDestination(choice);
+        QCOMPARE(problem,
+            QStringLiteral("Disco no puede escribir ahí el archivo PDF: la carpeta '/no/existe' no "
+                           "existe; créela o elija otra carpeta."));
+        QVERIFY(!choice.chosen);
     }
 
     void thePreviewSpeaksSpanish()

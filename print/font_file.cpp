@@ -1,5 +1,7 @@
 #include "print/font_file.h"
 
+#include "platform/translations.h"
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -18,6 +20,16 @@
 #include <utility>
 
 namespace tavro::print {
+
+namespace {
+
+struct Platform {
+    TAVRO_DECLARE_TR_FUNCTIONS(Platform)
+};
+
+using platform::qs;
+
+} // namespace
 
 struct FontFile::Handles {
     std::string bytes; // the whole file: FreeType and HarfBuzz read it in place
@@ -186,8 +198,10 @@ FontFile* FontFile::of(const FontSpec& font, std::string& error)
     if (!found && initialised)
         found = matchFile(config, "Liberation Sans", weight, font.italic, true, path, index);
     if (!found) {
-        error = "No TrueType font is installed for the face '" + font.face
-            + "' nor for Liberation Sans; install the fonts-liberation package";
+        error = Platform::tr("No TrueType font is installed for the face '%1' nor for Liberation "
+                             "Sans; install the fonts-liberation package")
+                    .arg(qs(font.face))
+                    .toStdString();
         return nullptr;
     }
     const std::string key = path + "#" + std::to_string(index);
@@ -219,7 +233,10 @@ bool FontFile::load(const std::string& path, int index, std::string& error)
     bytes << in.rdbuf();
     h.bytes = bytes.str();
     if (!in || h.bytes.empty()) {
-        error = "Cannot read the font file '" + path + "'; check that it is installed and readable";
+        error = Platform::tr("Cannot read the font file '%1'; check that it is installed and "
+                             "readable")
+                    .arg(qs(path))
+                    .toStdString();
         return false;
     }
     if (FT_Init_FreeType(&h.library) != 0
@@ -227,16 +244,17 @@ bool FontFile::load(const std::string& path, int index, std::string& error)
                FT_Long(h.bytes.size()), index, &h.face)
             != 0
         || !FT_IS_SFNT(h.face) || !FT_IS_SCALABLE(h.face)) {
-        error = "The font file '" + path
-            + "' is not a TrueType font FreeType can read; "
-              "install the fonts-liberation package";
+        error = Platform::tr("The font file '%1' is not a TrueType font FreeType can read; "
+                             "install the fonts-liberation package")
+                    .arg(qs(path))
+                    .toStdString();
         return false;
     }
     h.blob = hb_blob_create(
         h.bytes.data(), unsigned(h.bytes.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
     h.hbFace = hb_face_create(h.blob, unsigned(index));
     if (hb_face_get_glyph_count(h.hbFace) == 0) {
-        error = "The font file '" + path + "' has no glyphs";
+        error = Platform::tr("The font file '%1' has no glyphs").arg(qs(path)).toStdString();
         return false;
     }
     FT_Face face = h.face;
@@ -358,7 +376,9 @@ std::shared_ptr<const FontSubset> FontFile::subset(
     }
     hb_subset_input_t* input = hb_subset_input_create_or_fail();
     if (!input) {
-        error = "Out of memory making a font subset of '" + m_path + "'";
+        error = Platform::tr("Out of memory making a font subset of '%1'")
+                    .arg(qs(m_path))
+                    .toStdString();
         return nullptr;
     }
     hb_set_t* set = hb_subset_input_glyph_set(input);
@@ -376,7 +396,9 @@ std::shared_ptr<const FontSubset> FontFile::subset(
     hb_subset_plan_t* plan = hb_subset_plan_create_or_fail(m_handles->hbFace, input);
     hb_subset_input_destroy(input);
     if (!plan) {
-        error = "The font subset of '" + m_path + "' cannot be planned";
+        error = Platform::tr("The font subset of '%1' cannot be planned")
+                    .arg(qs(m_path))
+                    .toStdString();
         return nullptr;
     }
     auto result = std::make_shared<FontSubset>();
@@ -392,7 +414,8 @@ std::shared_ptr<const FontSubset> FontFile::subset(
     hb_face_t* made = hb_subset_plan_execute_or_fail(plan);
     hb_subset_plan_destroy(plan);
     if (!made) {
-        error = "The font subset of '" + m_path + "' cannot be made";
+        error
+            = Platform::tr("The font subset of '%1' cannot be made").arg(qs(m_path)).toStdString();
         return nullptr;
     }
     hb_blob_t* blob = hb_face_reference_blob(made);
@@ -402,7 +425,8 @@ std::shared_ptr<const FontSubset> FontFile::subset(
     hb_blob_destroy(blob);
     hb_face_destroy(made);
     if (result->font.empty()) {
-        error = "The font subset of '" + m_path + "' came out empty";
+        error
+            = Platform::tr("The font subset of '%1' came out empty").arg(qs(m_path)).toStdString();
         return nullptr;
     }
     result->tag = tagOf(glyphs);

@@ -34,6 +34,7 @@ namespace tavro::print {
 
 using platform::clip;
 using platform::cp1252ToUtf8;
+using platform::qs;
 using platform::utf8ToCp1252;
 namespace {
 
@@ -200,7 +201,9 @@ bool makeEmbedded(EmbeddedFont& e, std::string& error)
     e.name = s.tag + "+" + f.postScriptName();
     e.fontLength = s.font.size();
     if (!deflate(s.font, Z_BEST_COMPRESSION, e.fontStream)) {
-        error = "Compressing the font subset of '" + f.path() + "' failed";
+        error = Platform::tr("Compressing the font subset of '%1' failed")
+                    .arg(qs(f.path()))
+                    .toStdString();
         return false;
     }
 
@@ -253,7 +256,9 @@ bool makeEmbedded(EmbeddedFont& e, std::string& error)
     }
     cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
     if (!deflate(cmap, Z_BEST_COMPRESSION, e.toUnicode)) {
-        error = "Compressing the character map of '" + f.path() + "' failed";
+        error = Platform::tr("Compressing the character map of '%1' failed")
+                    .arg(qs(f.path()))
+                    .toStdString();
         return false;
     }
 

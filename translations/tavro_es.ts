@@ -807,6 +807,46 @@
         <source>the folder &apos;%1&apos; takes no new files (it is a view of the system, not a disk); choose a folder on a disk</source>
         <translation>la carpeta &apos;%1&apos; no admite archivos nuevos (es una vista del sistema, no un disco); elija una carpeta en un disco</translation>
     </message>
+    <message>
+        <source>No TrueType font is installed for the face &apos;%1&apos; nor for Liberation Sans; install the fonts-liberation package</source>
+        <translation>No hay ninguna fuente TrueType instalada para el tipo de letra &apos;%1&apos; ni para Liberation Sans; instale el paquete fonts-liberation</translation>
+    </message>
+    <message>
+        <source>Cannot read the font file &apos;%1&apos;; check that it is installed and readable</source>
+        <translation>No se puede leer el archivo de fuente &apos;%1&apos;; revise que esté instalado y se pueda leer</translation>
+    </message>
+    <message>
+        <source>The font file &apos;%1&apos; is not a TrueType font FreeType can read; install the fonts-liberation package</source>
+        <translation>El archivo de fuente &apos;%1&apos; no es una fuente TrueType que FreeType pueda leer; instale el paquete fonts-liberation</translation>
+    </message>
+    <message>
+        <source>The font file &apos;%1&apos; has no glyphs</source>
+        <translation>El archivo de fuente &apos;%1&apos; no tiene glifos</translation>
+    </message>
+    <message>
+        <source>Out of memory making a font subset of &apos;%1&apos;</source>
+        <translation>Sin memoria al crear un subconjunto de la fuente &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>The font subset of &apos;%1&apos; cannot be planned</source>
+        <translation>No se puede planear el subconjunto de la fuente &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>The font subset of &apos;%1&apos; cannot be made</source>
+        <translation>No se puede crear el subconjunto de la fuente &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>The font subset of &apos;%1&apos; came out empty</source>
+        <translation>El subconjunto de la fuente &apos;%1&apos; quedó vacío</translation>
+    </message>
+    <message>
+        <source>Compressing the font subset of &apos;%1&apos; failed</source>
+        <translation>Falló la compresión del subconjunto de la fuente &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>Compressing the character map of &apos;%1&apos; failed</source>
+        <translation>Falló la compresión del mapa de caracteres de la fuente &apos;%1&apos;</translation>
+    </message>
 </context>
 <context>
     <name>PreviewViewer</name>
@@ -2298,6 +2338,10 @@ La ventana recuerda la última base de datos que abrió; --db (o TAVRO_DB) abre
 otra, y la db de la configuración sirve mientras no haya abierto ninguna.
 Lo mismo que tavro sin palabras, donde hay pantalla.
 </translation>
+    </message>
+    <message>
+        <source>the e-mail delivery of tavro cannot be loaded (%1); install tavro again</source>
+        <translation>no se puede cargar el envío por correo de tavro (%1); instale tavro de nuevo</translation>
     </message>
 </context>
 <context>

@@ -27,32 +27,23 @@ const QString kUnableToExecute = QStringLiteral("Unable to execute statement");
 // on the connection; the rest one at a time.
 constexpr size_t kRowsPerStatement = 256;
 
+// numbered: the rows bind their IDs; else SQLite numbers them (the ID
+// being the table's rowid).
 std::string sqliteInsert(
-    const char* table, const char* idColumn, const char* textColumn, size_t rows)
+    const char* table, const char* idColumn, const char* textColumn, size_t rows, bool numbered)
 {
-    std::string sql
-        = std::string("INSERT INTO ") + table + " (" + idColumn + ", " + textColumn + ") VALUES ";
+    std::string sql = std::string("INSERT INTO ") + table + " ("
+        + (numbered ? std::string(idColumn) + ", " : std::string()) + textColumn + ") VALUES ";
     for (size_t i = 0; i < rows; ++i)
-        sql += i ? ", (?, ?)" : "(?, ?)";
+        sql += std::string(i ? ", " : "") + (numbered ? "(?, ?)" : "(?)");
     return sql;
 }
 
 TextRowsWrite insertSqliteRows(sqlite3* handle, const char* table, const char* idColumn,
-    const char* textColumn, int32_t firstId, const TextRows& rows, QSqlError& error);
-
-TextRowsWrite insertSqlite(QSqlDatabase& db, const char* table, const char* idColumn,
-    const char* textColumn, int32_t firstId, const TextRows& rows, QSqlError& error)
-{
-    sqlite3* handle = sqliteHandle(db);
-    if (!handle)
-        return TextRowsWrite::NotHere;
-    return insertSqliteRows(handle, table, idColumn, textColumn, firstId, rows, error);
-}
-
-TextRowsWrite insertSqliteRows(sqlite3* handle, const char* table, const char* idColumn,
-    const char* textColumn, int32_t firstId, const TextRows& rows, QSqlError& error)
+    const char* textColumn, int32_t firstId, const TextRows& rows, bool numbered, QSqlError& error)
 {
     const size_t count = rows.size();
+    const int perRow = numbered ? 2 : 1;
     sqlite3_stmt* many = nullptr;
     sqlite3_stmt* one = nullptr;
     size_t start = 0; // the first byte of the next row's text
@@ -60,17 +51,20 @@ TextRowsWrite insertSqliteRows(sqlite3* handle, const char* table, const char* i
         const size_t n = count - done >= kRowsPerStatement ? kRowsPerStatement : 1;
         sqlite3_stmt*& statement = n == 1 ? one : many;
         if (!statement) {
-            statement = keptSqliteStatement(sqliteInsert(table, idColumn, textColumn, n), error);
+            statement = keptSqliteStatement(
+                sqliteInsert(table, idColumn, textColumn, n, numbered), error);
             if (!statement)
                 return TextRowsWrite::Failed;
         }
         int code = SQLITE_OK;
         for (size_t k = 0; k < n && code == SQLITE_OK; ++k) {
             const size_t end = rows.ends[done + k];
-            code = sqlite3_bind_int(statement, int(2 * k + 1), firstId + int32_t(done + k));
+            const int at = perRow * int(k) + 1;
+            if (numbered)
+                code = sqlite3_bind_int(statement, at, firstId + int32_t(done + k));
             if (code == SQLITE_OK)
                 // The bytes stay where they are until the step has copied them.
-                code = sqlite3_bind_text(statement, int(2 * k + 2), rows.texts.data() + start,
+                code = sqlite3_bind_text(statement, at + perRow - 1, rows.texts.data() + start,
                     int(end - start), SQLITE_STATIC);
             start = end;
         }
@@ -86,6 +80,65 @@ TextRowsWrite insertSqliteRows(sqlite3* handle, const char* table, const char* i
         done += n;
     }
     return TextRowsWrite::Written;
+}
+
+// Whether the ID column is declared as the table's rowid: INTEGER PRIMARY
+// KEY, the key alone, without AUTOINCREMENT.
+bool idIsRowid(sqlite3* handle, const char* table, const char* idColumn, const char* textColumn)
+{
+    const char* type = nullptr;
+    int key = 0, automatic = 0, textKey = 0;
+    return sqlite3_table_column_metadata(
+               handle, "main", table, idColumn, &type, nullptr, nullptr, &key, &automatic)
+        == SQLITE_OK
+        && key && !automatic && type && sqlite3_stricmp(type, "INTEGER") == 0
+        && sqlite3_table_column_metadata(
+               handle, "main", table, textColumn, nullptr, nullptr, nullptr, &textKey, nullptr)
+        == SQLITE_OK
+        && !textKey;
+}
+
+// Whether the row of rowid holds the ID id.
+bool rowHoldsId(sqlite3* handle, const char* table, const char* idColumn, sqlite3_int64 id)
+{
+    QSqlError ignored;
+    sqlite3_stmt* q = keptSqliteStatement(
+        std::string("SELECT ") + idColumn + " FROM " + table + " WHERE rowid = ?", ignored);
+    if (!q)
+        return false;
+    const bool holds = sqlite3_bind_int64(q, 1, id) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW
+        && sqlite3_column_type(q, 0) == SQLITE_INTEGER && sqlite3_column_int64(q, 0) == id;
+    sqlite3_reset(q);
+    return holds;
+}
+
+TextRowsWrite insertSqlite(QSqlDatabase& db, const char* table, const char* idColumn,
+    const char* textColumn, int32_t firstId, const TextRows& rows, QSqlError& error)
+{
+    sqlite3* handle = sqliteHandle(db);
+    if (!handle)
+        return TextRowsWrite::NotHere;
+    if (idIsRowid(handle, table, idColumn, textColumn)
+        && sqlite3_exec(handle, "SAVEPOINT tavro_rows", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        // SQLite numbers new rows on from the highest rowid, here the
+        // highest ID, which the caller's write lock keeps: the same numbers,
+        // and a row appended without a search of the table for its place.
+        // Rows numbered otherwise (a table the declaration misleads) are
+        // taken back and numbered by the caller's IDs.
+        QSqlError ignored;
+        const sqlite3_int64 last = sqlite3_int64(firstId) + sqlite3_int64(rows.size()) - 1;
+        const bool numbered
+            = insertSqliteRows(handle, table, idColumn, textColumn, firstId, rows, false, ignored)
+                == TextRowsWrite::Written
+            && sqlite3_last_insert_rowid(handle) == last
+            && rowHoldsId(handle, table, idColumn, last);
+        if (!numbered)
+            sqlite3_exec(handle, "ROLLBACK TO tavro_rows", nullptr, nullptr, nullptr);
+        sqlite3_exec(handle, "RELEASE tavro_rows", nullptr, nullptr, nullptr);
+        if (numbered)
+            return TextRowsWrite::Written;
+    }
+    return insertSqliteRows(handle, table, idColumn, textColumn, firstId, rows, true, error);
 }
 
 QSqlError postgresError(PGconn* conn, const PGresult* result)

@@ -1,8 +1,9 @@
 // Many rows of a table keyed by an integer ID with one text column (the
 // trace log, RRU), written straight through the database's own client
 // library on the calling thread's connection: SQLite binds the UTF-8 bytes
-// to a multi-row INSERT kept prepared across writes, PostgreSQL takes the
-// rows in one COPY. No value of a row is converted to a Qt type on the way,
+// to a multi-row INSERT kept prepared across writes (and numbers the rows
+// itself where the ID is the table's rowid), PostgreSQL takes the rows in
+// one COPY. No value of a row is converted to a Qt type on the way,
 // and the database stores the same bytes the table layer's INSERT stored.
 #pragma once
 

@@ -70,6 +70,41 @@ TEST_F(TraceTest, LinesAreBlankFilledOrCutTo1500AndKeepTheirOrder)
     EXPECT_EQ(ws.RRU.LINEA.substr(0, 21), " Vlr_Cmp$ 0 VlrFut$ 0");
 }
 
+// SQLite numbers the rows itself where RRU's ID is its rowid; a table whose
+// declaration says so but whose ID is another column (INTEGER PRIMARY KEY
+// DESC), or whose rowid numbers on from elsewhere (AUTOINCREMENT after a
+// removed row), still gets the rows numbered on from its highest ID.
+TEST_F(TraceTest, RowsAreNumberedOnFromTheHighestIdWhateverTheTableDeclares)
+{
+    const char* const declarations[] = {
+        "ID INTEGER PRIMARY KEY, LINEA TEXT",
+        "ID INTEGER PRIMARY KEY DESC, LINEA TEXT",
+        "ID INTEGER PRIMARY KEY AUTOINCREMENT, LINEA TEXT",
+        "ID INT PRIMARY KEY, LINEA TEXT",
+        "ID INTEGER, LINEA TEXT",
+    };
+    for (const char* declaration : declarations) {
+        SCOPED_TRACE(declaration);
+        ASSERT_TRUE(exec("DROP TABLE RRU"));
+        ASSERT_TRUE(exec(std::string("CREATE TABLE RRU (") + declaration + ")"));
+        ASSERT_TRUE(exec("INSERT INTO RRU (ID, LINEA) VALUES (500, 'quitada')"));
+        ASSERT_TRUE(exec("DELETE FROM RRU"));
+        ASSERT_TRUE(exec("INSERT INTO RRU (ID, LINEA) VALUES (41, 'anterior')"));
+        for (int i = 0; i < 300; ++i)
+            diagnostics::writeTrace(ws, "linea " + std::to_string(i));
+        diagnostics::flushTrace(ws);
+        QSqlQuery q(host::connection());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT ID, LINEA FROM RRU ORDER BY ID")));
+        std::vector<std::string> rows, expected { "41 anterior" };
+        while (q.next())
+            rows.push_back(
+                q.value(0).toString().toStdString() + " " + q.value(1).toString().toStdString());
+        for (int i = 0; i < 300; ++i)
+            expected.push_back(std::to_string(42 + i) + " linea " + std::to_string(i));
+        EXPECT_EQ(rows, expected);
+    }
+}
+
 // The trace of one statement on either database: rows written many thousand
 // at a time, numbered on from the rows already there, none lost when a
 // write fails.

@@ -8,10 +8,12 @@
 #include "host/audit.h"
 #include "host/database.h"
 #include "host/outcome.h"
+#include "platform/translations.h"
 #include "support/smtp_server.h"
 #include "windows/ui_qt.h"
 #include "windows/window_driver.h"
 
+#include <QAction>
 #include <QCryptographicHash>
 #include <QDialog>
 #include <QDir>
@@ -532,6 +534,25 @@ private Q_SLOTS:
         QVERIFY(shown);
         QVERIFY2(status(window.get()).contains(QStringLiteral("left without a choice")),
             qPrintable(status(window.get())));
+    }
+
+    // The keys the README names, in Spanish: the buttons' mnemonics follow
+    // their texts (Alt+I to print, Alt+C to mail), Ctrl+P stays Ctrl+P.
+    void theShortcutsInSpanish()
+    {
+        QCOMPARE(tavro::platform::loadTranslations({ "es" }), std::string("es"));
+        tavro::platform::installTranslations();
+        std::unique_ptr<ClerkWindow> window = openWindow();
+        const QString print = part<QPushButton>(window.get(), "printStatement")->text();
+        const QString mail = part<QPushButton>(window.get(), "sendByMail")->text();
+        const QList<QKeySequence> printKeys
+            = window->findChild<QAction*>(QStringLiteral("printByKey"))->shortcuts();
+        window.reset();
+        tavro::platform::loadTranslations(std::vector<std::string> {});
+        QCOMPARE(print, QStringLiteral("&Imprimir estado de cuenta..."));
+        QCOMPARE(QKeySequence::mnemonic(print), QKeySequence(Qt::ALT | Qt::Key_I));
+        QCOMPARE(QKeySequence::mnemonic(mail), QKeySequence(Qt::ALT | Qt::Key_C));
+        QVERIFY(printKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_P)));
     }
 
     // What the statement said stays in the window's status line.

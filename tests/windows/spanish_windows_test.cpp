@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -89,6 +90,7 @@ private Q_SLOTS:
     void thePreviewSpeaksSpanish()
     {
         QStringList texts;
+        QKeySequence pageKey;
         whenModal<QDialog>(
             [&](QDialog* viewer) {
                 auto* tools = viewer->findChild<QToolBar*>();
@@ -99,11 +101,16 @@ private Q_SLOTS:
                              .toString()
                       << viewer->findChild<QLabel*>(QStringLiteral("pageCount"))->text();
                 saveShot(viewer, QStringLiteral("spanish_preview"));
+                // The page box's mnemonic follows its Spanish label: Alt+P
+                // (the box itself waits for pages, which this preview has none of).
+                pageKey = QKeySequence::mnemonic(
+                    viewer->findChild<QLabel*>(QStringLiteral("pageLabel"))->text());
                 // The print button's mnemonic follows its Spanish text: Alt+I.
                 QTest::keyClick(viewer->focusWidget(), Qt::Key_I, Qt::AltModifier);
             },
             QString::fromLatin1(names::kPreviewViewer));
         const bool printed = m_ui->preview({});
+        QCOMPARE(pageKey, QKeySequence(Qt::ALT | Qt::Key_P));
         QCOMPARE(texts,
             QStringList({ QStringLiteral("Vista previa de impresión"), QStringLiteral("&Imprimir"),
                 QStringLiteral("Sin páginas") }));

@@ -162,6 +162,10 @@ void checkConnection()
     QSqlQuery q(db);
     if (!db.isOpen() || !q.exec(QStringLiteral("SELECT 1")))
         checkDatabaseFailure(q.lastError());
+    // The audit row's connection may have been lost alone (a server that
+    // shut down between the statement's reads and its row).
+    else
+        checkRecordConnection();
 }
 
 } // namespace tavro::host

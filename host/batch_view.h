@@ -53,8 +53,9 @@ TAVRO_EXPORT void endBatchView();
 // to begin is a failure of the database, reported as such (databaseFailure()).
 TAVRO_EXPORT bool beginReads(const std::string& snapshot, std::string& error);
 TAVRO_EXPORT void endReads(bool keepSnapshot);
-// Asks the calling thread's connection whether the database still answers;
-// one that is gone is recorded and reported as a failure of the database.
+// Asks the calling thread's connections (the statement's, then the audit
+// rows') whether the database still answers; one that is gone is recorded
+// and reported as a failure of the database.
 TAVRO_EXPORT void checkConnection();
 
 } // namespace tavro::host

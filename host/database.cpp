@@ -1178,6 +1178,26 @@ int lockWaitMilliseconds()
     return 30000;
 }
 
+bool checkRecordConnection()
+{
+    if (g_failed.load())
+        return true;
+    const Target t = currentTarget();
+    if (t.location.empty() || !t.postgres)
+        return false;
+    ThreadConnection& c = recordThreadConnection();
+    if (c.name.isEmpty())
+        return false;
+    QSqlQuery probe(c.db);
+    if (c.db.isOpen() && probe.exec(QStringLiteral("SELECT 1")))
+        return false;
+    recordDatabaseFailure(str(Host::tr("The connection to the host database %1 was lost (%2). The "
+                                       "statement was not completed; print it again when the "
+                                       "database server is back.")
+                                  .arg(qs(t.location), qs(why(probe.lastError())))));
+    return true;
+}
+
 bool checkDatabaseFailure(const QSqlError& error)
 {
     if (g_failed.load())

@@ -129,6 +129,9 @@ int lockWaitMilliseconds();
 // True (and the failure recorded) when error, just returned by an operation
 // on the calling thread's connection, is such a failure.
 bool checkDatabaseFailure(const QSqlError& error);
+// The same for the calling thread's record connection (PostgreSQL), when it
+// was opened: one that cannot answer is a lost database.
+bool checkRecordConnection();
 // The recorded failure's message; empty while the database works.
 TAVRO_EXPORT std::string databaseFailure();
 // Records a failure with its message (the first one counts) and reports it.

@@ -184,5 +184,9 @@ if [ "${OUTAGE:-1}" != 0 ]; then
   retried=$(cat "$base"/out/manifest-*.jsonl | grep -c '"retries"')
   dup=$(cat "$base"/out/manifest-*.jsonl | python3 -c 'import sys, json, collections; c = collections.Counter((r["employee"], r["loan"]) for r in map(json.loads, sys.stdin) if r["outcome"] == "delivered"); print(sum(1 for v in c.values() if v != 1))')
   want=$(( $(psql_local -d payroll -c "SELECT count(*) FROM msp WHERE true") ))
+  # OUTAGE_KEEP=DIR keeps the outage's manifests and the shards' output there.
+  if [ -n "${OUTAGE_KEEP:-}" ]; then
+    mkdir -p "$OUTAGE_KEEP" && cp "$base"/out/manifest-*.jsonl "$base"/run*.out "$base"/run*.err "$OUTAGE_KEEP"/
+  fi
   echo "outage of 10 s, $h hosts, $count loans: exits $6, $1 delivered in $2 s, $retried printed again, $dup loans delivered other than once"
 fi

@@ -18,7 +18,8 @@
 # the outage out. QUERIES=1 prints, after each run, the server's costliest
 # statements (calls, execution and planning ms a printed statement);
 # PERF_DATA=FILE records the server's cores with perf during each run (the
-# last run's stays; perf report -i FILE --comm postgres). Everything it makes
+# last run's stays; perf report -i FILE --comm postgres); OUTAGE_KEEP=DIR
+# keeps the outage run's manifests and the shards' output. Everything it makes
 # goes at its end (tests/support/net_hosts.sh).
 set -uo pipefail
 

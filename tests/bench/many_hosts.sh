@@ -46,7 +46,7 @@ base=$net_base
 hosts=("${net_hosts[@]}")
 server_cores=0-$((cores_per - 1))
 NET_SERVER_CORES=$server_cores
-NET_PG_OPTS="-c shared_buffers=256MB -c shared_preload_libraries=pg_stat_statements -c pg_stat_statements.track=all -c pg_stat_statements.track_planning=on"
+NET_PG_OPTS="-c shared_buffers=256MB -c shared_preload_libraries=pg_stat_statements -c pg_stat_statements.track=all -c pg_stat_statements.track_planning=on -c pg_stat_statements.max=50000"
 net_server_init
 start_server() { net_server_start; }
 stop_server() { net_server_stop; }

@@ -937,12 +937,34 @@ bool hasTable(const std::string& name)
     return connection().tables().contains(QString::fromStdString(name), Qt::CaseInsensitive);
 }
 
+namespace {
+
+// The page cache the calling thread's connections keep (KiB; 0: SQLite's own).
+int& pageCacheKib()
+{
+    thread_local int kib = 0;
+    return kib;
+}
+
+void setPageCache(QSqlDatabase& db, int kib)
+{
+    if (kib > 0 && db.isOpen()) {
+        QSqlQuery pragma(db);
+        pragma.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kib));
+    }
+}
+
+} // namespace
+
 void keepPageCacheAt(int kib)
 {
     if (isPostgres())
         return;
-    QSqlQuery pragma(connection());
-    pragma.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kib));
+    // The record connection too (the audit rows of a batch), once it opens.
+    pageCacheKib() = kib;
+    setPageCache(connection(), kib);
+    if (recordThreadConnection().db.isOpen())
+        setPageCache(recordThreadConnection().db, kib);
 }
 
 std::string connectionError()
@@ -958,8 +980,11 @@ QSqlDatabase& recordConnection(std::string& error)
         std::lock_guard<std::mutex> lock(g_mutex);
         generation = g_target.generation;
     }
-    if (c.generation != generation || !c.db.isOpen())
+    if (c.generation != generation || !c.db.isOpen()) {
         openConnection(c, currentTarget());
+        if (!isPostgres())
+            setPageCache(c.db, pageCacheKib());
+    }
     error = c.error;
     return c.db;
 }

@@ -51,9 +51,11 @@ TAVRO_EXPORT bool isPostgres();
 TAVRO_EXPORT QSqlDatabase& connection();
 // Whether the database holds a table of this name, in any letter case.
 TAVRO_EXPORT bool hasTable(const std::string& name);
-// A SQLite database: the calling thread's connection keeps at most kib
-// kilobytes of pages in its cache (PRAGMA cache_size). A PostgreSQL database
-// keeps its cache in the server; nothing is done.
+// A SQLite database: the calling thread's connection, and its record
+// connection (recordConnection()) once it opens, keep at most kib kilobytes
+// of pages in their caches (PRAGMA cache_size); a batch worker's audit rows
+// would otherwise fill SQLite's default 2 MB. A PostgreSQL database keeps
+// its cache in the server; nothing is done.
 TAVRO_EXPORT void keepPageCacheAt(int kib);
 // Why the calling thread's connection is not open (empty when it is).
 TAVRO_EXPORT std::string connectionError();

@@ -4,7 +4,7 @@
 # some 190,000 trace rows a statement (trace_ledger.sh measures a loan of
 # 12 installments). Whole `tavro statement` runs to PDF with Tavro:Debug 1
 # (A) and 0 (B), in turn, through paired.py, against the goal: the trace on
-# at most 3 times the trace off.
+# at most 2 times the trace off.
 #
 #   tests/bench/trace_run.sh BUILD_DIR [DB] [RUNS]
 #
@@ -52,7 +52,7 @@ else
   b="$tavro $run --db $off --file $work/off.pdf"
 fi
 /usr/bin/python3 "$here/paired.py" --runs "$runs" --name "ledger 1000 rows x 360, trace" \
-  --goal-max 3 --a "$a" --b "$b"
+  --goal-max 2 --a "$a" --b "$b"
 rows=$(($("$tavro" trace --db "$on" | wc -l) - rows_before))
 echo "  trace rows a statement writes: $((rows / (runs + 1)))"
 cmp -s <(statement_text "$work/off.pdf") <(statement_text "$work/on.pdf") \

@@ -21,7 +21,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -30,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 namespace tavro::host {
@@ -646,6 +649,27 @@ std::string schemaMessage(const std::string& location, const std::vector<std::st
                    .arg(qs(location), qs(text)));
 }
 
+// Waits for another connection's lock on the SQLite file in short steps:
+// 50 microseconds, doubling to at most 2 milliseconds, for as long as the
+// lock wait allows. SQLite's own timeout sleeps 1, 2, 5, 10 ... 100
+// milliseconds, so a batch's workers, which each hold the file's write lock
+// for a fraction of a millisecond to record a statement, spent most of
+// their time asleep after the lock was free again.
+int waitForLock(void* limit, int attempt)
+{
+    thread_local std::chrono::steady_clock::time_point started;
+    const auto now = std::chrono::steady_clock::now();
+    if (attempt == 0)
+        started = now;
+    const auto allowed = std::chrono::milliseconds(reinterpret_cast<intptr_t>(limit));
+    if (now - started >= allowed)
+        return 0;
+    const int step = std::min(2000, 50 << std::min(attempt, 6));
+    std::this_thread::sleep_for(std::chrono::microseconds(step));
+    return 1;
+}
+
+
 bool openConnection(ThreadConnection& c, const Target& t)
 {
     c.drop();
@@ -730,6 +754,16 @@ bool openConnection(ThreadConnection& c, const Target& t)
             c.drop();
             return false;
         }
+    } else if (sqlite3* handle = sqliteHandle(c.db); handle
+               && sqlite3_busy_handler(handle, waitForLock,
+                      reinterpret_cast<void*>(intptr_t(lockWaitMilliseconds())))
+                   != SQLITE_OK) {
+        c.error = str(Host::tr("cannot open the host database %1: %2; check the "
+                               "file's path and permissions")
+                          .arg(qs(t.location), QString::fromUtf8(sqlite3_errmsg(handle))));
+        q = QSqlQuery();
+        c.drop();
+        return false;
     } else if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
         const int code = sqliteCode(q.lastError());
         if (isLockCode(code))
@@ -1191,6 +1225,7 @@ bool clearTrace(std::string& error)
     error = str(Host::tr("emptying RRU failed: %1").arg(q.lastError().databaseText()));
     return false;
 }
+
 
 int lockWaitMilliseconds()
 {

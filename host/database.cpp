@@ -23,8 +23,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -669,7 +669,6 @@ int waitForLock(void* limit, int attempt)
     return 1;
 }
 
-
 bool openConnection(ThreadConnection& c, const Target& t)
 {
     c.drop();
@@ -1225,7 +1224,6 @@ bool clearTrace(std::string& error)
     error = str(Host::tr("emptying RRU failed: %1").arg(q.lastError().databaseText()));
     return false;
 }
-
 
 int lockWaitMilliseconds()
 {

@@ -151,7 +151,7 @@ std::vector<bool> charStops(const std::u16string& s)
 // character, is laid out in full.
 class FontMeasure {
 public:
-    FontMeasure(const FontSpec& spec);
+    FontMeasure(const FontSpec& font);
     ~FontMeasure()
     {
         if (m_font)
@@ -193,13 +193,13 @@ private:
     int64_t m_advance[256];
 };
 
-FontMeasure::FontMeasure(const FontSpec& spec)
-    : m_key(spec)
-    , m_pixels(pixelsOf(spec))
+FontMeasure::FontMeasure(const FontSpec& font)
+    : m_key(font)
+    , m_pixels(pixelsOf(font))
 {
     std::fill(std::begin(m_advance), std::end(m_advance), -1);
     std::string error;
-    m_file = FontFile::of(spec, error);
+    m_file = FontFile::of(font, error);
     m_buffer = hb_buffer_create();
     if (!m_file)
         return;

@@ -724,10 +724,7 @@ bool openConnection(ThreadConnection& c, const Target& t)
         c.db.setNumericalPrecisionPolicy(QSql::HighPrecision);
     } else {
         c.db.setDatabaseName(sqliteUri(t.sqlitePath, t.createFile));
-        // Other connections to the same file, in this process or another,
-        // take turns at writing: wait for theirs instead of failing at once.
-        c.db.setConnectOptions(
-            QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(lockWaitMilliseconds()));
+        c.db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
     }
     if (!c.db.open()) {
         c.error = str((t.postgres ? Host::tr("cannot open the host database %1: %2; check that "
@@ -739,6 +736,11 @@ bool openConnection(ThreadConnection& c, const Target& t)
         c.drop();
         return false;
     }
+    // Other connections to the same file, in this process or another, take
+    // turns at writing: wait for theirs instead of failing at once.
+    if (sqlite3* handle = t.postgres ? nullptr : sqliteHandle(c.db))
+        sqlite3_busy_handler(
+            handle, waitForLock, reinterpret_cast<void*>(intptr_t(lockWaitMilliseconds())));
     QSqlQuery q(c.db);
     if (t.postgres) {
         // A pooler may drop startup options: check that the setting holds.
@@ -753,16 +755,6 @@ bool openConnection(ThreadConnection& c, const Target& t)
             c.drop();
             return false;
         }
-    } else if (sqlite3* handle = sqliteHandle(c.db); handle
-               && sqlite3_busy_handler(handle, waitForLock,
-                      reinterpret_cast<void*>(intptr_t(lockWaitMilliseconds())))
-                   != SQLITE_OK) {
-        c.error = str(Host::tr("cannot open the host database %1: %2; check the "
-                               "file's path and permissions")
-                          .arg(qs(t.location), QString::fromUtf8(sqlite3_errmsg(handle))));
-        q = QSqlQuery();
-        c.drop();
-        return false;
     } else if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
         const int code = sqliteCode(q.lastError());
         if (isLockCode(code))

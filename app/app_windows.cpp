@@ -24,24 +24,12 @@ const AppWindows* appWindows(std::string& error)
     static const AppWindows* windows = nullptr;
     static std::string why;
     std::call_once(once, [] {
-        // Beside the other libraries of tavro.
-        void* handle = ::dlopen(privateLibraryPath(kLibrary).c_str(), RTLD_NOW | RTLD_GLOBAL);
-        if (handle == nullptr) {
-            why = Tavro::tr("the windows of tavro cannot be loaded (%1); install tavro again, or "
-                            "use --ui batch to answer from the command line")
-                      .arg(QString::fromLocal8Bit(::dlerror()))
-                      .toStdString();
-            return;
-        }
         using Entry = const AppWindows* (*)();
-        auto entry = reinterpret_cast<Entry>(::dlsym(handle, kEntry));
-        if (entry == nullptr) {
-            why = Tavro::tr("%1 has no entry %2; install tavro again")
-                      .arg(QLatin1String(kLibrary), QLatin1String(kEntry))
-                      .toStdString();
-            return;
-        }
-        windows = entry();
+        if (void* entry = privateLibraryEntry(kLibrary, kEntry, RTLD_NOW | RTLD_GLOBAL,
+                Tavro::tr("the windows of tavro cannot be loaded (%1); install tavro again, or "
+                          "use --ui batch to answer from the command line"),
+                why))
+            windows = reinterpret_cast<Entry>(entry)();
     });
     if (windows == nullptr)
         error = why;

@@ -15,26 +15,13 @@ const mail::MailLibrary* mailLibrary(std::string& error)
     static const mail::MailLibrary* library = nullptr;
     static std::string why;
     std::call_once(once, [] {
-        // Beside the other libraries of tavro.
-        void* handle
-            = ::dlopen(privateLibraryPath(mail::kMailLibraryFile).c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) {
-            why = Tavro::tr("the e-mail delivery of tavro cannot be loaded (%1); install tavro "
-                            "again")
-                      .arg(QString::fromLocal8Bit(::dlerror()))
-                      .toStdString();
-            return;
-        }
         using Entry = const mail::MailLibrary* (*)();
-        auto entry = reinterpret_cast<Entry>(::dlsym(handle, mail::kMailLibraryEntry));
-        if (entry == nullptr) {
-            why = Tavro::tr("%1 has no entry %2; install tavro again")
-                      .arg(QLatin1String(mail::kMailLibraryFile),
-                          QLatin1String(mail::kMailLibraryEntry))
-                      .toStdString();
-            return;
-        }
-        library = entry();
+        if (void* entry = privateLibraryEntry(mail::kMailLibraryFile, mail::kMailLibraryEntry,
+                RTLD_NOW | RTLD_LOCAL,
+                Tavro::tr("the e-mail delivery of tavro cannot be loaded (%1); install tavro "
+                          "again"),
+                why))
+            library = reinterpret_cast<Entry>(entry)();
     });
     if (library == nullptr)
         error = why;

@@ -80,6 +80,22 @@ std::string privateLibraryPath(const char* name)
     return name;
 }
 
+void* privateLibraryEntry(
+    const char* name, const char* entry, int mode, const QString& cannotLoad, std::string& why)
+{
+    void* handle = ::dlopen(privateLibraryPath(name).c_str(), mode);
+    if (handle == nullptr) {
+        why = cannotLoad.arg(QString::fromLocal8Bit(::dlerror())).toStdString();
+        return nullptr;
+    }
+    void* found = ::dlsym(handle, entry);
+    if (found == nullptr)
+        why = Tavro::tr("%1 has no entry %2; install tavro again")
+                  .arg(QLatin1String(name), QLatin1String(entry))
+                  .toStdString();
+    return found;
+}
+
 std::string modulePath()
 {
     if (const char* named = namedModule())

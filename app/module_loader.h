@@ -4,6 +4,8 @@
 // ends. Call from one thread at a time.
 #pragma once
 
+#include <QString>
+
 #include <string>
 
 namespace tavro::app {
@@ -19,6 +21,11 @@ std::string selfDirectory();
 // loaded by its full path, not through the program's run path, which a
 // sanitizer's dlopen does not search.
 std::string privateLibraryPath(const char* name);
+// Opens one of the application's own libraries by that path, with dlopen's
+// mode, and finds its entry; nullptr with why when it cannot: cannotLoad
+// with the loader's own words for %1, or that the library lacks the entry.
+void* privateLibraryEntry(
+    const char* name, const char* entry, int mode, const QString& cannotLoad, std::string& why);
 
 // Loads the module now, so that a later call finds it ready; false with error.
 bool loadModule(std::string& error);
